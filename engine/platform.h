@@ -1,0 +1,53 @@
+// What the engine needs of the platform: the two number fields, message boxes, and the file, mapping and
+// memory services of a load. Windows provides it in ui/; tests provide recording fakes.
+#pragma once
+
+#include <cstdint>
+
+using WindowRef = void*;       // the main window that owns every message box
+using PlatformHandle = void*;  // an open file or mapping; nullptr stands for none
+
+// The look of a message box.
+enum class MessageLook {
+  Plain,    // OK button, no icon
+  Error,    // error icon
+  Warning,  // warning icon
+};
+
+// What a size query gives on failure (all 32 bits set).
+constexpr uint32_t kInvalidFileSize = 0xFFFFFFFF;
+
+class Platform {
+ public:
+  virtual ~Platform() = default;
+
+  // Copies at most capacity - 1 characters of the field's text and a terminating zero into buffer;
+  // returns the number of characters copied.
+  virtual uint32_t ReadFieldText(WindowRef window, int fieldId, char* buffer, uint32_t capacity) = 0;
+  // Replaces the field's whole text.
+  virtual void WriteFieldText(WindowRef window, int fieldId, const char* text) = 0;
+  // A modal box owned by window; returns once the user has closed it. A null caption shows the
+  // system's default one.
+  virtual void ShowMessage(WindowRef window, const char* text, const char* caption, MessageLook look) = 0;
+
+  // Opens an existing file for reading while others may only read it; nullptr when it cannot.
+  virtual PlatformHandle OpenFileForReading(const char* path) = 0;
+  // The low 32 bits of the file's length, or kInvalidFileSize.
+  virtual uint32_t QueryFileSize(PlatformHandle file) = 0;
+  // A read-only mapping object of the whole file; nullptr when none can be made (always so for an empty
+  // file).
+  virtual PlatformHandle CreateReadOnlyMapping(PlatformHandle file) = 0;
+  // A read view of the whole mapping; nullptr when none can be made.
+  virtual const uint8_t* MapReadView(PlatformHandle mapping) = 0;
+  virtual void UnmapView(const uint8_t* view) = 0;
+  virtual void CloseMapping(PlatformHandle mapping) = 0;
+  virtual void CloseFile(PlatformHandle file) = 0;
+
+  // A fresh private, committed, read-write, zero-filled block of size bytes; nullptr when none can be had.
+  virtual uint8_t* AllocatePrivateBlock(uint32_t size) = 0;
+  // Gives back the whole block.
+  virtual void FreePrivateBlock(uint8_t* block) = 0;
+};
+
+// The platform the engine calls; set once at start-up, before any command runs.
+extern Platform* g_platform;

@@ -1,0 +1,212 @@
+#include "conversion.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "gbk_texts.h"
+#include "pe_builder.h"
+#include "recording_platform.h"
+#include "resource_ids.h"
+
+namespace {
+
+// The held image of the conversion examples: ImageBase 0x400000, two sections.
+PeSpec TwoSectionSpec(uint32_t imageBase = 0x400000) {
+  PeSpec spec;
+  spec.imageBase = imageBase;
+  spec.fileLength = 0x2200;
+  spec.sections = {{0x1000, 0x1400, 0x1400, 0x400}, {0x4000, 0x2000, 0x200, 0x2000}};
+  return spec;
+}
+
+std::string TextOf(const char* bytes) {
+  return std::string(bytes);
+}
+
+struct OutcomeCase {
+  const char* name;
+  ConversionDirection direction;
+  std::string text;
+  // Expected message (empty: none) with its look, and field write (0: none) with its text.
+  std::string message;
+  MessageLook look;
+  int fieldId;
+  std::string fieldText;
+};
+
+TEST(ConvertFieldText, GivesExactlyTheExpectedMessageOrFieldWrite) {
+  const std::string conversionFailed = kGbkConversionFailed;
+  const std::string notHex = kGbkNotHexDigit;
+  const std::string empty = kGbkEmptyField;
+  const OutcomeCase cases[] = {
+      {"offset in the first section", OffsetToAddress, "400", "", MessageLook::Plain, IDC_MEMORY_ADDRESS,
+       "00401000"},
+      {"leading zeros change nothing", OffsetToAddress, "00000400", "", MessageLook::Plain,
+       IDC_MEMORY_ADDRESS, "00401000"},
+      {"offset in the second section", OffsetToAddress, "21FF", "", MessageLook::Plain, IDC_MEMORY_ADDRESS,
+       "004041FF"},
+      {"offset inside the headers", OffsetToAddress, "3FF", conversionFailed, MessageLook::Plain, 0, ""},
+      {"address in the first section", AddressToOffset, "401000", "", MessageLook::Plain, IDC_RAW_OFFSET,
+       "00000400"},
+      {"address in the second section", AddressToOffset, "404100", "", MessageLook::Plain, IDC_RAW_OFFSET,
+       "00002100"},
+      {"address in a virtual tail", AddressToOffset, "404200", conversionFailed, MessageLook::Plain, 0, ""},
+      {"address equal to ImageBase is RVA 0", AddressToOffset, "400000", conversionFailed, MessageLook::Plain,
+       0, ""},
+      {"address below ImageBase", AddressToOffset, "3FFFFF", kGbkAddressTooSmall00400000, MessageLook::Plain,
+       IDC_MEMORY_ADDRESS, "00400000"},
+      {"address 0", AddressToOffset, "0", kGbkAddressTooSmall00400000, MessageLook::Plain, IDC_MEMORY_ADDRESS,
+       "00400000"},
+      {"empty offset field", OffsetToAddress, "", empty, MessageLook::Error, 0, ""},
+      {"empty address field: the same text", AddressToOffset, "", empty, MessageLook::Error, 0, ""},
+      {"a space", OffsetToAddress, "4 00", notHex, MessageLook::Warning, 0, ""},
+      {"a trailing space", AddressToOffset, "401000 ", notHex, MessageLook::Warning, 0, ""},
+      {"a lower-case letter", OffsetToAddress, "40a", notHex, MessageLook::Warning, 0, ""},
+      {"G is not hexadecimal", OffsetToAddress, "4G", notHex, MessageLook::Warning, 0, ""},
+      {"Z is not hexadecimal", AddressToOffset, "40100Z", notHex, MessageLook::Warning, 0, ""},
+      {"a sign", OffsetToAddress, "-400", notHex, MessageLook::Warning, 0, ""},
+      {"a prefix 0x", OffsetToAddress, "0x400", notHex, MessageLook::Warning, 0, ""},
+      {"a double-byte character", OffsetToAddress, "4\xd2\xbb", notHex, MessageLook::Warning, 0, ""},
+      {"a zero byte inside the text", OffsetToAddress,
+       std::string("4\0"
+                   "0",
+                   3),
+       notHex, MessageLook::Warning, 0, ""},
+      {"the character test comes before emptiness of the image", OffsetToAddress, "@", notHex,
+       MessageLook::Warning, 0, ""},
+      {"nine digits are taken modulo 2^32", OffsetToAddress, "100000400", "", MessageLook::Plain,
+       IDC_MEMORY_ADDRESS, "00401000"},
+  };
+  std::vector<uint8_t> bytes = BuildPe(TwoSectionSpec());
+  const PeImage image = ImageOver(bytes);
+  for (const OutcomeCase& c : cases) {
+    const ConversionOutcome outcome =
+        ConvertFieldText(c.direction, c.text.data(), static_cast<uint32_t>(c.text.size()), image);
+    EXPECT_EQ(outcome.hasMessage, !c.message.empty()) << c.name;
+    if (outcome.hasMessage) {
+      EXPECT_EQ(TextOf(outcome.messageText), c.message) << c.name;
+      EXPECT_EQ(outcome.messageLook, c.look) << c.name;
+    }
+    EXPECT_EQ(outcome.hasFieldWrite, c.fieldId != 0) << c.name;
+    if (outcome.hasFieldWrite) {
+      EXPECT_EQ(outcome.fieldId, c.fieldId) << c.name;
+      EXPECT_EQ(TextOf(outcome.fieldText), c.fieldText) << c.name;
+    }
+  }
+}
+
+TEST(ConvertFieldText, TheTooSmallMessageNamesTheImagesOwnBase) {
+  std::vector<uint8_t> bytes = BuildPe(TwoSectionSpec(0x10000000));
+  const PeImage image = ImageOver(bytes);
+  const ConversionOutcome outcome = ConvertFieldText(AddressToOffset, "FFFFFFF", 7, image);
+  ASSERT_TRUE(outcome.hasMessage);
+  const std::string expected =
+      std::string(kGbkAddressTooSmall00400000, sizeof kGbkAddressTooSmall00400000 - 9) + "10000000";
+  EXPECT_EQ(TextOf(outcome.messageText), expected);
+  EXPECT_TRUE(outcome.hasFieldWrite);
+  EXPECT_EQ(TextOf(outcome.fieldText), "10000000");
+}
+
+TEST(ConvertFieldText, AnAddressSumPassingTwoToThe32Wraps) {
+  PeSpec spec;
+  spec.imageBase = 0xFFFFF800;
+  spec.sections = {{0x1000, 0x1000, 0x1000, 0x400}};
+  std::vector<uint8_t> bytes = BuildPe(spec);
+  const PeImage image = ImageOver(bytes);
+  const ConversionOutcome outcome = ConvertFieldText(OffsetToAddress, "500", 3, image);  // RVA 0x1100
+  EXPECT_FALSE(outcome.hasMessage);
+  ASSERT_TRUE(outcome.hasFieldWrite);
+  EXPECT_EQ(TextOf(outcome.fieldText), "00000900");
+}
+
+TEST(ParseHexText, ReadsMostSignificantDigitFirstModulo2To32) {
+  const struct {
+    const char* text;
+    uint32_t value;
+  } cases[] = {
+      {"0", 0},
+      {"F", 15},
+      {"A", 10},
+      {"400", 0x400},
+      {"FFFFFFFF", 0xFFFFFFFF},
+      {"123456789", 0x23456789},
+      {"00000001", 1},
+      {"ABCDEF09", 0xABCDEF09},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ParseHexText(c.text, static_cast<uint32_t>(std::string(c.text).size())), c.value) << c.text;
+  }
+}
+
+class RunConversionTest : public ::testing::Test {
+ protected:
+  RecordingPlatform platform;
+  ScopedPlatform scope{&platform};
+  std::vector<uint8_t> bytes = BuildPe(TwoSectionSpec());
+  WindowRef window = reinterpret_cast<WindowRef>(0x1234);
+
+  void Hold() { g_heldImage = ImageOver(bytes); }
+};
+
+TEST_F(RunConversionTest, WithNothingHeldItSaysSoAndReadsNoField) {
+  for (ConversionDirection direction : {OffsetToAddress, AddressToOffset}) {
+    platform.events.clear();
+    platform.boxes.clear();
+    platform.fields[IDC_RAW_OFFSET] = "400";
+    RunConversion(direction, window);
+    EXPECT_EQ(platform.events, std::vector<std::string>{"box"});
+    ASSERT_EQ(platform.boxes.size(), 1u);
+    EXPECT_EQ(platform.boxes[0].text, kGbkNoImageHeld);
+    EXPECT_FALSE(platform.boxes[0].caption.has_value());
+    EXPECT_EQ(platform.boxes[0].look, MessageLook::Plain);
+    EXPECT_EQ(platform.boxes[0].window, window);
+  }
+}
+
+TEST_F(RunConversionTest, ASuccessReadsTheSourceAndWritesTheTargetOnly) {
+  Hold();
+  platform.fields[IDC_RAW_OFFSET] = "400";
+  RunConversion(OffsetToAddress, window);
+  EXPECT_EQ(platform.events, (std::vector<std::string>{"read 1002", "write 1003 00401000"}));
+
+  platform.events.clear();
+  platform.fields[IDC_MEMORY_ADDRESS] = "404100";
+  RunConversion(AddressToOffset, window);
+  EXPECT_EQ(platform.events, (std::vector<std::string>{"read 1003", "write 1002 00002100"}));
+  EXPECT_TRUE(platform.boxes.empty());
+}
+
+TEST_F(RunConversionTest, TheBoxComesBeforeTheFieldWrite) {
+  Hold();
+  platform.fields[IDC_MEMORY_ADDRESS] = "3FFFFF";
+  platform.fields[IDC_RAW_OFFSET] = "1234";
+  RunConversion(AddressToOffset, window);
+  EXPECT_EQ(platform.events, (std::vector<std::string>{"read 1003", "box", "write 1003 00400000"}));
+  ASSERT_EQ(platform.boxes.size(), 1u);
+  EXPECT_EQ(platform.boxes[0].text, kGbkAddressTooSmall00400000);
+  EXPECT_FALSE(platform.boxes[0].caption.has_value());
+  EXPECT_EQ(platform.fields[IDC_RAW_OFFSET], "1234");
+}
+
+TEST_F(RunConversionTest, AFailureLeavesAnEarlierResultStanding) {
+  Hold();
+  platform.fields[IDC_RAW_OFFSET] = "400";
+  RunConversion(OffsetToAddress, window);
+  platform.fields[IDC_RAW_OFFSET] = "3FF";
+  platform.events.clear();
+  RunConversion(OffsetToAddress, window);
+  EXPECT_EQ(platform.events, (std::vector<std::string>{"read 1002", "box"}));
+  EXPECT_EQ(platform.boxes.back().text, kGbkConversionFailed);
+  EXPECT_EQ(platform.fields[IDC_MEMORY_ADDRESS], "00401000");
+}
+
+TEST_F(RunConversionTest, OnlyTheFirstNineCharactersOfALongerFieldAreRead) {
+  Hold();
+  platform.fields[IDC_RAW_OFFSET] = "1000004000";  // ten characters: read as 100000400
+  RunConversion(OffsetToAddress, window);
+  EXPECT_EQ(platform.events, (std::vector<std::string>{"read 1002", "write 1003 00401000"}));
+}
+
+}  // namespace

@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# Runs a 32-bit Windows program under Wine, in a private prefix set up for quiet, deterministic tests:
+# the Chinese code page (the program speaks GBK through the ANSI entry points), no window manager waits,
+# no crash dialog. With PEOFFSET_DISPLAY=xvfb the program gets a private virtual display of its own.
+#   run-under-wine.sh PROGRAM.exe [ARGS...]
+set -euo pipefail
+
+prefix=${PEOFFSET_WINEPREFIX:-${TMPDIR:-/tmp}/peoffset-wineprefix-$(id -u)}
+export WINEPREFIX=$prefix
+export WINEARCH=win32
+export WINEDEBUG=${WINEDEBUG:--all}
+export WINEDLLOVERRIDES="mscoree,mshtml="
+export LANG=zh_CN.UTF-8 LC_ALL=zh_CN.UTF-8
+
+# The prefix is made once and shared by every test; a lock keeps parallel tests from making it twice.
+mkdir -p "$(dirname "$prefix")"
+exec 9>"$prefix.lock"
+flock 9
+if [ ! -f "$prefix/.peoffset-ready" ]; then
+  rm -rf "$prefix"
+  wineboot -i >/dev/null 2>&1
+  wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/null 2>&1
+  wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1
+  wineserver -w
+  touch "$prefix/.peoffset-ready"
+fi
+flock -u 9
+exec 9>&-
+
+xvfb_pid=""
+cleanup() {
+  if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; wait "$xvfb_pid" 2>/dev/null || true; fi
+}
+trap cleanup EXIT
+
+if [ "${PEOFFSET_DISPLAY:-}" = xvfb ]; then
+  # -displayfd lets Xvfb pick a free display number and tell it, so parallel tests never collide.
+  fifo=$(mktemp -u)
+  mkfifo "$fifo"
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
+  xvfb_pid=$!
+  read -r display_number <"$fifo"
+  rm -f "$fifo"
+  export DISPLAY=":$display_number"
+fi
+
+status=0
+wine "$@" || status=$?
+exit "$status"
