@@ -19,8 +19,6 @@ constexpr uint32_t kInvalidFileSize = 0xFFFFFFFF;
 
 class Platform {
  public:
-  virtual ~Platform() = default;
-
   // Copies at most capacity - 1 characters of the field's text and a terminating zero into buffer;
   // returns the number of characters copied.
   virtual uint32_t ReadFieldText(WindowRef window, int fieldId, char* buffer, uint32_t capacity) = 0;
@@ -47,6 +45,10 @@ class Platform {
   virtual uint8_t* AllocatePrivateBlock(uint32_t size) = 0;
   // Gives back the whole block.
   virtual void FreePrivateBlock(uint8_t* block) = 0;
+
+ protected:
+  // Never deleted through the interface, so no virtual destructor (and no deleting one in the exe).
+  ~Platform() = default;
 };
 
 // The platform the engine calls; set once at start-up, before any command runs.

@@ -33,7 +33,7 @@ class RecordingPlatform : public Platform {
   std::vector<std::string> events;
   std::vector<RecordedBox> boxes;
 
-  ~RecordingPlatform() override;
+  ~RecordingPlatform();
 
   uint32_t ReadFieldText(WindowRef window, int fieldId, char* buffer, uint32_t capacity) override;
   void WriteFieldText(WindowRef window, int fieldId, const char* text) override;

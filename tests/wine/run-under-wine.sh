@@ -18,7 +18,8 @@ exec 9>"$prefix.lock"
 flock 9
 if [ ! -f "$prefix/.peoffset-ready" ]; then
   rm -rf "$prefix"
-  wineboot -i >/dev/null 2>&1
+  # No display while the prefix is made, so that its progress window shows nowhere.
+  DISPLAY= wineboot -i >/dev/null 2>&1
   wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/null 2>&1
   wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1
   wineserver -w

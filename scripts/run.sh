@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Builds PeOffset.exe and starts it: on Windows (MSYS2) directly, on Linux under Wine with the Chinese
+# code page, so that the program's GBK texts show.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+case "$(uname -s)" in
+  MINGW* | MSYS* | CYGWIN*)
+    cmake -S . -B build/msys2 -G "MinGW Makefiles" -DCMAKE_BUILD_TYPE=MinSizeRel >/dev/null
+    cmake --build build/msys2 --target PeOffset -j "$(nproc)"
+    exec ./build/msys2/ui/PeOffset.exe
+    ;;
+esac
+
+bash scripts/install-deps.sh
+cmake --preset windows >/dev/null
+cmake --build --preset windows --target PeOffset -j "$(nproc)"
+
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+  echo "run.sh: PeOffset.exe is built (build/windows/ui/PeOffset.exe), but there is no display to show it on." >&2
+  echo "run.sh: start it from a graphical session, or give it a virtual one: xvfb-run ./scripts/run.sh" >&2
+  exit 1
+fi
+
+export LANG=zh_CN.UTF-8 LC_ALL=zh_CN.UTF-8
+export WINEDEBUG=${WINEDEBUG:--all}
+exec wine build/windows/ui/PeOffset.exe

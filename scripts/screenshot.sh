@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# Saves a PNG screenshot of the running window: starts PeOffset.exe under Wine on a private virtual
+# display, waits for its window, and cuts the window out of the screen.
+#   screenshot.sh [OUTPUT.png]     (default: docs/screenshot.png)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+out=${1:-docs/screenshot.png}
+mkdir -p "$(dirname "$out")"
+
+cmake --preset windows >/dev/null
+cmake --build --preset windows --target PeOffset -j "$(nproc)" >/dev/null
+
+# A prefix of its own, so that stopping the program here cannot touch a test's processes.
+export PEOFFSET_WINEPREFIX=${TMPDIR:-/tmp}/peoffset-screenshot-prefix-$(id -u)
+
+fifo=$(mktemp -u)
+mkfifo "$fifo"
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
+xvfb_pid=$!
+read -r display_number <"$fifo"
+rm -f "$fifo"
+export DISPLAY=":$display_number"
+cleanup() {
+  WINEPREFIX=$PEOFFSET_WINEPREFIX wineserver -k 2>/dev/null || true
+  kill "$xvfb_pid" 2>/dev/null || true
+}
+trap cleanup EXIT
+
+# Make the prefix first (it shows nothing), so that the only window that then appears is the program's.
+tests/wine/run-under-wine.sh cmd /c exit >/dev/null 2>&1 || true
+tests/wine/run-under-wine.sh build/windows/ui/PeOffset.exe &
+
+# The window is the one top-level window of its size class; wait until it is mapped and painted.
+geometry=""
+for _ in $(seq 1 100); do
+  geometry=$(xwininfo -root -children | grep -E ' [0-9]+x[0-9]+\+[0-9]+\+[0-9]+' | grep -vE ' 1x1\+' | head -n 1 || true)
+  [ -n "$geometry" ] && break
+  sleep 0.2
+done
+sleep 1.5
+if [ -z "$geometry" ]; then
+  echo "screenshot.sh: the window did not appear" >&2
+  exit 1
+fi
+size=$(echo "$geometry" | grep -oE '[0-9]+x[0-9]+\+-?[0-9]+\+-?[0-9]+' | head -n 1)
+import -window root -crop "$size" +repage "$out"
+echo "screenshot.sh: wrote $out ($size)"

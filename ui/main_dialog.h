@@ -1,0 +1,18 @@
+// The main dialog: its message dispatch, command table and the two ways a file comes in.
+#pragma once
+
+#include <windows.h>
+
+// The module instance handle, written once by WinMain before the dialog exists.
+extern HINSTANCE g_hInstance;
+
+// The home page that the banner opens; a build setting.
+extern const char kHomePageUrl[];
+
+INT_PTR CALLBACK MainDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+// Chooses the action by the control id alone.
+void HandleCommand(HWND window, int controlId, HWND control, int notificationCode);
+// The Open dialog; on a choice, the held image is replaced by the chosen file.
+void SelectFileByDialog(HWND window);
+// The first name of a drop replaces the held image; other names are ignored.
+void AcceptDroppedFile(HWND window, HDROP drop);
