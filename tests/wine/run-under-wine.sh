@@ -6,6 +6,9 @@
 set -euo pipefail
 
 prefix=${PEOFFSET_WINEPREFIX:-${TMPDIR:-/tmp}/peoffset-wineprefix-$(id -u)}
+# Programs on a display of their own get a prefix of their own: the prefix's desktop process stays tied to
+# the display it first saw, so they run one at a time and end all their processes before the display goes.
+if [ "${PEOFFSET_DISPLAY:-}" = xvfb ]; then prefix=$prefix-display; fi
 export WINEPREFIX=$prefix
 export WINEARCH=win32
 export WINEDEBUG=${WINEDEBUG:--all}
@@ -30,11 +33,17 @@ exec 9>&-
 
 xvfb_pid=""
 cleanup() {
-  if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; wait "$xvfb_pid" 2>/dev/null || true; fi
+  if [ -n "$xvfb_pid" ]; then
+    wineserver -k 2>/dev/null || true
+    kill "$xvfb_pid" 2>/dev/null || true
+    wait "$xvfb_pid" 2>/dev/null || true
+  fi
 }
 trap cleanup EXIT
 
 if [ "${PEOFFSET_DISPLAY:-}" = xvfb ]; then
+  exec 8>"$prefix.display.lock"
+  flock 8
   # -displayfd lets Xvfb pick a free display number and tell it, so parallel tests never collide.
   fifo=$(mktemp -u)
   mkfifo "$fifo"
@@ -47,4 +56,5 @@ fi
 
 status=0
 wine "$@" || status=$?
+if [ -n "$xvfb_pid" ]; then wineserver -w; fi
 exit "$status"

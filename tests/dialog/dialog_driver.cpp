@@ -1,0 +1,240 @@
+#include "dialog_driver.h"
+
+#include <commdlg.h>
+#include <dlgs.h>
+
+#include "main_dialog.h"
+#include "resource_ids.h"
+
+namespace {
+
+constexpr UINT_PTR kStepsTimerMs = 10;
+constexpr int kMessageBoxTextId = 0xFFFF;
+
+HHOOK g_cbtHook = nullptr;
+HWND g_mainDialog = nullptr;
+std::vector<CaughtBox> g_boxes;
+std::string g_openDialogAnswer;
+int g_openDialogsSeen = 0;
+std::vector<std::string> g_openDialogFileTypes;
+std::vector<WPARAM> g_systemCommands;
+const std::function<void(HWND)>* g_steps = nullptr;
+UINT_PTR g_stepsTimer = 0;
+
+std::string ClassOf(HWND window) {
+  char name[64] = {};
+  GetClassNameA(window, name, sizeof name);
+  return name;
+}
+
+std::string TextOf(HWND window) {
+  char text[1024] = {};
+  GetWindowTextA(window, text, sizeof text);
+  return text;
+}
+
+BOOL CALLBACK FindIcon(HWND child, LPARAM result) {
+  // The box is not shown yet when it is caught, so the style bit tells whether the icon will show.
+  const LONG style = GetWindowLongA(child, GWL_STYLE);
+  if (ClassOf(child) == "Static" && (style & SS_TYPEMASK) == SS_ICON && (style & WS_VISIBLE) != 0) {
+    HICON icon = reinterpret_cast<HICON>(SendMessageA(child, STM_GETICON, 0, 0));
+    if (icon != nullptr) {
+      *reinterpret_cast<HICON*>(result) = icon;
+      return FALSE;
+    }
+  }
+  return TRUE;
+}
+
+BoxIcon IconOf(HWND box) {
+  HICON icon = nullptr;
+  EnumChildWindows(box, FindIcon, reinterpret_cast<LPARAM>(&icon));
+  if (icon == nullptr) {
+    return BoxIcon::None;
+  }
+  if (icon == LoadIconA(nullptr, MAKEINTRESOURCEA(32513))) {  // IDI_HAND, the error icon
+    return BoxIcon::Error;
+  }
+  if (icon == LoadIconA(nullptr, MAKEINTRESOURCEA(32515))) {  // IDI_EXCLAMATION, the warning icon
+    return BoxIcon::Warning;
+  }
+  return BoxIcon::Other;
+}
+
+bool IsOpenDialog(HWND window) {
+  // The Open dialog has the file-name box; a message box has none.
+  return GetDlgItem(window, cmb13) != nullptr || GetDlgItem(window, edt1) != nullptr;
+}
+
+void RecordOpenDialog(HWND dialog) {
+  ++g_openDialogsSeen;
+  g_openDialogFileTypes.clear();
+  HWND types = GetDlgItem(dialog, cmb1);
+  const LRESULT count = types != nullptr ? SendMessageA(types, CB_GETCOUNT, 0, 0) : 0;
+  for (LRESULT i = 0; i < count; ++i) {
+    char text[256] = {};
+    SendMessageA(types, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(text));
+    g_openDialogFileTypes.push_back(text);
+  }
+  if (g_openDialogAnswer.empty()) {
+    PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
+    return;
+  }
+  const int nameBox = GetDlgItem(dialog, cmb13) != nullptr ? cmb13 : edt1;
+  SetDlgItemTextA(dialog, nameBox, g_openDialogAnswer.c_str());
+  PostMessageA(dialog, WM_COMMAND, IDOK, 0);
+}
+
+BOOL CALLBACK FindOpenDialog(HWND window, LPARAM found) {
+  if (window != g_mainDialog && IsWindowVisible(window) && IsOpenDialog(window)) {
+    *reinterpret_cast<HWND*>(found) = window;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+BOOL CALLBACK FindMainDialog(HWND window, LPARAM found) {
+  if (GetDlgItem(window, IDC_RAW_OFFSET) != nullptr) {
+    *reinterpret_cast<HWND*>(found) = window;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+// The Open dialog fills its controls after it is activated; it is answered once its loop runs.
+void CALLBACK AnswerOpenDialogLater(HWND, UINT, UINT_PTR timer, DWORD) {
+  KillTimer(nullptr, timer);
+  HWND dialog = nullptr;
+  EnumThreadWindows(GetCurrentThreadId(), FindOpenDialog, reinterpret_cast<LPARAM>(&dialog));
+  if (dialog != nullptr) {
+    RecordOpenDialog(dialog);
+  }
+}
+
+LRESULT CALLBACK CatchWindows(int code, WPARAM wParam, LPARAM lParam) {
+  if (code == HCBT_SYSCOMMAND) {
+    g_systemCommands.push_back(wParam & 0xFFF0);
+    if ((wParam & 0xFFF0) == SC_MOVE) {
+      return 1;  // recorded and kept from running
+    }
+  }
+  if (code == HCBT_ACTIVATE) {
+    HWND window = reinterpret_cast<HWND>(wParam);
+    if (window != g_mainDialog && ClassOf(window) == "#32770") {
+      if (IsOpenDialog(window)) {
+        SetTimer(nullptr, 0, kStepsTimerMs, AnswerOpenDialogLater);
+      } else if (GetDlgItem(window, kMessageBoxTextId) != nullptr) {
+        CaughtBox box;
+        box.text = TextOf(GetDlgItem(window, kMessageBoxTextId));
+        box.caption = TextOf(window);
+        box.icon = IconOf(window);
+        box.ownedByDialog = GetWindow(window, GW_OWNER) == g_mainDialog;
+        g_boxes.push_back(box);
+        PostMessageA(window, WM_COMMAND, IDOK, 0);
+      }
+    }
+  }
+  return CallNextHookEx(g_cbtHook, code, wParam, lParam);
+}
+
+void CALLBACK RunStepsOnce(HWND, UINT, UINT_PTR timer, DWORD) {
+  EnumThreadWindows(GetCurrentThreadId(), FindMainDialog, reinterpret_cast<LPARAM>(&g_mainDialog));
+  // The dialog box shows its window once its loop first runs idle; the steps start after that.
+  if (g_mainDialog == nullptr || !IsWindowVisible(g_mainDialog)) {
+    return;
+  }
+  KillTimer(nullptr, timer);
+  if (g_mainDialog != nullptr && g_steps != nullptr) {
+    (*g_steps)(g_mainDialog);
+  }
+  // Whatever the steps left open, the dialog ends here, so that a failing test cannot hang the run.
+  if (g_mainDialog != nullptr && IsWindow(g_mainDialog)) {
+    SendMessageA(g_mainDialog, WM_CLOSE, 0, 0);
+  }
+}
+
+}  // namespace
+
+INT_PTR RunMainDialog(const std::function<void(HWND)>& steps) {
+  g_hInstance = GetModuleHandleA(nullptr);
+  g_mainDialog = nullptr;
+  g_boxes.clear();
+  g_systemCommands.clear();
+  g_cbtHook = SetWindowsHookExA(WH_CBT, CatchWindows, nullptr, GetCurrentThreadId());
+  g_steps = &steps;
+  g_stepsTimer = SetTimer(nullptr, 0, kStepsTimerMs, RunStepsOnce);
+  const INT_PTR result = DialogBoxParamA(g_hInstance, MAKEINTRESOURCEA(IDD_MAIN), nullptr, MainDialogProc, 0);
+  g_steps = nullptr;
+  UnhookWindowsHookEx(g_cbtHook);
+  g_cbtHook = nullptr;
+  return result;
+}
+
+std::vector<CaughtBox> TakeCaughtBoxes() {
+  std::vector<CaughtBox> boxes;
+  boxes.swap(g_boxes);
+  return boxes;
+}
+
+void AnswerOpenDialogWith(const std::string& path) {
+  g_openDialogAnswer = path;
+}
+
+int OpenDialogsSeen() {
+  return g_openDialogsSeen;
+}
+
+std::vector<std::string> LastOpenDialogFileTypes() {
+  return g_openDialogFileTypes;
+}
+
+void PumpMessages(HWND dialog) {
+  MSG message;
+  while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+    if (!IsDialogMessageA(dialog, &message)) {
+      TranslateMessage(&message);
+      DispatchMessageA(&message);
+    }
+  }
+}
+
+void ClickButton(HWND dialog, int controlId) {
+  SendDlgItemMessageA(dialog, controlId, BM_CLICK, 0, 0);
+}
+
+std::string ItemText(HWND dialog, int controlId) {
+  return TextOf(GetDlgItem(dialog, controlId));
+}
+
+void TypeInto(HWND dialog, int controlId, const std::string& text) {
+  HWND control = GetDlgItem(dialog, controlId);
+  SetFocus(control);
+  for (unsigned char c : text) {
+    PostMessageA(control, WM_CHAR, c, 1);
+  }
+  PumpMessages(dialog);
+}
+
+void PressKey(HWND dialog, UINT virtualKey, bool shift) {
+  BYTE keys[256] = {};
+  GetKeyboardState(keys);
+  const BYTE previousShift = keys[VK_SHIFT];
+  if (shift) {
+    keys[VK_SHIFT] = 0x80;
+    SetKeyboardState(keys);
+  }
+  HWND target = GetFocus() != nullptr ? GetFocus() : dialog;
+  PostMessageA(target, WM_KEYDOWN, virtualKey, 1);
+  PostMessageA(target, WM_KEYUP, virtualKey, 0xC0000001);
+  PumpMessages(dialog);
+  if (shift) {
+    keys[VK_SHIFT] = previousShift;
+    SetKeyboardState(keys);
+  }
+}
+
+std::vector<WPARAM> TakeSystemCommands() {
+  std::vector<WPARAM> commands;
+  commands.swap(g_systemCommands);
+  return commands;
+}

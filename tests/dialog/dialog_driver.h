@@ -1,0 +1,52 @@
+// Drives the real main dialog in-process, as a user's actions would: runs it modally and carries out a
+// test's steps from inside its modal loop, catches every message box that opens (recording its text,
+// caption and icon) and dismisses it, and catches the Open dialog.
+#pragma once
+
+#include <windows.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+enum class BoxIcon { None, Error, Warning, Other };
+
+struct CaughtBox {
+  std::string text;     // GBK bytes, as the box shows them
+  std::string caption;  // likewise
+  BoxIcon icon;
+  bool ownedByDialog;
+};
+
+// Runs IDD_MAIN with MainDialogProc as the program does; once the dialog is up, calls steps(dialog)
+// from inside its modal loop. Returns what DialogBoxParamA returned.
+INT_PTR RunMainDialog(const std::function<void(HWND)>& steps);
+
+// Every message box caught since the last call, in order; each was dismissed with OK.
+std::vector<CaughtBox> TakeCaughtBoxes();
+
+// When set, the next Open dialog gets this text typed into its file-name box and is confirmed with OK;
+// when empty, it is cancelled. Returns how many Open dialogs were seen.
+void AnswerOpenDialogWith(const std::string& path);
+int OpenDialogsSeen();
+// The descriptions of the Open dialog's file types, as it listed them (GBK).
+std::vector<std::string> LastOpenDialogFileTypes();
+
+// Handles everything queued for the thread as the dialog's modal loop would.
+void PumpMessages(HWND dialog);
+
+// Sends a press and release of a push button, as a click does.
+void ClickButton(HWND dialog, int controlId);
+
+// The text of a dialog item, in the ANSI code page.
+std::string ItemText(HWND dialog, int controlId);
+
+// Types text into a control as key presses would: WM_CHAR for each byte, through the dialog's loop.
+void TypeInto(HWND dialog, int controlId, const std::string& text);
+
+// Posts a key press to the focused control and lets the dialog manager handle it.
+void PressKey(HWND dialog, UINT virtualKey, bool shift = false);
+
+// System commands that the dialog asked for (SC_MOVE and others) since the last call; the hook that
+// records them also keeps them from running, so that no move loop waits for the mouse.
+std::vector<WPARAM> TakeSystemCommands();

@@ -1,0 +1,634 @@
+// The Windows platform under a real load: LoadImageFile and ReleaseImage on files this test writes to a
+// fresh temporary folder, with every file, mapping and memory call going to the kernel. Only ShowMessage
+// is replaced, by a recorder, so no window is needed.
+#include "windows_platform.h"
+
+#include <gtest/gtest.h>
+#include <windows.h>
+#include <winternl.h>
+
+#include <cstring>
+#include <optional>
+#include <ostream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "gbk_texts.h"
+#include "image_loading.h"
+#include "pe_builder.h"
+#include "recording_platform.h"
+
+namespace {
+
+// ---------------------------------------------------------------------------------------------------
+// Handles and files.
+
+class UniqueHandle {
+ public:
+  UniqueHandle() = default;
+  explicit UniqueHandle(HANDLE handle) : handle_(handle) {}
+  ~UniqueHandle() { Reset(); }
+  UniqueHandle(const UniqueHandle&) = delete;
+  UniqueHandle& operator=(const UniqueHandle&) = delete;
+
+  bool Valid() const { return handle_ != INVALID_HANDLE_VALUE && handle_ != nullptr; }
+  HANDLE Get() const { return handle_; }
+  void Reset() {
+    if (Valid()) {
+      CloseHandle(handle_);
+    }
+    handle_ = INVALID_HANDLE_VALUE;
+  }
+
+ private:
+  HANDLE handle_ = INVALID_HANDLE_VALUE;
+};
+
+UniqueHandle OpenExisting(const std::string& path, DWORD access, DWORD share) {
+  return UniqueHandle(
+      CreateFileA(path.c_str(), access, share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+}
+
+bool WriteAll(HANDLE file, const std::vector<uint8_t>& bytes) {
+  DWORD written = 0;
+  return bytes.empty() ||
+         (WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
+          written == bytes.size());
+}
+
+// Creates or truncates the file and writes bytes into it.
+bool WriteWholeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
+  UniqueHandle file(
+      CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+  return file.Valid() && WriteAll(file.Get(), bytes);
+}
+
+// The file's bytes through ReadFile, independently of any mapping; nullopt when it cannot be read.
+std::optional<std::vector<uint8_t>> ReadWholeFile(const std::string& path) {
+  UniqueHandle file = OpenExisting(path, GENERIC_READ, FILE_SHARE_READ);
+  if (!file.Valid()) {
+    return std::nullopt;
+  }
+  const DWORD size = GetFileSize(file.Get(), nullptr);
+  if (size == INVALID_FILE_SIZE) {
+    return std::nullopt;
+  }
+  std::vector<uint8_t> bytes(size);
+  DWORD done = 0;
+  while (done < size) {
+    DWORD got = 0;
+    if (!ReadFile(file.Get(), bytes.data() + done, size - done, &got, nullptr) || got == 0) {
+      return std::nullopt;
+    }
+    done += got;
+  }
+  return bytes;
+}
+
+// True when the file can be opened for writing with no sharing at all: no one, the load included, still
+// has it open.
+bool NoOneHasItOpen(const std::string& path) {
+  return OpenExisting(path, GENERIC_WRITE, 0).Valid();
+}
+
+uint32_t Le32At(const std::vector<uint8_t>& bytes, size_t position) {
+  return bytes[position] | bytes[position + 1] << 8 | bytes[position + 2] << 16 |
+         static_cast<uint32_t>(bytes[position + 3]) << 24;
+}
+
+std::wstring Widen(const std::string& ansi) {
+  std::wstring wide(ansi.size(), L'\0');
+  const int length =
+      MultiByteToWideChar(CP_ACP, 0, ansi.data(), static_cast<int>(ansi.size()), wide.data(), wide.size());
+  wide.resize(length);
+  return wide;
+}
+
+// Removes a folder and everything in it; the wide calls with the \\?\ prefix reach paths of any length.
+bool RemoveTree(const std::wstring& folder) {
+  WIN32_FIND_DATAW found;
+  HANDLE search = FindFirstFileW((folder + L"\\*").c_str(), &found);
+  bool removed = true;
+  if (search != INVALID_HANDLE_VALUE) {
+    do {
+      const std::wstring name = found.cFileName;
+      if (name == L"." || name == L"..") {
+        continue;
+      }
+      const std::wstring child = folder + L"\\" + name;
+      if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+        removed = RemoveTree(child) && removed;
+      } else {
+        SetFileAttributesW(child.c_str(), FILE_ATTRIBUTE_NORMAL);
+        removed = DeleteFileW(child.c_str()) && removed;
+      }
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+  }
+  return RemoveDirectoryW(folder.c_str()) && removed;
+}
+
+// A fresh folder of its own under the temporary folder, removed with everything in it when the test ends,
+// whether it passed or not. A file that cannot be removed then (still open somewhere) fails the test.
+class TempFolder {
+ public:
+  TempFolder() {
+    char temp[MAX_PATH + 1];
+    const DWORD length = GetTempPathA(sizeof temp, temp);
+    if (length == 0 || length > MAX_PATH) {
+      return;
+    }
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+      const std::string candidate = std::string(temp) + "peoffset-wp-" +
+                                    std::to_string(GetCurrentProcessId()) + "-" + std::to_string(serial_++);
+      if (CreateDirectoryA(candidate.c_str(), nullptr)) {
+        path_ = candidate;
+        return;
+      }
+      if (GetLastError() != ERROR_ALREADY_EXISTS) {
+        return;
+      }
+    }
+  }
+  ~TempFolder() {
+    if (!path_.empty() && !RemoveTree(LongForm(path_))) {
+      ADD_FAILURE() << "the temporary folder " << path_ << " could not be removed whole";
+    }
+  }
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
+
+  bool Made() const { return !path_.empty(); }
+  const std::string& Path() const { return path_; }
+  std::string File(const std::string& name) const { return path_ + "\\" + name; }
+  static std::wstring LongForm(const std::string& path) { return L"\\\\?\\" + Widen(path); }
+
+ private:
+  std::string path_;
+  static inline unsigned serial_ = 0;
+};
+
+// ---------------------------------------------------------------------------------------------------
+// What the process holds: handles, mapped views.
+
+// The number of handles the process has open. GetProcessHandleCount where it counts; Wine's always says
+// 0, so there the system handle table is counted instead. nullopt when neither follows a new handle.
+class HandleCounter {
+ public:
+  HandleCounter() {
+    for (Source source : {Source::ProcessHandleCount, Source::SystemHandleTable}) {
+      source_ = source;
+      const std::optional<DWORD> before = Count();
+      UniqueHandle event(CreateEventA(nullptr, TRUE, FALSE, nullptr));
+      const std::optional<DWORD> during = Count();
+      if (before && during && *during == *before + 1) {
+        return;
+      }
+    }
+    source_ = Source::None;
+  }
+
+  bool Counts() const { return source_ != Source::None; }
+  std::optional<DWORD> Count() const {
+    switch (source_) {
+      case Source::ProcessHandleCount: {
+        DWORD count = 0;
+        return GetProcessHandleCount(GetCurrentProcess(), &count) ? std::optional<DWORD>(count)
+                                                                  : std::nullopt;
+      }
+      case Source::SystemHandleTable:
+        return CountInSystemTable();
+      case Source::None:
+        break;
+    }
+    return std::nullopt;
+  }
+
+ private:
+  enum class Source { None, ProcessHandleCount, SystemHandleTable };
+
+  static std::optional<DWORD> CountInSystemTable() {
+    constexpr NTSTATUS kInfoLengthMismatch = static_cast<NTSTATUS>(0xC0000004);
+    std::vector<uint8_t> buffer(1 << 16);
+    for (;;) {
+      ULONG needed = 0;
+      const NTSTATUS status = NtQuerySystemInformation(SystemHandleInformation, buffer.data(),
+                                                       static_cast<ULONG>(buffer.size()), &needed);
+      if (status == kInfoLengthMismatch && buffer.size() < (1u << 26)) {
+        buffer.resize(buffer.size() * 2);
+        continue;
+      }
+      if (status != 0) {
+        return std::nullopt;
+      }
+      break;
+    }
+    const auto* table = reinterpret_cast<const SYSTEM_HANDLE_INFORMATION*>(buffer.data());
+    DWORD count = 0;
+    for (ULONG i = 0; i < table->Count; ++i) {
+      count += table->Handle[i].OwnerPid == GetCurrentProcessId() ? 1 : 0;
+    }
+    return count;
+  }
+
+  Source source_ = Source::None;
+};
+
+// Where file views are mapped in the process, one entry per view.
+std::set<const void*> MappedViews() {
+  SYSTEM_INFO system;
+  GetSystemInfo(&system);
+  std::set<const void*> views;
+  auto* address = static_cast<const uint8_t*>(system.lpMinimumApplicationAddress);
+  MEMORY_BASIC_INFORMATION region;
+  while (address < system.lpMaximumApplicationAddress &&
+         VirtualQuery(address, &region, sizeof region) == sizeof region) {
+    if (region.Type == MEM_MAPPED) {
+      views.insert(region.AllocationBase);
+    }
+    address = static_cast<const uint8_t*>(region.BaseAddress) + region.RegionSize;
+  }
+  return views;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// The platform under test, and its fixture.
+
+// The real WindowsPlatform but for the box: each is recorded, and while it would be up (the load still has
+// the file open then) the recorder looks at the file from outside.
+class BoxRecordingWindowsPlatform : public WindowsPlatform {
+ public:
+  struct WhileBoxUp {
+    bool othersCanRead;
+    bool othersCanWrite;
+    bool othersCanDelete;
+    size_t mappedViews;
+  };
+
+  std::vector<RecordedBox> boxes;
+  std::string watchedPath;  // looked at while a box is up; empty: not looked at
+  std::vector<WhileBoxUp> whileBoxUp;
+
+  void ShowMessage(WindowRef window, const char* text, const char* caption, MessageLook look) override {
+    boxes.push_back(
+        {text, caption != nullptr ? std::optional<std::string>(caption) : std::nullopt, look, window});
+    if (watchedPath.empty()) {
+      return;
+    }
+    constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+    whileBoxUp.push_back({OpenExisting(watchedPath, GENERIC_READ, kShareAll).Valid(),
+                          OpenExisting(watchedPath, GENERIC_WRITE, kShareAll).Valid(),
+                          OpenExisting(watchedPath, DELETE, kShareAll).Valid(), MappedViews().size()});
+  }
+};
+
+class WindowsLoadTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(folder.Made()) << "no temporary folder could be made"; }
+  void TearDown() override { ReleaseImage(); }
+
+  // Loads path and checks that the load, whatever its outcome, left no handle and no view behind.
+  int LoadAndCheckNothingLeftOpen(const std::string& path) {
+    const std::optional<DWORD> handlesBefore = handles.Count();
+    const std::set<const void*> viewsBefore = MappedViews();
+    viewsBeforeLoad = viewsBefore.size();
+    const int result = LoadImageFile(path.c_str(), window);
+    if (handles.Counts()) {
+      EXPECT_EQ(handles.Count(), handlesBefore) << "handles open before and after the load of " << path;
+    }
+    EXPECT_EQ(MappedViews(), viewsBefore) << "a view of " << path << " stayed mapped";
+    return result;
+  }
+
+  // Checks the held block: a private, committed, read-write block of its own, holding exactly bytes.
+  void ExpectHeld(const std::vector<uint8_t>& bytes, uint32_t imageBase) {
+    ASSERT_NE(g_heldImage.bytes, nullptr);
+    ASSERT_EQ(g_heldImage.size, bytes.size());
+    EXPECT_EQ(std::memcmp(g_heldImage.bytes, bytes.data(), bytes.size()), 0);
+    EXPECT_EQ(g_heldImage.imageBase, imageBase);
+    MEMORY_BASIC_INFORMATION region;
+    ASSERT_EQ(VirtualQuery(g_heldImage.bytes, &region, sizeof region), sizeof region);
+    EXPECT_EQ(region.AllocationBase, g_heldImage.bytes);
+    EXPECT_EQ(region.State, static_cast<DWORD>(MEM_COMMIT));
+    EXPECT_EQ(region.Type, static_cast<DWORD>(MEM_PRIVATE));
+    EXPECT_EQ(region.Protect, static_cast<DWORD>(PAGE_READWRITE));
+    EXPECT_GE(region.RegionSize, bytes.size());
+  }
+
+  // Releases the held image and checks that its block went back to the system.
+  void ReleaseAndExpectBlockFreed() {
+    const void* block = g_heldImage.bytes;
+    ReleaseImage();
+    EXPECT_EQ(g_heldImage.bytes, nullptr);
+    EXPECT_EQ(g_heldImage.size, 0u);
+    EXPECT_EQ(g_heldImage.imageBase, 0u);
+    MEMORY_BASIC_INFORMATION region;
+    ASSERT_EQ(VirtualQuery(block, &region, sizeof region), sizeof region);
+    EXPECT_EQ(region.State, static_cast<DWORD>(MEM_FREE));
+  }
+
+  TempFolder folder;
+  HandleCounter handles;
+  BoxRecordingWindowsPlatform platform;
+  ScopedPlatform scope{&platform};
+  WindowRef window = reinterpret_cast<WindowRef>(0x5678);
+  size_t viewsBeforeLoad = 0;
+};
+
+// ImageBase 0x10000000, 0x2203 bytes (not a whole number of pages), its sections filled with a pattern.
+std::vector<uint8_t> BuiltPe(uint32_t imageBase = 0x10000000, uint8_t seed = 3) {
+  PeSpec layout = SampleSpec();
+  layout.imageBase = imageBase;
+  layout.fileLength = 0x2203;
+  std::vector<uint8_t> bytes = BuildPe(layout);
+  for (size_t i = 0x400; i < bytes.size(); ++i) {
+    bytes[i] = static_cast<uint8_t>(i * 7 + seed);
+  }
+  return bytes;
+}
+
+std::vector<uint8_t> BuiltPe32Plus() {
+  PeSpec layout = SampleSpec();
+  layout.optionalMagic = kPe32PlusMagic;
+  return BuildPe(layout);
+}
+
+std::vector<uint8_t> Text(const char* text) {
+  return std::vector<uint8_t>(text, text + std::strlen(text));
+}
+
+// ---------------------------------------------------------------------------------------------------
+// One load per case, on what the case puts at the path.
+
+enum class Place {
+  Nothing,    // the path names nothing
+  Directory,  // a folder
+  File,       // a file holding the case's bytes
+  LongPath,   // a file holding them, at a path longer than MAX_PATH
+};
+
+enum class OtherHandle {
+  None,
+  WriterSharingReadAndWrite,  // GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE
+  ReaderSharingRead,          // GENERIC_READ, FILE_SHARE_READ
+};
+
+struct LoadCase {
+  const char* id;
+  Place place;
+  std::vector<uint8_t> bytes;
+  OtherHandle other;
+  const char* text;     // the box's text; nullptr: the load succeeds and shows none
+  const char* caption;  // nullptr: the system's default caption
+  bool viewWhileBoxUp;  // the failure is found on the mapped view
+};
+
+// Names the case in test names and in failure messages.
+void PrintTo(const LoadCase& c, std::ostream* out) {
+  *out << c.id;
+}
+
+class WindowsLoadCaseTest : public WindowsLoadTest, public ::testing::WithParamInterface<LoadCase> {
+ protected:
+  // Puts the case's object in the folder; returns its path, or an empty string when it could not be made.
+  std::string Make(const LoadCase& c) {
+    switch (c.place) {
+      case Place::Nothing:
+        return folder.File("missing.exe");
+      case Place::Directory: {
+        const std::string path = folder.File("folder.exe");
+        return CreateDirectoryA(path.c_str(), nullptr) ? path : std::string();
+      }
+      case Place::File: {
+        const std::string path = folder.File("image.exe");
+        return WriteWholeFile(path, c.bytes) ? path : std::string();
+      }
+      case Place::LongPath: {
+        const std::string inner = folder.File(std::string(200, 'd'));
+        const std::string path = inner + "\\" + std::string(100, 'f') + ".exe";
+        if (!CreateDirectoryW(TempFolder::LongForm(inner).c_str(), nullptr)) {
+          return std::string();
+        }
+        UniqueHandle file(CreateFileW(TempFolder::LongForm(path).c_str(), GENERIC_WRITE, 0, nullptr,
+                                      CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+        return file.Valid() && WriteAll(file.Get(), c.bytes) ? path : std::string();
+      }
+    }
+    return std::string();
+  }
+
+  static UniqueHandle Hold(const std::string& path, OtherHandle other) {
+    switch (other) {
+      case OtherHandle::WriterSharingReadAndWrite:
+        return OpenExisting(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE);
+      case OtherHandle::ReaderSharingRead:
+        return OpenExisting(path, GENERIC_READ, FILE_SHARE_READ);
+      case OtherHandle::None:
+        break;
+    }
+    return UniqueHandle();
+  }
+};
+
+TEST_P(WindowsLoadCaseTest, LoadsOrShowsTheReasonAndLeavesNothingOpen) {
+  const LoadCase& c = GetParam();
+  const std::string path = Make(c);
+  ASSERT_FALSE(path.empty()) << "the case's file could not be made";
+  ASSERT_EQ(path.size() > MAX_PATH, c.place == Place::LongPath);
+  UniqueHandle other = Hold(path, c.other);
+  ASSERT_EQ(other.Valid(), c.other != OtherHandle::None);
+  const bool loadOpensTheFile = c.place == Place::File && c.other != OtherHandle::WriterSharingReadAndWrite;
+  if (loadOpensTheFile) {
+    platform.watchedPath = path;
+  }
+
+  const int result = LoadAndCheckNothingLeftOpen(path);
+
+  if (c.text == nullptr) {
+    EXPECT_EQ(result, 1);
+    EXPECT_TRUE(platform.boxes.empty());
+    ExpectHeld(c.bytes, Le32At(c.bytes, Le32At(c.bytes, 0x3C) + 0x34));
+  } else {
+    EXPECT_EQ(result, 0);
+    ASSERT_EQ(platform.boxes.size(), 1u);
+    const RecordedBox& box = platform.boxes[0];
+    EXPECT_EQ(box.text, c.text);
+    EXPECT_EQ(box.caption, c.caption != nullptr ? std::optional<std::string>(c.caption) : std::nullopt);
+    EXPECT_EQ(box.look, MessageLook::Error);
+    EXPECT_EQ(box.window, window);
+    EXPECT_EQ(g_heldImage.bytes, nullptr);
+    EXPECT_EQ(g_heldImage.imageBase, 0u);
+  }
+  if (loadOpensTheFile && c.text != nullptr) {
+    // While its box is up the failed load still has the file open, for reading, sharing only reading.
+    ASSERT_EQ(platform.whileBoxUp.size(), 1u);
+    EXPECT_TRUE(platform.whileBoxUp[0].othersCanRead);
+    EXPECT_FALSE(platform.whileBoxUp[0].othersCanWrite);
+    EXPECT_FALSE(platform.whileBoxUp[0].othersCanDelete);
+    EXPECT_EQ(platform.whileBoxUp[0].mappedViews, viewsBeforeLoad + (c.viewWhileBoxUp ? 1 : 0));
+  }
+  other.Reset();
+  if (c.place == Place::File) {
+    EXPECT_TRUE(NoOneHasItOpen(path)) << "the load left the file open";
+  }
+  if (c.text == nullptr) {
+    ReleaseAndExpectBlockFreed();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    RealFiles, WindowsLoadCaseTest,
+    ::testing::ValuesIn(std::vector<LoadCase>{
+        {"MissingPath", Place::Nothing, {}, OtherHandle::None, kGbkOpenFailed, nullptr, false},
+        {"Directory", Place::Directory, {}, OtherHandle::None, kGbkOpenFailed, nullptr, false},
+        // An empty file cannot be mapped.
+        {"EmptyFile", Place::File, {}, OtherHandle::None, kGbkMappingFailed, nullptr, false},
+        {"FewBytesBeginningWithMz",
+         Place::File,
+         {'M', 'Z', 0x90, 0x00, 0x03},
+         OtherHandle::None,
+         kGbkNotPeFile,
+         kGbkCaptionOpenFailed,
+         true},
+        {"TextFile", Place::File, Text("PeOffset notes\r\nnot an image\r\n"), OtherHandle::None,
+         kGbkNotPeFile, kGbkCaptionOpenFailed, true},
+        {"Pe32PlusImage", Place::File, BuiltPe32Plus(), OtherHandle::None, kGbkPe32PlusUnsupported,
+         kGbkCaptionOpenFailed, true},
+        {"HeldOpenForWritingElsewhere", Place::File, BuiltPe(), OtherHandle::WriterSharingReadAndWrite,
+         kGbkOpenFailed, nullptr, false},
+        {"PathLongerThanMaxPath", Place::LongPath, BuiltPe(), OtherHandle::None, kGbkOpenFailed, nullptr,
+         false},
+        {"BuiltPe", Place::File, BuiltPe(), OtherHandle::None, nullptr, nullptr, false},
+        {"HeldOpenForReadingElsewhere", Place::File, BuiltPe(0x00400000), OtherHandle::ReaderSharingRead,
+         nullptr, nullptr, false},
+    }),
+    [](const ::testing::TestParamInfo<LoadCase>& info) { return std::string(info.param.id); });
+
+// ---------------------------------------------------------------------------------------------------
+// Wine's own modules: real 32-bit images that no one here wrote.
+
+class WineModuleTest : public WindowsLoadTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(WineModuleTest, ACopyLoadsByteForByteWithItsOwnImageBase) {
+  char system[MAX_PATH + 1];
+  const UINT length = GetSystemDirectoryA(system, sizeof system);
+  ASSERT_TRUE(length > 0 && length <= MAX_PATH);
+  const std::string original = std::string(system) + "\\" + GetParam();
+  const std::string path = folder.File(GetParam());
+  ASSERT_TRUE(CopyFileA(original.c_str(), path.c_str(), TRUE)) << original;
+  const std::optional<std::vector<uint8_t>> file = ReadWholeFile(path);
+  ASSERT_TRUE(file.has_value());
+  // Read here, independently of the engine: "MZ", e_lfanew at 0x3C, "PE\0\0", the PE32 magic, ImageBase.
+  ASSERT_GT(file->size(), 0x40u);
+  ASSERT_EQ((*file)[0], 'M');
+  ASSERT_EQ((*file)[1], 'Z');
+  const uint32_t lfanew = Le32At(*file, 0x3C);
+  ASSERT_LT(lfanew + 0x38u, file->size());
+  ASSERT_EQ(Le32At(*file, lfanew), 0x00004550u);
+  ASSERT_EQ((*file)[lfanew + 24] | (*file)[lfanew + 25] << 8, 0x10B);
+  const uint32_t imageBase = Le32At(*file, lfanew + 0x34);
+
+  EXPECT_EQ(LoadAndCheckNothingLeftOpen(path), 1);
+
+  EXPECT_TRUE(platform.boxes.empty());
+  EXPECT_NE(imageBase, 0u);
+  ExpectHeld(*file, imageBase);
+  EXPECT_TRUE(NoOneHasItOpen(path));
+  ReleaseAndExpectBlockFreed();
+}
+
+INSTANTIATE_TEST_SUITE_P(SystemFolder, WineModuleTest, ::testing::Values("kernel32.dll", "notepad.exe"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                           std::string name = info.param;
+                           return name.substr(0, name.find('.'));
+                         });
+
+// ---------------------------------------------------------------------------------------------------
+// The held copy is the process's own: what happens to the file afterwards does not reach it.
+
+enum class Afterwards {
+  Delete,            // DeleteFileA
+  OverwriteInPlace,  // other bytes of the same length over the old ones, through another handle
+  ReplaceShorter,    // truncated and rewritten with a shorter image
+};
+
+std::string NameOf(Afterwards afterwards) {
+  switch (afterwards) {
+    case Afterwards::Delete:
+      return "Delete";
+    case Afterwards::OverwriteInPlace:
+      return "OverwriteInPlace";
+    case Afterwards::ReplaceShorter:
+      return "ReplaceShorter";
+  }
+  return "Unknown";
+}
+
+void PrintTo(Afterwards afterwards, std::ostream* out) {
+  *out << NameOf(afterwards);
+}
+
+class WindowsAfterLoadTest : public WindowsLoadTest, public ::testing::WithParamInterface<Afterwards> {};
+
+TEST_P(WindowsAfterLoadTest, TheHeldCopyAndItsImageBaseStayAsLoaded) {
+  const std::string path = folder.File("image.exe");
+  const std::vector<uint8_t> loaded = BuiltPe(0x10000000, 3);
+  ASSERT_TRUE(WriteWholeFile(path, loaded));
+  ASSERT_EQ(LoadAndCheckNothingLeftOpen(path), 1);
+  const uint8_t* block = g_heldImage.bytes;
+
+  switch (GetParam()) {
+    case Afterwards::Delete:
+      // It succeeds because the load closed the file.
+      ASSERT_TRUE(DeleteFileA(path.c_str()));
+      ASSERT_EQ(GetFileAttributesA(path.c_str()), INVALID_FILE_ATTRIBUTES);
+      break;
+    case Afterwards::OverwriteInPlace: {
+      const std::vector<uint8_t> other = BuiltPe(0x00400000, 99);
+      ASSERT_EQ(other.size(), loaded.size());
+      {
+        UniqueHandle file = OpenExisting(path, GENERIC_WRITE, 0);
+        ASSERT_TRUE(file.Valid());
+        ASSERT_TRUE(WriteAll(file.Get(), other));
+      }
+      ASSERT_EQ(ReadWholeFile(path), other);
+      break;
+    }
+    case Afterwards::ReplaceShorter: {
+      std::vector<uint8_t> other = BuildPe(SampleSpec());
+      other.resize(0x400);
+      ASSERT_TRUE(WriteWholeFile(path, other));
+      ASSERT_EQ(ReadWholeFile(path), other);
+      break;
+    }
+  }
+
+  EXPECT_EQ(g_heldImage.bytes, block);
+  ExpectHeld(loaded, 0x10000000);
+  ReleaseAndExpectBlockFreed();
+}
+
+INSTANTIATE_TEST_SUITE_P(FileChanges, WindowsAfterLoadTest,
+                         ::testing::Values(Afterwards::Delete, Afterwards::OverwriteInPlace,
+                                           Afterwards::ReplaceShorter),
+                         [](const ::testing::TestParamInfo<Afterwards>& info) { return NameOf(info.param); });
+
+// ---------------------------------------------------------------------------------------------------
+
+TEST(MessageBoxStyleOfTest, EachLookHasItsMessageBoxStyle) {
+  struct StyleCase {
+    MessageLook look;
+    UINT style;
+  };
+  const StyleCase cases[] = {
+      {MessageLook::Plain, 0x00},    // MB_OK, no icon
+      {MessageLook::Error, 0x10},    // MB_ICONERROR
+      {MessageLook::Warning, 0x30},  // MB_ICONWARNING
+  };
+  for (const StyleCase& c : cases) {
+    EXPECT_EQ(MessageBoxStyleOf(c.look), c.style) << static_cast<int>(c.look);
+  }
+}
+
+}  // namespace
