@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 
 case "$(uname -s)" in
   MINGW* | MSYS* | CYGWIN*)
-    cmake -S . -B build/msys2 -G "MinGW Makefiles" -DCMAKE_BUILD_TYPE=MinSizeRel >/dev/null
+    cmake -S . -B build/msys2 -G Ninja -DCMAKE_BUILD_TYPE=MinSizeRel >/dev/null
     cmake --build build/msys2 --target PeOffset -j "$(nproc)"
     exec ./build/msys2/ui/PeOffset.exe
     ;;
