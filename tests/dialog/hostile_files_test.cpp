@@ -1,0 +1,191 @@
+// Malformed files through the real program: each is dropped on the real dialog, then converted at the
+// edges of its sections. Nothing may crash; each file gets its own message or its own numbers.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+#include <shellapi.h>
+#include <shlobj.h>
+
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "dialog_driver.h"
+#include "gbk_texts.h"
+#include "image_loading.h"
+#include "pe_builder.h"
+#include "resource_ids.h"
+#include "windows_platform.h"
+
+namespace {
+
+WindowsPlatform g_platformForHostileFiles;
+
+struct Conversion {
+  int button;  // IDC_TO_ADDRESS or IDC_TO_OFFSET
+  const char* typed;
+  const char* result;  // the target field afterwards, when no box is expected
+  const char* box;     // the box's text, or nullptr
+};
+
+struct HostileFile {
+  const char* name;
+  std::vector<uint8_t> bytes;
+  const char* loadBox;  // nullptr: the file loads
+  const char* loadCaption;
+  std::vector<Conversion> conversions;
+};
+
+std::vector<uint8_t> LfanewPastTheEnd() {
+  std::vector<uint8_t> bytes = BuildPe(SampleSpec());
+  PutLe32(&bytes, 0x3C, 0xFFFFFFF0);
+  return bytes;
+}
+
+std::vector<uint8_t> ManySectionsTableCutShort() {
+  PeSpec layout;
+  layout.sections = {{0x1000, 0x200, 0x200, 0x400}};
+  layout.numberOfSectionsField = 65535;
+  return BuildPe(layout);
+}
+
+std::vector<uint8_t> WrappingSections() {
+  PeSpec layout;
+  layout.sections = {{0x1000, 0x2000, 0x2000, 0xFFFFF000}, {0xFFFFF000, 0x2000, 0x2000, 0x400}};
+  return BuildPe(layout);
+}
+
+std::vector<uint8_t> OverlappingSections() {
+  PeSpec layout;
+  layout.sections = {{0x1000, 0x1000, 0x1000, 0x400}, {0x8000, 0x1000, 0x1000, 0x800}};
+  return BuildPe(layout);
+}
+
+std::vector<uint8_t> EndsInsideTheSectionTable() {
+  PeSpec layout = SampleSpec();
+  std::vector<uint8_t> bytes = BuildPe(layout);
+  bytes.resize(SectionTableOffset(layout) + 40 + 20);  // the second entry stops inside its SizeOfRawData
+  return bytes;
+}
+
+std::vector<uint8_t> Pe32Plus() {
+  PeSpec layout = SampleSpec();
+  layout.optionalMagic = 0x20B;
+  return BuildPe(layout);
+}
+
+std::vector<uint8_t> CutBeforeImageBase() {
+  std::vector<uint8_t> bytes = BuildPe(SampleSpec());
+  bytes.resize(0x80 + 0x30);
+  return bytes;
+}
+
+std::vector<HostileFile> HostileFiles() {
+  return {
+      {"e_lfanew past the end", LfanewPastTheEnd(), kGbkNotPeFile, kGbkCaptionOpenFailed, {}},
+      {"cut before ImageBase", CutBeforeImageBase(), kGbkNotPeFile, kGbkCaptionOpenFailed, {}},
+      {"PE32+", Pe32Plus(), kGbkPe32PlusUnsupported, kGbkCaptionOpenFailed, {}},
+      {"65535 sections, the table cut short",
+       ManySectionsTableCutShort(),
+       nullptr,
+       nullptr,
+       {{IDC_TO_ADDRESS, "400", "00401000", nullptr},
+        {IDC_TO_ADDRESS, "600", nullptr, kGbkConversionFailed},
+        {IDC_TO_OFFSET, "4011FF", "000005FF", nullptr},
+        {IDC_TO_OFFSET, "FFFFFFFF", nullptr, kGbkConversionFailed}}},
+      {"ranges that wrap past 2^32",
+       WrappingSections(),
+       nullptr,
+       nullptr,
+       {{IDC_TO_ADDRESS, "FFFFF800", nullptr, kGbkConversionFailed},
+        {IDC_TO_ADDRESS, "1400", nullptr, kGbkConversionFailed},  // the sum wraps to 0
+        {IDC_TO_ADDRESS, "1500", "00400100", nullptr},
+        {IDC_TO_OFFSET, "FFFFFFFF", nullptr, kGbkConversionFailed}}},
+      {"overlapping sections",
+       OverlappingSections(),
+       nullptr,
+       nullptr,
+       {{IDC_TO_ADDRESS, "900", "00401500", nullptr},
+        {IDC_TO_ADDRESS, "13FF", "00401FFF", nullptr},
+        {IDC_TO_ADDRESS, "1400", "00408C00", nullptr}}},
+      {"a file that ends inside the section table",
+       EndsInsideTheSectionTable(),
+       nullptr,
+       nullptr,
+       {{IDC_TO_ADDRESS, "400", "00401000", nullptr},
+        {IDC_TO_ADDRESS, "1800", nullptr, kGbkConversionFailed},
+        {IDC_TO_OFFSET, "403000", nullptr, kGbkConversionFailed}}},
+  };
+}
+
+class TempFile {
+ public:
+  TempFile(const char* name, const std::vector<uint8_t>& bytes) {
+    char folder[MAX_PATH] = {};
+    GetTempPathA(sizeof folder, folder);
+    path_ = std::string(folder) + "peoffset-hostile-" + std::to_string(GetCurrentProcessId()) + "-" + name;
+    std::ofstream(path_, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  }
+  ~TempFile() { DeleteFileA(path_.c_str()); }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+HDROP MakeSingleDrop(const std::string& name) {
+  HGLOBAL memory = GlobalAlloc(GHND, sizeof(DROPFILES) + name.size() + 2);
+  auto* drop = static_cast<DROPFILES*>(GlobalLock(memory));
+  drop->pFiles = sizeof(DROPFILES);
+  std::memcpy(reinterpret_cast<char*>(drop) + sizeof(DROPFILES), name.c_str(), name.size() + 1);
+  GlobalUnlock(memory);
+  return static_cast<HDROP>(memory);
+}
+
+TEST(HostileFiles, EachGetsItsMessageOrItsNumbersAndNothingCrashes) {
+  g_platform = &g_platformForHostileFiles;
+  const std::vector<HostileFile> files = HostileFiles();
+  std::vector<TempFile> written;
+  written.reserve(files.size());
+  for (size_t i = 0; i < files.size(); ++i) {
+    written.emplace_back(("file" + std::to_string(i) + ".exe").c_str(), files[i].bytes);
+  }
+  RunMainDialog([&](HWND dialog) {
+    TakeCaughtBoxes();
+    for (size_t i = 0; i < files.size(); ++i) {
+      const HostileFile& file = files[i];
+      SendMessageA(dialog, WM_DROPFILES, reinterpret_cast<WPARAM>(MakeSingleDrop(written[i].path())), 0);
+      std::vector<CaughtBox> boxes = TakeCaughtBoxes();
+      if (file.loadBox != nullptr) {
+        ASSERT_EQ(boxes.size(), 1u) << file.name;
+        EXPECT_EQ(boxes[0].text, file.loadBox) << file.name;
+        EXPECT_EQ(boxes[0].caption, file.loadCaption) << file.name;
+        EXPECT_EQ(boxes[0].icon, BoxIcon::Error) << file.name;
+        EXPECT_EQ(g_heldImage.bytes, nullptr) << file.name;
+        continue;
+      }
+      ASSERT_TRUE(boxes.empty()) << file.name;
+      EXPECT_EQ(g_heldImage.size, file.bytes.size()) << file.name;
+      for (const Conversion& c : file.conversions) {
+        const int source = c.button == IDC_TO_ADDRESS ? IDC_RAW_OFFSET : IDC_MEMORY_ADDRESS;
+        const int target = c.button == IDC_TO_ADDRESS ? IDC_MEMORY_ADDRESS : IDC_RAW_OFFSET;
+        SetDlgItemTextA(dialog, source, c.typed);
+        SetDlgItemTextA(dialog, target, "");
+        ClickButton(dialog, c.button);
+        boxes = TakeCaughtBoxes();
+        if (c.box != nullptr) {
+          ASSERT_EQ(boxes.size(), 1u) << file.name << " " << c.typed;
+          EXPECT_EQ(boxes[0].text, c.box) << file.name << " " << c.typed;
+          EXPECT_EQ(ItemText(dialog, target), "") << file.name << " " << c.typed;
+        } else {
+          EXPECT_TRUE(boxes.empty()) << file.name << " " << c.typed;
+          EXPECT_EQ(ItemText(dialog, target), c.result) << file.name << " " << c.typed;
+        }
+      }
+    }
+  });
+  ReleaseImage();
+}
+
+}  // namespace

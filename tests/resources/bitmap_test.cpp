@@ -1,0 +1,149 @@
+// The skin's bitmaps as the built program carries them: plain 24-bit DIBs of the sizes the skin draws,
+// with pixels that tell each picture from the others.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <algorithm>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "built_program.h"
+#include "resource_formats.h"
+#include "resource_ids.h"
+
+namespace {
+
+struct BitmapSize {
+  WORD id;
+  int width;
+  int height;
+};
+
+void PrintTo(const BitmapSize& size, std::ostream* os) {
+  *os << "bitmap " << size.id;
+}
+
+const BitmapSize kBitmaps[] = {
+    {IDB_EDIT_PATTERN, 15, 15}, {IDB_TO_ADDRESS, 60, 18}, {IDB_TO_OFFSET, 60, 18}, {IDB_SELECT, 38, 18},
+    {IDB_CLOSE, 16, 16},        {IDB_MINIMIZE, 16, 16},   {IDB_BANNER, 230, 18},
+};
+
+// The bitmap's bytes as a DIB; fails the test when it is missing or not a plain 24-bit DIB.
+void LoadDib(WORD id, Dib24* dib, std::vector<uint8_t>* bytes = nullptr) {
+  ASSERT_NE(ProgramModule(), nullptr) << "cannot load " << ProgramPath();
+  const auto data = ResourceBytes(ProgramModule(), RT_BITMAP, id, kChinesePrc);
+  ASSERT_TRUE(data.has_value()) << "no bitmap " << id << " in language 0x0804";
+  *dib = ParseDib24(*data);
+  if (bytes != nullptr) {
+    *bytes = *data;
+  }
+}
+
+std::map<Rgb, int> Histogram(const Dib24& dib) {
+  std::map<Rgb, int> counts;
+  for (const Rgb& pixel : dib.pixels) {
+    ++counts[pixel];
+  }
+  return counts;
+}
+
+class Bitmap : public ::testing::TestWithParam<BitmapSize> {};
+
+TEST_P(Bitmap, IsAPlain24BitDibOfItsSize) {
+  const BitmapSize& expected = GetParam();
+  ASSERT_NE(ProgramModule(), nullptr) << "cannot load " << ProgramPath();
+  const auto bytes = ResourceBytes(ProgramModule(), RT_BITMAP, expected.id, kChinesePrc);
+  ASSERT_TRUE(bytes.has_value()) << "no bitmap " << expected.id << " in language 0x0804";
+  // The resource starts at the BITMAPINFOHEADER: a .bmp file's BITMAPFILEHEADER ("BM") is not part of it.
+  const BitmapInfoHeader header = ParseBitmapInfoHeader(*bytes);
+  EXPECT_EQ(header.size, 40u);
+  EXPECT_EQ(header.width, expected.width);
+  EXPECT_EQ(header.height, expected.height) << "a bottom-up DIB has a positive height";
+  EXPECT_EQ(header.planes, 1);
+  EXPECT_EQ(header.bit_count, 24);
+  EXPECT_EQ(header.compression, static_cast<uint32_t>(BI_RGB));
+  EXPECT_EQ(header.colours_used, 0u);
+
+  const Dib24 dib = ParseDib24(*bytes);
+  EXPECT_EQ(bytes->size(), header.size + dib.pixel_bytes) << "bytes besides the header and the pixels";
+}
+
+INSTANTIATE_TEST_SUITE_P(ProgramBitmaps, Bitmap, ::testing::ValuesIn(kBitmaps),
+                         [](const ::testing::TestParamInfo<BitmapSize>& info) {
+                           return "Id" + std::to_string(info.param.id);
+                         });
+
+const Rgb kBackground{40, 39, 41};
+
+TEST(ArrowButtons, AreMirrorImagesInOrangeOnTheBackground) {
+  Dib24 to_address, to_offset;
+  ASSERT_NO_FATAL_FAILURE(LoadDib(IDB_TO_ADDRESS, &to_address));
+  ASSERT_NO_FATAL_FAILURE(LoadDib(IDB_TO_OFFSET, &to_offset));
+  for (const Dib24* dib : {&to_address, &to_offset}) {
+    const std::map<Rgb, int> colours = Histogram(*dib);
+    EXPECT_EQ(colours.count(Rgb{254, 191, 143}), 1u);
+    EXPECT_EQ(colours.count(kBackground), 1u);
+  }
+  ASSERT_EQ(to_address.width, to_offset.width);
+  ASSERT_EQ(to_address.height, to_offset.height);
+  int not_mirrored = 0;
+  int unchanged = 0;
+  for (int y = 0; y < to_address.height; ++y) {
+    for (int x = 0; x < to_address.width; ++x) {
+      not_mirrored += to_offset.At(x, y) != to_address.At(to_address.width - 1 - x, y);
+      unchanged += to_offset.At(x, y) == to_address.At(x, y);
+    }
+  }
+  EXPECT_EQ(not_mirrored, 0) << "pixels of " << IDB_TO_OFFSET << " that do not mirror " << IDB_TO_ADDRESS;
+  EXPECT_LT(unchanged, to_address.width * to_address.height) << "the two arrows are the same picture";
+}
+
+TEST(SelectButton, IsOrangeDotsOnTheBackground) {
+  Dib24 dib;
+  ASSERT_NO_FATAL_FAILURE(LoadDib(IDB_SELECT, &dib));
+  const std::map<Rgb, int> colours = Histogram(dib);
+  EXPECT_EQ(colours.count(Rgb{254, 192, 144}), 1u);
+  ASSERT_EQ(colours.count(kBackground), 1u);
+  for (const auto& [colour, count] : colours) {
+    EXPECT_LE(count, colours.at(kBackground)) << colour << " is more common than the background";
+  }
+}
+
+TEST(CaptionButtons, AreTheirOwnPictures) {
+  Dib24 close, minimize;
+  ASSERT_NO_FATAL_FAILURE(LoadDib(IDB_CLOSE, &close));
+  ASSERT_NO_FATAL_FAILURE(LoadDib(IDB_MINIMIZE, &minimize));
+  EXPECT_EQ(Histogram(close).count(Rgb{239, 239, 138}), 1u);
+  const std::map<Rgb, int> minimize_colours = Histogram(minimize);
+  EXPECT_EQ(minimize_colours.count(Rgb{254, 254, 144}), 1u);
+  EXPECT_EQ(minimize_colours.count(Rgb{88, 88, 79}), 1u);
+}
+
+TEST(Banner, HasExactlyTwoColours) {
+  Dib24 dib;
+  ASSERT_NO_FATAL_FAILURE(LoadDib(IDB_BANNER, &dib));
+  std::set<Rgb> colours;
+  for (const auto& [colour, count] : Histogram(dib)) {
+    colours.insert(colour);
+  }
+  EXPECT_EQ(colours, (std::set<Rgb>{Rgb{0, 0, 255}, Rgb{236, 233, 216}}));
+}
+
+TEST(EditPattern, IsNearBlack) {
+  Dib24 dib;
+  ASSERT_NO_FATAL_FAILURE(LoadDib(IDB_EDIT_PATTERN, &dib));
+  size_t deep_grey = 0;
+  for (const Rgb& pixel : dib.pixels) {
+    const int brightest = std::max({pixel.r, pixel.g, pixel.b});
+    const int darkest = std::min({pixel.r, pixel.g, pixel.b});
+    EXPECT_LT(brightest, 80) << pixel << " is not dark";
+    if (darkest >= 16 && brightest <= 24) {
+      ++deep_grey;
+    }
+  }
+  EXPECT_GT(deep_grey * 2, dib.pixels.size()) << "fewer than half of the pixels are grey 16..24";
+}
+
+}  // namespace

@@ -1,0 +1,133 @@
+#include "built_program.h"
+
+#include <iomanip>
+#include <ostream>
+#include <tuple>
+
+#ifndef PEOFFSET_PROGRAM_PATH
+#error "PEOFFSET_PROGRAM_PATH must name the built program"
+#endif
+
+std::string ToWindowsPath(const std::string& path) {
+  std::string windows_path = !path.empty() && path[0] == '/' ? "Z:" + path : path;
+  for (char& c : windows_path) {
+    if (c == '/') {
+      c = '\\';
+    }
+  }
+  return windows_path;
+}
+
+std::string ProgramPath() {
+  return ToWindowsPath(PEOFFSET_PROGRAM_PATH);
+}
+
+std::optional<std::vector<uint8_t>> ReadWholeFile(const std::string& path) {
+  const HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    return std::nullopt;
+  }
+  std::optional<std::vector<uint8_t>> bytes;
+  const DWORD size = GetFileSize(file, nullptr);
+  if (size != INVALID_FILE_SIZE) {
+    std::vector<uint8_t> content(size);
+    DWORD done = 0;
+    while (done < size) {
+      DWORD got = 0;
+      if (!ReadFile(file, content.data() + done, size - done, &got, nullptr) || got == 0) {
+        break;
+      }
+      done += got;
+    }
+    if (done == size) {
+      bytes = std::move(content);
+    }
+  }
+  CloseHandle(file);
+  return bytes;
+}
+
+namespace {
+
+class ResourceModule {
+ public:
+  explicit ResourceModule(const std::string& path)
+      : module_(LoadLibraryExA(path.c_str(), nullptr,
+                               LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE)) {}
+  ~ResourceModule() {
+    if (module_ != nullptr) {
+      FreeLibrary(module_);
+    }
+  }
+  ResourceModule(const ResourceModule&) = delete;
+  ResourceModule& operator=(const ResourceModule&) = delete;
+
+  HMODULE Get() const { return module_; }
+
+ private:
+  HMODULE module_;
+};
+
+std::string ResourceName(LPCSTR name) {
+  if (IS_INTRESOURCE(name)) {
+    return "#" + std::to_string(reinterpret_cast<ULONG_PTR>(name));
+  }
+  return name;
+}
+
+BOOL CALLBACK OnLanguage(HMODULE, LPCSTR type, LPCSTR name, WORD language, LONG_PTR param) {
+  reinterpret_cast<std::vector<ResourceKey>*>(param)->push_back(
+      ResourceKey{ResourceName(type), ResourceName(name), language});
+  return TRUE;
+}
+
+BOOL CALLBACK OnName(HMODULE module, LPCSTR type, LPSTR name, LONG_PTR param) {
+  EnumResourceLanguagesA(module, type, name, OnLanguage, param);
+  return TRUE;
+}
+
+BOOL CALLBACK OnType(HMODULE module, LPSTR type, LONG_PTR param) {
+  EnumResourceNamesA(module, type, OnName, param);
+  return TRUE;
+}
+
+}  // namespace
+
+HMODULE ProgramModule() {
+  static const ResourceModule module(ProgramPath());
+  return module.Get();
+}
+
+bool ResourceKey::operator<(const ResourceKey& other) const {
+  return std::tie(type, name, language) < std::tie(other.type, other.name, other.language);
+}
+
+bool ResourceKey::operator==(const ResourceKey& other) const {
+  return std::tie(type, name, language) == std::tie(other.type, other.name, other.language);
+}
+
+void PrintTo(const ResourceKey& key, std::ostream* os) {
+  *os << "{type " << key.type << ", name " << key.name << ", language 0x" << std::hex << std::setw(4)
+      << std::setfill('0') << key.language << std::dec << std::setfill(' ') << "}";
+}
+
+std::vector<ResourceKey> ListResources(HMODULE module) {
+  std::vector<ResourceKey> keys;
+  EnumResourceTypesA(module, OnType, reinterpret_cast<LONG_PTR>(&keys));
+  return keys;
+}
+
+std::optional<std::vector<uint8_t>> ResourceBytes(HMODULE module, LPCSTR type, WORD id, WORD language) {
+  const HRSRC found = FindResourceExA(module, type, MAKEINTRESOURCEA(id), language);
+  if (found == nullptr) {
+    return std::nullopt;
+  }
+  const HGLOBAL loaded = LoadResource(module, found);
+  const DWORD size = SizeofResource(module, found);
+  const auto* data = static_cast<const uint8_t*>(LockResource(loaded));
+  if (loaded == nullptr || data == nullptr) {
+    return std::nullopt;
+  }
+  return std::vector<uint8_t>(data, data + size);
+}
