@@ -2,6 +2,11 @@
 
 #include <commdlg.h>
 #include <dlgs.h>
+#include <shlobj.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
 
 #include "main_dialog.h"
 #include "resource_ids.h"
@@ -237,4 +242,47 @@ std::vector<WPARAM> TakeSystemCommands() {
   std::vector<WPARAM> commands;
   commands.swap(g_systemCommands);
   return commands;
+}
+
+void DropFiles(HWND dialog, const std::vector<std::string>& names) {
+  size_t size = sizeof(DROPFILES) + 1;  // the list ends with one more zero
+  for (const std::string& name : names) {
+    size += name.size() + 1;
+  }
+  HGLOBAL memory = GlobalAlloc(GHND, size);
+  auto* drop = static_cast<DROPFILES*>(GlobalLock(memory));
+  drop->pFiles = sizeof(DROPFILES);
+  drop->fWide = FALSE;
+  char* list = reinterpret_cast<char*>(drop) + sizeof(DROPFILES);
+  for (const std::string& name : names) {
+    std::memcpy(list, name.c_str(), name.size() + 1);
+    list += name.size() + 1;
+  }
+  GlobalUnlock(memory);
+  // The dialog finishes the drop, which frees the block.
+  SendMessageA(dialog, WM_DROPFILES, reinterpret_cast<WPARAM>(memory), 0);
+}
+
+TempFiles::TempFiles() {
+  char base[MAX_PATH] = {};
+  GetTempPathA(sizeof base, base);
+  static int folders = 0;
+  char folder[MAX_PATH] = {};
+  std::snprintf(folder, sizeof folder, "%speoffset-dialog-%lu-%d", base, GetCurrentProcessId(), ++folders);
+  folder_ = folder;
+  CreateDirectoryA(folder_.c_str(), nullptr);
+}
+
+TempFiles::~TempFiles() {
+  for (const std::string& path : files_) {
+    DeleteFileA(path.c_str());
+  }
+  RemoveDirectoryA(folder_.c_str());
+}
+
+std::string TempFiles::Write(const char* name, const std::vector<uint8_t>& bytes) {
+  const std::string path = folder_ + "\\" + name;
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  files_.push_back(path);
+  return path;
 }

@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -31,6 +32,25 @@ void AnswerOpenDialogWith(const std::string& path);
 int OpenDialogsSeen();
 // The descriptions of the Open dialog's file types, as it listed them (GBK).
 std::vector<std::string> LastOpenDialogFileTypes();
+
+// Drops files on the dialog as the shell does: a DROPFILES block of ANSI names in WM_DROPFILES.
+void DropFiles(HWND dialog, const std::vector<std::string>& names);
+
+// A folder of this process's test files, removed with everything written into it.
+class TempFiles {
+ public:
+  TempFiles();
+  ~TempFiles();
+  TempFiles(const TempFiles&) = delete;
+  TempFiles& operator=(const TempFiles&) = delete;
+  // Writes a file into the folder and gives its full path.
+  std::string Write(const char* name, const std::vector<uint8_t>& bytes);
+  const std::string& folder() const { return folder_; }
+
+ private:
+  std::string folder_;
+  std::vector<std::string> files_;
+};
 
 // Handles everything queued for the thread as the dialog's modal loop would.
 void PumpMessages(HWND dialog);

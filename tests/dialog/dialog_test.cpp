@@ -2,8 +2,6 @@
 #include <windows.h>
 
 #include <gtest/gtest.h>
-#include <shellapi.h>
-#include <shlobj.h>
 
 #include <cstdio>
 #include <cstring>
@@ -38,58 +36,6 @@ class CountingPlatform : public WindowsPlatform {
 };
 
 CountingPlatform g_testPlatform;
-
-std::string TempFolderPath() {
-  char base[MAX_PATH] = {};
-  GetTempPathA(sizeof base, base);
-  char folder[MAX_PATH] = {};
-  std::snprintf(folder, sizeof folder, "%speoffset-dialog-%lu", base, GetCurrentProcessId());
-  return folder;
-}
-
-// A folder of test files, removed with everything in it.
-class TempFiles {
- public:
-  TempFiles() : folder_(TempFolderPath()) { CreateDirectoryA(folder_.c_str(), nullptr); }
-  ~TempFiles() {
-    for (const std::string& path : files_) {
-      DeleteFileA(path.c_str());
-    }
-    RemoveDirectoryA(folder_.c_str());
-  }
-  std::string Write(const char* name, const std::vector<uint8_t>& bytes) {
-    const std::string path = folder_ + "\\" + name;
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    files_.push_back(path);
-    return path;
-  }
-
- private:
-  std::string folder_;
-  std::vector<std::string> files_;
-};
-
-HDROP MakeDrop(const std::vector<std::string>& names) {
-  size_t size = sizeof(DROPFILES) + 1;
-  for (const std::string& name : names) {
-    size += name.size() + 1;
-  }
-  HGLOBAL memory = GlobalAlloc(GHND, size);
-  auto* drop = static_cast<DROPFILES*>(GlobalLock(memory));
-  drop->pFiles = sizeof(DROPFILES);
-  drop->fWide = FALSE;
-  char* list = reinterpret_cast<char*>(drop) + sizeof(DROPFILES);
-  for (const std::string& name : names) {
-    std::memcpy(list, name.c_str(), name.size() + 1);
-    list += name.size() + 1;
-  }
-  GlobalUnlock(memory);
-  return static_cast<HDROP>(memory);
-}
-
-void Drop(HWND dialog, const std::vector<std::string>& names) {
-  SendMessageA(dialog, WM_DROPFILES, reinterpret_cast<WPARAM>(MakeDrop(names)), 0);
-}
 
 void SetField(HWND dialog, int id, const char* text) {
   SetDlgItemTextA(dialog, id, text);
@@ -137,7 +83,7 @@ TEST_F(DialogTest, ConvertsInBothDirectionsEndToEnd) {
        "000021FF", "4041FF"},
   };
   const INT_PTR result = RunMainDialog([&](HWND dialog) {
-    Drop(dialog, {samplePath});
+    DropFiles(dialog, {samplePath});
     ASSERT_TRUE(TakeCaughtBoxes().empty());
     for (const ConversionStep& step : steps) {
       SetField(dialog, step.sourceId, "");
@@ -201,12 +147,12 @@ TEST_F(DialogTest, TheOpenDialogLoadsTheChosenFileAndCancelChangesNothing) {
 
 TEST_F(DialogTest, ADropLoadsOnlyItsFirstNameAndAFailedLoadKeepsThePathField) {
   RunMainDialog([&](HWND dialog) {
-    Drop(dialog, {samplePath, textPath, "C:\\nowhere\\third.exe"});
+    DropFiles(dialog, {samplePath, textPath, "C:\\nowhere\\third.exe"});
     EXPECT_TRUE(TakeCaughtBoxes().empty());
     EXPECT_EQ(ItemText(dialog, IDC_FILE_PATH), samplePath);
     ASSERT_NE(g_heldImage.bytes, nullptr);
 
-    Drop(dialog, {textPath});
+    DropFiles(dialog, {textPath});
     std::vector<CaughtBox> boxes = TakeCaughtBoxes();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, kGbkNotPeFile);
@@ -223,7 +169,7 @@ TEST_F(DialogTest, ADropLoadsOnlyItsFirstNameAndAFailedLoadKeepsThePathField) {
 
     char folder[MAX_PATH] = {};
     GetTempPathA(sizeof folder, folder);
-    Drop(dialog, {folder});
+    DropFiles(dialog, {folder});
     boxes = TakeCaughtBoxes();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, kGbkOpenFailed);
@@ -237,7 +183,7 @@ TEST_F(DialogTest, TheCloseButtonAndTheSystemCloseCommandReleaseTheImageAndEndTh
     HWND seen = nullptr;
     const INT_PTR result = RunMainDialog([&](HWND dialog) {
       seen = dialog;
-      Drop(dialog, {samplePath});
+      DropFiles(dialog, {samplePath});
       ASSERT_NE(g_heldImage.bytes, nullptr);
       if (byButton) {
         ClickButton(dialog, IDC_CLOSE);
@@ -453,7 +399,7 @@ TEST_F(DialogTest, APressOnAFreeSpotMovesTheWindowAndOnAControlDoesNot) {
 
 TEST_F(DialogTest, MinimisingKeepsTheImageAndTheFields) {
   RunMainDialog([&](HWND dialog) {
-    Drop(dialog, {samplePath});
+    DropFiles(dialog, {samplePath});
     SetField(dialog, IDC_RAW_OFFSET, "400");
     ClickButton(dialog, IDC_MINIMIZE);
     PumpMessages(dialog);
@@ -551,8 +497,7 @@ TEST_F(DialogTest, TheBannerHandsTheHomePageToTheShellsOpen) {
   const std::string url = kHomePageUrl;
   ASSERT_EQ(url, PEOFFSET_TEST_HOME_PAGE_URL);
   const std::string scheme = url.substr(0, url.find(':'));
-  const std::string recordFile = TempFolderPath() + "-url.txt";
-  DeleteFileA(recordFile.c_str());
+  const std::string recordFile = files.folder() + "\\url.txt";
   {
     UrlHandlerOverride handler(scheme, recordFile);
     RunMainDialog([&](HWND dialog) {
@@ -563,7 +508,7 @@ TEST_F(DialogTest, TheBannerHandsTheHomePageToTheShellsOpen) {
       EXPECT_TRUE(TakeCaughtBoxes().empty());
     });
   }
-  DeleteFileA(recordFile.c_str());
+  DeleteFileA(recordFile.c_str());  // before the folder goes
 }
 
 }  // namespace

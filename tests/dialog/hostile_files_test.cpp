@@ -3,11 +3,7 @@
 #include <windows.h>
 
 #include <gtest/gtest.h>
-#include <shellapi.h>
-#include <shlobj.h>
 
-#include <cstring>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -119,43 +115,19 @@ std::vector<HostileFile> HostileFiles() {
   };
 }
 
-class TempFile {
- public:
-  TempFile(const char* name, const std::vector<uint8_t>& bytes) {
-    char folder[MAX_PATH] = {};
-    GetTempPathA(sizeof folder, folder);
-    path_ = std::string(folder) + "peoffset-hostile-" + std::to_string(GetCurrentProcessId()) + "-" + name;
-    std::ofstream(path_, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-  }
-  ~TempFile() { DeleteFileA(path_.c_str()); }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
-
-HDROP MakeSingleDrop(const std::string& name) {
-  HGLOBAL memory = GlobalAlloc(GHND, sizeof(DROPFILES) + name.size() + 2);
-  auto* drop = static_cast<DROPFILES*>(GlobalLock(memory));
-  drop->pFiles = sizeof(DROPFILES);
-  std::memcpy(reinterpret_cast<char*>(drop) + sizeof(DROPFILES), name.c_str(), name.size() + 1);
-  GlobalUnlock(memory);
-  return static_cast<HDROP>(memory);
-}
-
 TEST(HostileFiles, EachGetsItsMessageOrItsNumbersAndNothingCrashes) {
   g_platform = &g_platformForHostileFiles;
   const std::vector<HostileFile> files = HostileFiles();
-  std::vector<TempFile> written;
-  written.reserve(files.size());
+  TempFiles folder;
+  std::vector<std::string> paths;
   for (size_t i = 0; i < files.size(); ++i) {
-    written.emplace_back(("file" + std::to_string(i) + ".exe").c_str(), files[i].bytes);
+    paths.push_back(folder.Write(("file" + std::to_string(i) + ".exe").c_str(), files[i].bytes));
   }
   RunMainDialog([&](HWND dialog) {
     TakeCaughtBoxes();
     for (size_t i = 0; i < files.size(); ++i) {
       const HostileFile& file = files[i];
-      SendMessageA(dialog, WM_DROPFILES, reinterpret_cast<WPARAM>(MakeSingleDrop(written[i].path())), 0);
+      DropFiles(dialog, {paths[i]});
       std::vector<CaughtBox> boxes = TakeCaughtBoxes();
       if (file.loadBox != nullptr) {
         ASSERT_EQ(boxes.size(), 1u) << file.name;
