@@ -13,6 +13,7 @@
 #include "dialog_driver.h"
 #include "dialog_skin.h"
 #include "gbk_texts.h"
+#include "gdi_counter.h"
 #include "image_loading.h"
 #include "main_dialog.h"
 #include "pe_builder.h"
@@ -279,6 +280,8 @@ TEST(CenteredOrigin, HalvesTheDifferenceAndNeverGoesBelowZero) {
 }
 
 TEST_F(DialogTest, TheColourHandlersSetColoursAndHandOutOneBrushEach) {
+  InstallGdiCounters();
+  const GdiCounts atStart = CurrentGdiCounts();
   HBRUSH editBrush = nullptr;
   HBRUSH staticBrush = nullptr;
   HBITMAP pattern = nullptr;
@@ -309,18 +312,25 @@ TEST_F(DialogTest, TheColourHandlersSetColoursAndHandOutOneBrushEach) {
     EXPECT_EQ(logical.lbColor, RGB(236, 233, 216));
 
     // Every later call hands out the same brushes, and repainting makes no new objects.
-    const DWORD objectsBefore = GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS);
+    RedrawWindow(dialog, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    const GdiCounts afterFirstPaint = CurrentGdiCounts();
     for (int i = 0; i < 200; ++i) {
       EXPECT_EQ(ColorEditField(memory), editBrush);
       EXPECT_EQ(ColorStaticItem(memory), staticBrush);
       RedrawWindow(dialog, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
     }
-    EXPECT_EQ(GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS), objectsBefore);
+    const GdiCounts afterRepaints = CurrentGdiCounts();
+    EXPECT_EQ(afterRepaints.created, afterFirstPaint.created);
+    EXPECT_EQ(afterRepaints.deleted, afterFirstPaint.deleted);
     EXPECT_EQ(g_dialogSkin.editBrush, editBrush);
     pattern = g_dialogSkin.patternBitmap;
     DeleteDC(memory);
   });
-  // Destroying the window freed all three.
+  // The window made its pattern bitmap, two brushes, the six button pictures and its region; destroying it
+  // deleted the bitmap and the two brushes, and nothing else (the region went with the window).
+  const GdiCounts atEnd = CurrentGdiCounts();
+  EXPECT_EQ(atEnd.created - atStart.created, 3 + 6 + 1);
+  EXPECT_EQ(atEnd.deleted - atStart.deleted, 3);
   EXPECT_EQ(g_dialogSkin.editBrush, nullptr);
   EXPECT_EQ(g_dialogSkin.staticBrush, nullptr);
   EXPECT_EQ(g_dialogSkin.patternBitmap, nullptr);
