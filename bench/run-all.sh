@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Runs every benchmark and prints their figures: the engine benchmarks (native Release build,
+# bench/run-engine-bench.sh), then the load benchmark (Windows build under Wine, bench/load/run-load-bench.sh).
+# Callable from anywhere; arguments are not passed on.
+set -euo pipefail
+bench=$(cd "$(dirname "$0")" && pwd)
+
+echo "== engine benchmarks (bench/run-engine-bench.sh) =="
+"$bench/run-engine-bench.sh"
+echo
+echo "== load benchmark (bench/load/run-load-bench.sh) =="
+"$bench/load/run-load-bench.sh"

@@ -1,0 +1,106 @@
+// What both fuzz targets check: a failed check names itself and aborts, which is what a fuzzer (and the
+// corpus replay) reports as a crash; and the outcome a conversion must have, decided from the reference
+// reading of the image.
+#pragma once
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "conversion.h"
+#include "pe_image.h"
+#include "pe_reference.h"
+#include "resource_ids.h"
+#include "texts.h"
+
+inline void Require(bool holds, const char* what) {
+  if (!holds) {
+    std::fprintf(stderr, "fuzz check failed: %s\n", what);
+    std::abort();
+  }
+}
+
+// A field write is always exactly 8 upper-case hexadecimal digits.
+inline bool IsFieldText(const char* text, size_t capacity) {
+  const void* end = std::memchr(text, '\0', capacity);
+  if (end == nullptr || static_cast<const char*>(end) - text != 8) {
+    return false;
+  }
+  for (int i = 0; i < 8; ++i) {
+    if (!reference::IsUpperHexDigit(text[i])) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// The outcome the conversion of text on image must have, built only from the reference reading.
+inline ConversionOutcome ExpectedConversion(ConversionDirection direction, const char* text, uint32_t length,
+                                            const PeImage& image,
+                                            const std::vector<reference::Section>& sections) {
+  ConversionOutcome expected = {};
+  auto message = [&expected](const char* messageText, MessageLook look) {
+    expected.hasMessage = true;
+    std::snprintf(expected.messageText, sizeof expected.messageText, "%s", messageText);
+    expected.messageLook = look;
+  };
+  auto write = [&expected](int fieldId, uint32_t value) {
+    expected.hasFieldWrite = true;
+    expected.fieldId = fieldId;
+    std::snprintf(expected.fieldText, sizeof expected.fieldText, "%08X", static_cast<unsigned>(value));
+  };
+  if (length == 0) {
+    message(kTextEmptyField, MessageLook::Error);
+    return expected;
+  }
+  for (uint32_t i = 0; i < length; ++i) {
+    if (!reference::IsUpperHexDigit(text[i])) {
+      message(kTextNotHexDigit, MessageLook::Warning);
+      return expected;
+    }
+  }
+  const uint32_t value = reference::HexValue(text, length);
+  if (direction == OffsetToAddress) {
+    const uint32_t rva = reference::Map(sections, reference::From::RawOffset, value);
+    if (rva == 0) {
+      message(kTextConversionFailed, MessageLook::Plain);
+    } else {
+      write(IDC_MEMORY_ADDRESS, image.imageBase + rva);
+    }
+    return expected;
+  }
+  if (value < image.imageBase) {
+    char tooSmall[kMessageTextCapacity];
+    std::snprintf(tooSmall, sizeof tooSmall, kTextAddressTooSmallFormat,
+                  static_cast<unsigned>(image.imageBase));
+    message(tooSmall, MessageLook::Plain);
+    write(IDC_MEMORY_ADDRESS, image.imageBase);
+    return expected;
+  }
+  const uint32_t offset = reference::Map(sections, reference::From::Rva, value - image.imageBase);
+  if (offset == 0) {
+    message(kTextConversionFailed, MessageLook::Plain);
+  } else {
+    write(IDC_RAW_OFFSET, offset);
+  }
+  return expected;
+}
+
+// Compares two outcomes part by part, ignoring the bytes of a part that is absent.
+inline void RequireSameOutcome(const ConversionOutcome& actual, const ConversionOutcome& expected) {
+  Require(actual.hasMessage == expected.hasMessage, "a conversion shows a box exactly when it must");
+  if (expected.hasMessage) {
+    Require(std::memchr(actual.messageText, '\0', sizeof actual.messageText) != nullptr,
+            "the message text is terminated");
+    Require(std::strcmp(actual.messageText, expected.messageText) == 0, "the message is the expected text");
+    Require(actual.messageLook == expected.messageLook, "the message has the expected look");
+  }
+  Require(actual.hasFieldWrite == expected.hasFieldWrite, "a conversion writes a field exactly when it must");
+  if (expected.hasFieldWrite) {
+    Require(IsFieldText(actual.fieldText, sizeof actual.fieldText),
+            "a field write is 8 upper-case hex digits");
+    Require(actual.fieldId == expected.fieldId, "the field written is the expected one");
+    Require(std::strcmp(actual.fieldText, expected.fieldText) == 0, "the field text is the expected value");
+  }
+}

@@ -1,0 +1,152 @@
+#!/usr/bin/env bash
+# Long fuzzing runs of the engine with clang's libFuzzer, ASan and UBSan. Installs clang and libFuzzer if
+# they are missing, builds both targets into build/fuzz/, and runs each for a number of executions with
+# the committed corpus (fuzz/corpus/TARGET/) as its seed. New inputs go to a scratch corpus in
+# build/fuzz/TARGET/corpus/; every input that crashes, leaks, hangs or runs out of memory is copied into
+# fuzz/corpus/TARGET/, where the replay tests of the ordinary test command keep it.
+#
+#   fuzz/run-libfuzzer.sh [options] [TARGET...]          TARGET: image, load (default: both)
+#     -r, --runs N      executions per target, over all jobs (default 10000000)
+#     -j, --jobs N      parallel fuzzing processes (default: the number of cores)
+#     --keep-corpus     also add the scratch inputs that reach new coverage to fuzz/corpus/TARGET/
+#     --coverage        afterwards, show the engine's line and branch coverage by the final corpus
+#     -- ARGS...        more libFuzzer options, for every job
+set -euo pipefail
+
+repo=$(cd "$(dirname "$0")/.." && pwd)
+out=$repo/build/fuzz
+runs=10000000
+jobs=$(nproc)
+keep_corpus=0
+coverage=0
+targets=()
+extra=()
+
+while [ $# -gt 0 ]; do
+  case $1 in
+    -r | --runs) runs=$2; shift 2 ;;
+    -j | --jobs) jobs=$2; shift 2 ;;
+    --keep-corpus) keep_corpus=1; shift ;;
+    --coverage) coverage=1; shift ;;
+    --) shift; extra=("$@"); break ;;
+    image | load) targets+=("$1"); shift ;;
+    *) echo "run-libfuzzer: unknown argument $1" >&2; exit 2 ;;
+  esac
+done
+if [ ${#targets[@]} -eq 0 ]; then targets=(image load); fi
+
+# --- What the build needs: clang 14 and its libFuzzer runtime (Debian 12 packages).
+CXX=clang++-14
+fuzzer_runtime() { ls /usr/lib/llvm-14/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a 2>/dev/null | head -n 1; }
+if ! command -v "$CXX" >/dev/null || [ -z "$(fuzzer_runtime)" ] || ! command -v llvm-profdata-14 >/dev/null; then
+  SUDO=""
+  if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+  echo "run-libfuzzer: installing clang-14, libclang-rt-14-dev and llvm-14"
+  $SUDO apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends \
+    clang-14 libclang-rt-14-dev llvm-14
+fi
+
+# --- Build. The texts are stored as GBK, which only g++ can do (-fexec-charset); they are plain data, so
+# that one object is made by g++ without instrumentation and linked into the clang build.
+mkdir -p "$out"
+engine_sources=("$repo"/engine/pe_image.cpp "$repo"/engine/conversion.cpp "$repo"/engine/image_loading.cpp
+  "$repo"/engine/platform.cpp)
+support_sources=("$repo"/tests/support/pe_builder.cpp "$repo"/tests/support/recording_platform.cpp)
+includes=(-I"$repo"/engine -I"$repo"/res -I"$repo"/tests/support -I"$repo"/fuzz)
+common=(-std=c++17 -g -Wall -Wextra "${includes[@]}")
+
+g++ -std=c++17 -c -finput-charset=UTF-8 -fexec-charset=GBK "$repo"/engine/texts.cpp -o "$out"/texts.o
+for t in "${targets[@]}"; do
+  echo "run-libfuzzer: building fuzz_$t"
+  "$CXX" "${common[@]}" -O1 -fno-omit-frame-pointer -fsanitize=fuzzer,address,undefined \
+    -fno-sanitize-recover=all "${engine_sources[@]}" "${support_sources[@]}" "$repo/fuzz/fuzz_$t.cpp" \
+    "$out"/texts.o -o "$out/fuzz_$t"
+done
+
+# --- Run each target: the jobs share the scratch corpus and each makes its share of the executions.
+# fuzz_image checks every section edge against every entry, a cost that grows with the square of the
+# table; 1024 bytes hold a table of up to 19 entries, and keep it fast.
+declare -A max_len=([image]=1024 [load]=0)
+per_job=$(((runs + jobs - 1) / jobs))
+status=0
+for t in "${targets[@]}"; do
+  work=$out/$t
+  rm -rf "$work/logs" "$work/artifacts"
+  mkdir -p "$work/corpus" "$work/artifacts" "$work/logs"
+  # A committed input that still fails would stop every job as it starts: say so instead.
+  mapfile -t seeds < <(find "$repo/fuzz/corpus/$t" -type f | sort)
+  if ! "$out/fuzz_$t" "${seeds[@]}" >"$work/logs/seeds.log" 2>&1; then
+    echo "run-libfuzzer: fuzz_$t: a committed input still fails (see $work/logs/seeds.log); fix that first"
+    grep -m 3 -E 'Running: |fuzz check failed|ERROR: |runtime error' "$work/logs/seeds.log" || true
+    status=1
+    continue
+  fi
+  echo "run-libfuzzer: fuzz_$t, $jobs jobs x $per_job executions (logs in $work/logs)"
+  start=$(date +%s)
+  # Each job writes fuzz-N.log into the directory it was started in.
+  (cd "$work/logs" && "$out/fuzz_$t" -jobs="$jobs" -workers="$jobs" -runs="$per_job" \
+    -max_len="${max_len[$t]}" -dict="$repo/fuzz/pe.dict" -artifact_prefix="$work/artifacts/" -print_final_stats=1 "${extra[@]}" \
+    "$work/corpus" "$repo/fuzz/corpus/$t" >"$work/logs/main.log" 2>&1) || true
+  seconds=$(($(date +%s) - start))
+
+  # What the jobs made and reached, from their logs (a job that crashed stops early).
+  executions=$(cat "$work"/logs/fuzz-*.log | sed -n 's/^stat::number_of_executed_units: *//p' |
+    awk '{ s += $1 } END { print s + 0 }')
+  best=$(cat "$work"/logs/fuzz-*.log | sed -n 's/^#[0-9].* cov: \([0-9]*\) ft: \([0-9]*\).*/\1 \2/p' |
+    sort -n -k1,1 -k2,2 | tail -n 1)
+  best=${best:-0 0}
+  echo "run-libfuzzer: fuzz_$t: $executions executions in ${seconds}s by $jobs jobs;" \
+    "best job reached cov ${best% *} ft ${best#* }; scratch corpus $(ls "$work/corpus" | wc -l) inputs"
+
+  # The coverage of everything found, in one number: merge it all into an empty directory.
+  rm -rf "$work/merged"
+  mkdir -p "$work/merged"
+  "$out/fuzz_$t" -merge=1 "$work/merged" "$repo/fuzz/corpus/$t" "$work/corpus" >"$work/logs/merge.log" 2>&1 || true
+  grep -E '^MERGE-OUTER: [0-9]+ new files' "$work/logs/merge.log" | sed "s/^/run-libfuzzer: fuzz_$t: /" || true
+  if [ "$keep_corpus" -eq 1 ]; then
+    "$out/fuzz_$t" -merge=1 "$repo/fuzz/corpus/$t" "$work/corpus" >"$work/logs/keep.log" 2>&1 || true
+    grep -E '^MERGE-OUTER: [0-9]+ new files' "$work/logs/keep.log" | sed "s/^/run-libfuzzer: kept: /" || true
+  fi
+
+  found=$(find "$work/artifacts" -type f \( -name 'crash-*' -o -name 'leak-*' -o -name 'timeout-*' -o -name 'oom-*' \))
+  if [ -n "$found" ]; then
+    status=1
+    echo "run-libfuzzer: fuzz_$t FOUND PROBLEMS; the inputs are now in fuzz/corpus/$t/:"
+    for f in $found; do
+      cp "$f" "$repo/fuzz/corpus/$t/"
+      echo "  $(basename "$f")"
+    done
+    grep -h -A3 -E 'ERROR: |fuzz check failed|runtime error' "$work"/logs/fuzz-*.log | head -n 40 || true
+  else
+    echo "run-libfuzzer: fuzz_$t: no crash, leak, hang or out-of-memory"
+  fi
+done
+
+# --- Source coverage of the engine by the final corpus (the committed inputs and everything found): a
+# plain build with clang's profiling, run by the replay driver; one report for all targets run.
+if [ "$coverage" -eq 1 ]; then
+  cov=$out/coverage
+  rm -rf "$cov"
+  mkdir -p "$cov"
+  objects=()
+  for t in "${targets[@]}"; do
+    "$CXX" "${common[@]}" -O0 -fprofile-instr-generate -fcoverage-mapping "${engine_sources[@]}" \
+      "${support_sources[@]}" "$repo/fuzz/fuzz_$t.cpp" "$repo/fuzz/replay_main.cpp" "$out"/texts.o \
+      -o "$cov/replay_$t"
+    inputs=("$repo/fuzz/corpus/$t")
+    if [ -n "$(ls -A "$out/$t/merged" 2>/dev/null)" ]; then inputs+=("$out/$t/merged"); fi
+    LLVM_PROFILE_FILE="$cov/$t.profraw" "$cov/replay_$t" "${inputs[@]}" >/dev/null
+    if [ ${#objects[@]} -gt 0 ]; then objects+=(-object); fi
+    objects+=("$cov/replay_$t")
+  done
+  llvm-profdata-14 merge -o "$cov/all.profdata" "$cov"/*.profraw
+  echo "run-libfuzzer: engine coverage by the corpus of ${targets[*]}:"
+  # The engine's code is the same in every replay build, the harness's is not: the warning that says so is dropped.
+  llvm-cov-14 report "${objects[@]}" -instr-profile="$cov/all.profdata" "$repo"/engine/pe_image.cpp \
+    "$repo"/engine/conversion.cpp "$repo"/engine/image_loading.cpp "$repo"/engine/byte_reader.h \
+    2> >(grep -v 'mismatched data' >&2)
+  echo "run-libfuzzer: line by line: llvm-cov-14 show ${objects[*]} -instr-profile=$cov/all.profdata" \
+    "-show-branches=count $repo/engine/pe_image.cpp"
+fi
+exit "$status"
