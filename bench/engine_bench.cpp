@@ -88,14 +88,15 @@ const Held& ImageWithSections(uint32_t count) {
   if (found != images.end()) {
     return found->second;
   }
-  PeSpec spec = SampleSpec();
-  spec.fileLength = 0;
-  spec.sections.clear();
+  PeLayout layout = SampleLayout();
+  layout.fileLength = 0;
+  layout.sections.clear();
   for (uint32_t i = 0; i < count; ++i) {
-    spec.sections.push_back({kFirstRva + kRvaStep * i, kSectionSize, kSectionSize, kFirstRaw + kRawStep * i});
+    layout.sections.push_back(
+        {kFirstRva + kRvaStep * i, kSectionSize, kSectionSize, kFirstRaw + kRawStep * i});
   }
   Held& held = images[count];
-  held.bytes = BuildPe(spec);
+  held.bytes = BuildPe(layout);
   held.image = ImageOver(held.bytes);
   return held;
 }
@@ -183,7 +184,7 @@ const ConversionCase kConversionCases[] = {
 };
 
 void BM_ConvertFieldText(benchmark::State& state) {
-  static std::vector<uint8_t> sample = BuildPe(SampleSpec());
+  static std::vector<uint8_t> sample = BuildPe(SampleLayout());
   const PeImage image = ImageOver(sample);
   const ConversionCase& c = kConversionCases[state.range(0)];
   const uint32_t length = static_cast<uint32_t>(std::strlen(c.text));

@@ -57,7 +57,7 @@ Bytes Cut(Bytes bytes, size_t length) {
 // that the byte-for-byte check of a load sees a copy cut short, and the image target's values taken
 // from the end of the input reach the sections.
 Bytes Sample() {
-  Bytes bytes = BuildPe(SampleSpec());
+  Bytes bytes = BuildPe(SampleLayout());
   PutLe32(&bytes, static_cast<uint32_t>(bytes.size() - 8), 0x1810);
   PutLe32(&bytes, static_cast<uint32_t>(bytes.size() - 4), 0x3010);
   return bytes;
@@ -74,16 +74,16 @@ Bytes WithTail(Bytes bytes, uint32_t first, uint32_t second) {
 
 // The sample's headers, without the zeros that stand for its section data: the mappings never read
 // there, and small seeds fuzz faster.
-PeSpec CompactSample() {
-  PeSpec spec = SampleSpec();
-  spec.fileLength = 0;
-  return spec;
+PeLayout CompactSample() {
+  PeLayout layout = SampleLayout();
+  layout.fileLength = 0;
+  return layout;
 }
 
-PeSpec WithSections(std::vector<SectionSpec> sections) {
-  PeSpec spec = CompactSample();
-  spec.sections = std::move(sections);
-  return spec;
+PeLayout WithSections(std::vector<SectionLayout> sections) {
+  PeLayout layout = CompactSample();
+  layout.sections = std::move(sections);
+  return layout;
 }
 
 std::vector<Fixture> BuiltFixtures() {
@@ -116,11 +116,11 @@ std::vector<Fixture> BuiltFixtures() {
   noMz[0] = 'X';
   f.push_back({"no-mz", noMz});
 
-  PeSpec manySections = CompactSample();  // the file ends with the three entries that are really there
+  PeLayout manySections = CompactSample();  // the file ends with the three entries that are really there
   manySections.numberOfSectionsField = 65535;
   f.push_back({"sections-65535-table-cut-short", BuildPe(manySections)});
 
-  const std::vector<SectionSpec> wrapping = {
+  const std::vector<SectionLayout> wrapping = {
       {0x1000, 0x2000, 0x2000, 0xFFFFF000},  // the raw range wraps
       {0x2000, 0x100, 0x100, 0xFFFFFF00},    // the raw range ends at 2^32
       {0xFFFFF000, 0x1000, 0x1000, 0x400},   // the virtual range ends at 2^32
@@ -129,33 +129,33 @@ std::vector<Fixture> BuiltFixtures() {
       {0x8000, 0x200, 0x200, 0x800},
   };
   f.push_back({"sections-wrap-past-2-32", WithTail(BuildPe(WithSections(wrapping)), 0xA80, 0xFFFFFFF8)});
-  const std::vector<SectionSpec> overlapping = {
+  const std::vector<SectionLayout> overlapping = {
       {0x1000, 0x1000, 0x1000, 0x400},
       {0x1800, 0x1000, 0x1000, 0x400},  // the same raw range
       {0x1000, 0x200, 0x200, 0x1000},   // inside the first's RVAs
       {0x5000, 0x100, 0x100, 0x600},    // inside the first's raw data
   };
   f.push_back({"sections-overlap", WithTail(BuildPe(WithSections(overlapping)), 0x650, 0x1100)});
-  const std::vector<SectionSpec> emptyAndZero = {
+  const std::vector<SectionLayout> emptyAndZero = {
       {0x1000, 0, 0, 0x400},      // holds nothing
       {0x2000, 0x200, 0x200, 0},  // raw offset 0 maps
       {0, 0x200, 0x200, 0x600},   // RVA 0 maps
   };
   f.push_back({"sections-empty-and-at-zero", WithTail(BuildPe(WithSections(emptyAndZero)), 0, 0x2000)});
-  PeSpec ninetySix = CompactSample();
+  PeLayout ninetySix = CompactSample();
   ninetySix.sections.clear();
   for (uint32_t i = 0; i < 96; ++i) {
     ninetySix.sections.push_back({0x1000 + 0x1000 * i, 0x200, 0x200, 0x400 + 0x200 * i});
   }
   f.push_back({"sections-96", WithTail(BuildPe(ninetySix), 0x400 + 0x200 * 95 + 0x1FF, 0x1000 * 96)});
 
-  PeSpec pe32Plus = CompactSample();
+  PeLayout pe32Plus = CompactSample();
   pe32Plus.optionalMagic = 0x20B;
   f.push_back({"pe32-plus", BuildPe(pe32Plus)});
-  PeSpec baseZero = CompactSample();
+  PeLayout baseZero = CompactSample();
   baseZero.imageBase = 0;
   f.push_back({"image-base-zero", BuildPe(baseZero)});
-  PeSpec baseTop = CompactSample();
+  PeLayout baseTop = CompactSample();
   baseTop.imageBase = 0xFFFFF000;  // ImageBase + RVA wraps
   f.push_back({"image-base-near-2-32", BuildPe(baseTop)});
   return f;

@@ -216,7 +216,7 @@ bool WriteFilledFile(const char* path, uint32_t size) {
   if (file == INVALID_HANDLE_VALUE) {
     return false;
   }
-  const std::vector<uint8_t> header = BuildPe(SampleSpec());
+  const std::vector<uint8_t> header = BuildPe(SampleLayout());
   std::vector<uint8_t> chunk(kFillChunk);
   uint32_t state = 0x2545F491u;
   bool written = true;
@@ -240,7 +240,7 @@ bool WriteSparseFile(const char* path, uint64_t size) {
   if (file == INVALID_HANDLE_VALUE) {
     return false;
   }
-  const std::vector<uint8_t> header = BuildPe(SampleSpec());
+  const std::vector<uint8_t> header = BuildPe(SampleLayout());
   LARGE_INTEGER end;
   end.QuadPart = static_cast<LONGLONG>(size);
   const bool made = WriteAll(file, header.data(), static_cast<uint32_t>(header.size())) &&

@@ -45,7 +45,7 @@ void SetField(HWND dialog, int id, const char* text) {
 class DialogTest : public ::testing::Test {
  protected:
   TempFiles files;
-  std::string samplePath = files.Write("sample.exe", BuildPe(SampleSpec()));
+  std::string samplePath = files.Write("sample.exe", BuildPe(SampleLayout()));
   std::string textPath = files.Write("notes.txt", {'n', 'o', 't', ' ', 'a', ' ', 'P', 'E', '\r', '\n'});
 
   void SetUp() override {

@@ -34,45 +34,45 @@ struct HostileFile {
 };
 
 std::vector<uint8_t> LfanewPastTheEnd() {
-  std::vector<uint8_t> bytes = BuildPe(SampleSpec());
+  std::vector<uint8_t> bytes = BuildPe(SampleLayout());
   PutLe32(&bytes, 0x3C, 0xFFFFFFF0);
   return bytes;
 }
 
 std::vector<uint8_t> ManySectionsTableCutShort() {
-  PeSpec layout;
+  PeLayout layout;
   layout.sections = {{0x1000, 0x200, 0x200, 0x400}};
   layout.numberOfSectionsField = 65535;
   return BuildPe(layout);
 }
 
 std::vector<uint8_t> WrappingSections() {
-  PeSpec layout;
+  PeLayout layout;
   layout.sections = {{0x1000, 0x2000, 0x2000, 0xFFFFF000}, {0xFFFFF000, 0x2000, 0x2000, 0x400}};
   return BuildPe(layout);
 }
 
 std::vector<uint8_t> OverlappingSections() {
-  PeSpec layout;
+  PeLayout layout;
   layout.sections = {{0x1000, 0x1000, 0x1000, 0x400}, {0x8000, 0x1000, 0x1000, 0x800}};
   return BuildPe(layout);
 }
 
 std::vector<uint8_t> EndsInsideTheSectionTable() {
-  PeSpec layout = SampleSpec();
+  PeLayout layout = SampleLayout();
   std::vector<uint8_t> bytes = BuildPe(layout);
   bytes.resize(SectionTableOffset(layout) + 40 + 20);  // the second entry stops inside its SizeOfRawData
   return bytes;
 }
 
 std::vector<uint8_t> Pe32Plus() {
-  PeSpec layout = SampleSpec();
+  PeLayout layout = SampleLayout();
   layout.optionalMagic = 0x20B;
   return BuildPe(layout);
 }
 
 std::vector<uint8_t> CutBeforeImageBase() {
-  std::vector<uint8_t> bytes = BuildPe(SampleSpec());
+  std::vector<uint8_t> bytes = BuildPe(SampleLayout());
   bytes.resize(0x80 + 0x30);
   return bytes;
 }

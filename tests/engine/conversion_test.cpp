@@ -13,12 +13,12 @@
 namespace {
 
 // The held image of the conversion examples: ImageBase 0x400000, two sections.
-PeSpec TwoSectionSpec(uint32_t imageBase = 0x400000) {
-  PeSpec spec;
-  spec.imageBase = imageBase;
-  spec.fileLength = 0x2200;
-  spec.sections = {{0x1000, 0x1400, 0x1400, 0x400}, {0x4000, 0x2000, 0x200, 0x2000}};
-  return spec;
+PeLayout TwoSectionLayout(uint32_t imageBase = 0x400000) {
+  PeLayout layout;
+  layout.imageBase = imageBase;
+  layout.fileLength = 0x2200;
+  layout.sections = {{0x1000, 0x1400, 0x1400, 0x400}, {0x4000, 0x2000, 0x200, 0x2000}};
+  return layout;
 }
 
 std::string TextOf(const char* bytes) {
@@ -79,7 +79,7 @@ TEST(ConvertFieldText, GivesExactlyTheExpectedMessageOrFieldWrite) {
       {"nine digits are taken modulo 2^32", OffsetToAddress, "100000400", "", MessageLook::Plain,
        IDC_MEMORY_ADDRESS, "00401000"},
   };
-  std::vector<uint8_t> bytes = BuildPe(TwoSectionSpec());
+  std::vector<uint8_t> bytes = BuildPe(TwoSectionLayout());
   const PeImage image = ImageOver(bytes);
   for (const OutcomeCase& c : cases) {
     const ConversionOutcome outcome =
@@ -98,7 +98,7 @@ TEST(ConvertFieldText, GivesExactlyTheExpectedMessageOrFieldWrite) {
 }
 
 TEST(ConvertFieldText, TheTooSmallMessageNamesTheImagesOwnBase) {
-  std::vector<uint8_t> bytes = BuildPe(TwoSectionSpec(0x10000000));
+  std::vector<uint8_t> bytes = BuildPe(TwoSectionLayout(0x10000000));
   const PeImage image = ImageOver(bytes);
   const ConversionOutcome outcome = ConvertFieldText(AddressToOffset, "FFFFFFF", 7, image);
   ASSERT_TRUE(outcome.hasMessage);
@@ -110,10 +110,10 @@ TEST(ConvertFieldText, TheTooSmallMessageNamesTheImagesOwnBase) {
 }
 
 TEST(ConvertFieldText, AnAddressSumPassingTwoToThe32Wraps) {
-  PeSpec spec;
-  spec.imageBase = 0xFFFFF800;
-  spec.sections = {{0x1000, 0x1000, 0x1000, 0x400}};
-  std::vector<uint8_t> bytes = BuildPe(spec);
+  PeLayout layout;
+  layout.imageBase = 0xFFFFF800;
+  layout.sections = {{0x1000, 0x1000, 0x1000, 0x400}};
+  std::vector<uint8_t> bytes = BuildPe(layout);
   const PeImage image = ImageOver(bytes);
   const ConversionOutcome outcome = ConvertFieldText(OffsetToAddress, "500", 3, image);  // RVA 0x1100
   EXPECT_FALSE(outcome.hasMessage);
@@ -144,7 +144,7 @@ class RunConversionTest : public ::testing::Test {
  protected:
   RecordingPlatform platform;
   ScopedPlatform scope{&platform};
-  std::vector<uint8_t> bytes = BuildPe(TwoSectionSpec());
+  std::vector<uint8_t> bytes = BuildPe(TwoSectionLayout());
   WindowRef window = reinterpret_cast<WindowRef>(0x1234);
 
   void Hold() { g_heldImage = ImageOver(bytes); }

@@ -42,13 +42,13 @@ struct FailureCase {
 };
 
 std::vector<uint8_t> ValidPe() {
-  return BuildPe(SampleSpec());
+  return BuildPe(SampleLayout());
 }
 
 std::vector<uint8_t> Pe32Plus() {
-  PeSpec spec = SampleSpec();
-  spec.optionalMagic = 0x20B;
-  return BuildPe(spec);
+  PeLayout layout = SampleLayout();
+  layout.optionalMagic = 0x20B;
+  return BuildPe(layout);
 }
 
 TEST_F(LoadImageFileTest, EachFailureShowsItsBoxFirstThenClosesInOrder) {
@@ -160,10 +160,10 @@ TEST_F(LoadImageFileTest, AFailureAfterTheSizeQueryKeepsTheNewSizeButHoldsNothin
 }
 
 TEST_F(LoadImageFileTest, ASuccessHoldsAByteExactCopyWithImageBaseFromTheCopy) {
-  PeSpec spec = SampleSpec();
-  spec.imageBase = 0x10000000;
-  spec.fileLength = 0x2203;  // not a multiple of four
-  std::vector<uint8_t> file = BuildPe(spec);
+  PeLayout layout = SampleLayout();
+  layout.imageBase = 0x10000000;
+  layout.fileLength = 0x2203;  // not a multiple of four
+  std::vector<uint8_t> file = BuildPe(layout);
   for (size_t i = 0x400; i < file.size(); ++i) {
     file[i] = static_cast<uint8_t>(i * 7 + 3);
   }
@@ -182,7 +182,7 @@ TEST_F(LoadImageFileTest, ASuccessHoldsAByteExactCopyWithImageBaseFromTheCopy) {
 }
 
 TEST_F(LoadImageFileTest, OnlyTheSecondOfTwoLoadsStaysHeldAndTheFirstBlockIsFreed) {
-  PeSpec second = SampleSpec();
+  PeLayout second = SampleLayout();
   second.imageBase = 0x01000000;
   platform.files = {{"a", ValidPe()}, {"b", BuildPe(second)}};
   ASSERT_EQ(LoadImageFile("a", window), 1);

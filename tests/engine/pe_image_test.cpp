@@ -14,7 +14,7 @@ struct MappingCase {
 };
 
 TEST(SampleImage, RawOffsetToRvaMapsThroughTheFirstSectionThatHoldsTheOffset) {
-  std::vector<uint8_t> bytes = BuildPe(SampleSpec());
+  std::vector<uint8_t> bytes = BuildPe(SampleLayout());
   ASSERT_EQ(bytes.size(), 0x2200u);
   const PeImage image = ImageOver(bytes);
   const MappingCase cases[] = {
@@ -29,7 +29,7 @@ TEST(SampleImage, RawOffsetToRvaMapsThroughTheFirstSectionThatHoldsTheOffset) {
 }
 
 TEST(SampleImage, RvaToRawOffsetMapsThroughTheFirstSectionThatHoldsTheRva) {
-  std::vector<uint8_t> bytes = BuildPe(SampleSpec());
+  std::vector<uint8_t> bytes = BuildPe(SampleLayout());
   const PeImage image = ImageOver(bytes);
   const MappingCase cases[] = {
       {0x1000, 0x400},  {0x2300, 0x1700},  // beyond entry 0's VirtualSize, inside its SizeOfRawData
@@ -43,14 +43,14 @@ TEST(SampleImage, RvaToRawOffsetMapsThroughTheFirstSectionThatHoldsTheRva) {
 }
 
 TEST(SampleImage, ReadImageBaseReadsTheFieldAtLfanewPlus0x34) {
-  std::vector<uint8_t> bytes = BuildPe(SampleSpec());
+  std::vector<uint8_t> bytes = BuildPe(SampleLayout());
   EXPECT_EQ(ReadImageBase(bytes.data(), static_cast<uint32_t>(bytes.size())), 0x400000u);
   EXPECT_TRUE(IsPeFile(bytes.data(), static_cast<uint32_t>(bytes.size())));
 }
 
 struct WalkCase {
   const char* name;
-  std::vector<SectionSpec> sections;
+  std::vector<SectionLayout> sections;
   bool fromRaw;
   uint32_t value;
   uint32_t expected;
@@ -86,9 +86,9 @@ TEST(SectionWalk, FollowsTheTableRules) {
       {"the range end is excluded", {{0x1000, 0, 0x200, 0x400}}, true, 0x600, 0},
   };
   for (const WalkCase& c : cases) {
-    PeSpec spec;
-    spec.sections = c.sections;
-    std::vector<uint8_t> bytes = BuildPe(spec);
+    PeLayout layout;
+    layout.sections = c.sections;
+    std::vector<uint8_t> bytes = BuildPe(layout);
     const PeImage image = ImageOver(bytes);
     const uint32_t result = c.fromRaw ? RawOffsetToRva(image, c.value) : RvaToRawOffset(image, c.value);
     EXPECT_EQ(result, c.expected) << c.name;
@@ -96,36 +96,36 @@ TEST(SectionWalk, FollowsTheTableRules) {
 }
 
 TEST(SectionWalk, NeverLooksPastNumberOfSections) {
-  PeSpec spec;
-  spec.sections = {{0x1000, 0, 0x200, 0x400}, {0x2000, 0, 0x200, 0x600}};
-  spec.numberOfSectionsField = 1;
-  std::vector<uint8_t> bytes = BuildPe(spec);
+  PeLayout layout;
+  layout.sections = {{0x1000, 0, 0x200, 0x400}, {0x2000, 0, 0x200, 0x600}};
+  layout.numberOfSectionsField = 1;
+  std::vector<uint8_t> bytes = BuildPe(layout);
   const PeImage image = ImageOver(bytes);
   EXPECT_EQ(RawOffsetToRva(image, 0x400), 0x1000u);
   EXPECT_EQ(RawOffsetToRva(image, 0x600), 0u);
   EXPECT_EQ(RvaToRawOffset(image, 0x2000), 0u);
 
-  spec.numberOfSectionsField = 0;
-  bytes = BuildPe(spec);
+  layout.numberOfSectionsField = 0;
+  bytes = BuildPe(layout);
   const PeImage none = ImageOver(bytes);
   EXPECT_EQ(RawOffsetToRva(none, 0x400), 0u);
   EXPECT_EQ(RvaToRawOffset(none, 0x1000), 0u);
 }
 
 TEST(SectionWalk, TheTableStaysAt248WhateverSizeOfOptionalHeaderSays) {
-  PeSpec spec;
-  spec.sections = {{0x1000, 0, 0x200, 0x400}};
-  std::vector<uint8_t> bytes = BuildPe(spec);
-  PutLe16(&bytes, spec.lfanew + 20, 0xF0);  // the size a PE32+ header would give
+  PeLayout layout;
+  layout.sections = {{0x1000, 0, 0x200, 0x400}};
+  std::vector<uint8_t> bytes = BuildPe(layout);
+  PutLe16(&bytes, layout.lfanew + 20, 0xF0);  // the size a PE32+ header would give
   const PeImage image = ImageOver(bytes);
   EXPECT_EQ(RawOffsetToRva(image, 0x400), 0x1000u);
 }
 
 TEST(SectionWalk, AnEntryCutShortByTheEndOfTheBufferNeverMatches) {
-  PeSpec spec;
-  spec.sections = {{0x1000, 0, 0x200, 0x400}, {0x2000, 0, 0x200, 0x600}};
-  std::vector<uint8_t> bytes = BuildPe(spec);
-  const uint32_t second = SectionTableOffset(spec) + 40;
+  PeLayout layout;
+  layout.sections = {{0x1000, 0, 0x200, 0x400}, {0x2000, 0, 0x200, 0x600}};
+  std::vector<uint8_t> bytes = BuildPe(layout);
+  const uint32_t second = SectionTableOffset(layout) + 40;
   // Bytes 12 to 23 of the second entry: one byte short of PointerToRawData's end.
   bytes.resize(second + 23);
   const PeImage image = ImageOver(bytes);
@@ -138,10 +138,10 @@ TEST(SectionWalk, AnEntryCutShortByTheEndOfTheBufferNeverMatches) {
 }
 
 TEST(SectionWalk, ManySectionsWithATableCutShortIsSafe) {
-  PeSpec spec;
-  spec.sections = {{0x1000, 0, 0x200, 0x400}};
-  spec.numberOfSectionsField = 65535;
-  std::vector<uint8_t> bytes = BuildPe(spec);
+  PeLayout layout;
+  layout.sections = {{0x1000, 0, 0x200, 0x400}};
+  layout.numberOfSectionsField = 65535;
+  std::vector<uint8_t> bytes = BuildPe(layout);
   const PeImage image = ImageOver(bytes);
   EXPECT_EQ(RawOffsetToRva(image, 0x400), 0x1000u);
   EXPECT_EQ(RawOffsetToRva(image, 0x10000), 0u);
@@ -163,7 +163,7 @@ TEST(Signatures, OnlyMzAndPeZeroZeroPass) {
       {"NE", 'M', 'Z', 0x0000454E, false},
   };
   for (const SignatureCase& c : cases) {
-    std::vector<uint8_t> bytes = BuildPe(SampleSpec());
+    std::vector<uint8_t> bytes = BuildPe(SampleLayout());
     bytes[0] = c.first;
     bytes[1] = c.second;
     PutLe32(&bytes, 0x80, c.signature);
@@ -172,7 +172,7 @@ TEST(Signatures, OnlyMzAndPeZeroZeroPass) {
 }
 
 TEST(Signatures, WhateverTheHeadersHoldTheTestPasses) {
-  std::vector<uint8_t> bytes = BuildPe(SampleSpec());
+  std::vector<uint8_t> bytes = BuildPe(SampleLayout());
   for (uint32_t i = 0x84; i < 0x80 + 248; ++i) {
     bytes[i] = 0xA5;
   }
@@ -180,9 +180,9 @@ TEST(Signatures, WhateverTheHeadersHoldTheTestPasses) {
 }
 
 TEST(ShortBuffers, EveryPrefixOfAValidHeaderIsReadSafely) {
-  PeSpec spec = SampleSpec();
-  const std::vector<uint8_t> full = BuildPe(spec);
-  const uint32_t tableEnd = SectionTableOffset(spec) + 40 * 3;
+  PeLayout layout = SampleLayout();
+  const std::vector<uint8_t> full = BuildPe(layout);
+  const uint32_t tableEnd = SectionTableOffset(layout) + 40 * 3;
   for (uint32_t length = 0; length <= tableEnd; ++length) {
     // A copy of exactly length bytes, so that the sanitizers see any read past its end.
     std::vector<uint8_t> prefix(full.begin(), full.begin() + length);
@@ -191,7 +191,7 @@ TEST(ShortBuffers, EveryPrefixOfAValidHeaderIsReadSafely) {
     EXPECT_EQ(IsPeFile(data, length), length >= 0x80 + 4) << length;
     EXPECT_EQ(HoldsImageBase(data, length), length >= 0x80 + 0x34 + 4) << length;
     EXPECT_EQ(ReadImageBase(data, length), length >= 0x80 + 0x38 ? 0x400000u : 0u) << length;
-    const uint32_t firstEntryFieldsEnd = SectionTableOffset(spec) + 24;
+    const uint32_t firstEntryFieldsEnd = SectionTableOffset(layout) + 24;
     EXPECT_EQ(RawOffsetToRva(image, 0x400), length >= firstEntryFieldsEnd ? 0x1000u : 0u) << length;
     EXPECT_EQ(RvaToRawOffset(image, 0x4100), length >= firstEntryFieldsEnd + 80 ? 0x2100u : 0u) << length;
   }
@@ -200,7 +200,7 @@ TEST(ShortBuffers, EveryPrefixOfAValidHeaderIsReadSafely) {
 TEST(ShortBuffers, LfanewNearTwoToThe32DoesNotWrapIntoTheBuffer) {
   const uint32_t lfanews[] = {0xFFFFFFFF, 0xFFFFFFFC, 0xFFFFFF08, 0xFFFFFFCC, 0xFFFFFFFA, 0x2200, 0x21D0};
   for (uint32_t lfanew : lfanews) {
-    std::vector<uint8_t> bytes = BuildPe(SampleSpec());
+    std::vector<uint8_t> bytes = BuildPe(SampleLayout());
     PutLe32(&bytes, 0x3C, lfanew);
     const uint32_t length = static_cast<uint32_t>(bytes.size());
     PeImage image = {bytes.data(), length, 0};
@@ -219,9 +219,9 @@ TEST(OptionalHeaderMagic, OnlyPe32PlusIsRecognised) {
     bool plus;
   } cases[] = {{0x10B, false}, {0x20B, true}, {0x107, false}, {0, false}};
   for (const auto& c : cases) {
-    PeSpec spec = SampleSpec();
-    spec.optionalMagic = c.magic;
-    std::vector<uint8_t> bytes = BuildPe(spec);
+    PeLayout layout = SampleLayout();
+    layout.optionalMagic = c.magic;
+    std::vector<uint8_t> bytes = BuildPe(layout);
     EXPECT_EQ(IsPe32PlusImage(bytes.data(), static_cast<uint32_t>(bytes.size())), c.plus) << c.magic;
   }
 }

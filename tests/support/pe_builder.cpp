@@ -20,29 +20,29 @@ void PutLe32(std::vector<uint8_t>* bytes, uint32_t position, uint32_t value) {
   }
 }
 
-uint32_t SectionTableOffset(const PeSpec& spec) {
-  return spec.lfanew + kSectionTableDistance;
+uint32_t SectionTableOffset(const PeLayout& layout) {
+  return layout.lfanew + kSectionTableDistance;
 }
 
-std::vector<uint8_t> BuildPe(const PeSpec& spec) {
+std::vector<uint8_t> BuildPe(const PeLayout& layout) {
   const uint32_t tableEnd =
-      SectionTableOffset(spec) + kSectionEntrySize * static_cast<uint32_t>(spec.sections.size());
-  std::vector<uint8_t> bytes(std::max(spec.fileLength, tableEnd), 0);
+      SectionTableOffset(layout) + kSectionEntrySize * static_cast<uint32_t>(layout.sections.size());
+  std::vector<uint8_t> bytes(std::max(layout.fileLength, tableEnd), 0);
   bytes[0] = 'M';
   bytes[1] = 'Z';
-  PutLe32(&bytes, 0x3C, spec.lfanew);
-  bytes[spec.lfanew] = 'P';
-  bytes[spec.lfanew + 1] = 'E';
-  PutLe16(&bytes, spec.lfanew + 4, kMachineI386);
-  const int count =
-      spec.numberOfSectionsField >= 0 ? spec.numberOfSectionsField : static_cast<int>(spec.sections.size());
-  PutLe16(&bytes, spec.lfanew + 6, static_cast<uint16_t>(count));
-  PutLe16(&bytes, spec.lfanew + 20, kOptionalHeader32Size);
-  PutLe16(&bytes, spec.lfanew + 24, spec.optionalMagic);
-  PutLe32(&bytes, spec.lfanew + 0x34, spec.imageBase);
-  for (size_t i = 0; i < spec.sections.size(); ++i) {
-    const uint32_t entry = SectionTableOffset(spec) + kSectionEntrySize * static_cast<uint32_t>(i);
-    const SectionSpec& s = spec.sections[i];
+  PutLe32(&bytes, 0x3C, layout.lfanew);
+  bytes[layout.lfanew] = 'P';
+  bytes[layout.lfanew + 1] = 'E';
+  PutLe16(&bytes, layout.lfanew + 4, kMachineI386);
+  const int count = layout.numberOfSectionsField >= 0 ? layout.numberOfSectionsField
+                                                      : static_cast<int>(layout.sections.size());
+  PutLe16(&bytes, layout.lfanew + 6, static_cast<uint16_t>(count));
+  PutLe16(&bytes, layout.lfanew + 20, kOptionalHeader32Size);
+  PutLe16(&bytes, layout.lfanew + 24, layout.optionalMagic);
+  PutLe32(&bytes, layout.lfanew + 0x34, layout.imageBase);
+  for (size_t i = 0; i < layout.sections.size(); ++i) {
+    const uint32_t entry = SectionTableOffset(layout) + kSectionEntrySize * static_cast<uint32_t>(i);
+    const SectionLayout& s = layout.sections[i];
     bytes[entry] = '.';
     bytes[entry + 1] = static_cast<uint8_t>('a' + i % 26);
     PutLe32(&bytes, entry + 8, s.virtualSize);
@@ -58,15 +58,15 @@ PeImage ImageOver(std::vector<uint8_t>& bytes) {
           ReadImageBase(bytes.data(), static_cast<uint32_t>(bytes.size()))};
 }
 
-PeSpec SampleSpec() {
-  PeSpec spec;
-  spec.lfanew = 0x80;
-  spec.imageBase = 0x400000;
-  spec.fileLength = 0x2200;
-  spec.sections = {
+PeLayout SampleLayout() {
+  PeLayout layout;
+  layout.lfanew = 0x80;
+  layout.imageBase = 0x400000;
+  layout.fileLength = 0x2200;
+  layout.sections = {
       {0x1000, 0x1234, 0x1400, 0x400},
       {0x3000, 0x800, 0x800, 0x1800},
       {0x4000, 0x2000, 0x200, 0x2000},
   };
-  return spec;
+  return layout;
 }

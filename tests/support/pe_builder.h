@@ -6,26 +6,26 @@
 
 #include "pe_image.h"
 
-struct SectionSpec {
+struct SectionLayout {
   uint32_t virtualAddress;
   uint32_t virtualSize;
   uint32_t sizeOfRawData;
   uint32_t pointerToRawData;
 };
 
-struct PeSpec {
+struct PeLayout {
   uint32_t lfanew = 0x80;
   uint32_t imageBase = 0x400000;
   uint16_t optionalMagic = 0x10B;  // PE32
   uint32_t fileLength = 0;         // the image is at least long enough for its section table
-  std::vector<SectionSpec> sections;
+  std::vector<SectionLayout> sections;
   int numberOfSectionsField = -1;  // -1: the number of sections given
 };
 
-// Offset of the section table in an image built from spec.
-uint32_t SectionTableOffset(const PeSpec& spec);
+// Offset of the section table in an image built from layout.
+uint32_t SectionTableOffset(const PeLayout& layout);
 
-std::vector<uint8_t> BuildPe(const PeSpec& spec);
+std::vector<uint8_t> BuildPe(const PeLayout& layout);
 
 void PutLe16(std::vector<uint8_t>* bytes, uint32_t position, uint16_t value);
 void PutLe32(std::vector<uint8_t>* bytes, uint32_t position, uint32_t value);
@@ -34,4 +34,4 @@ void PutLe32(std::vector<uint8_t>* bytes, uint32_t position, uint32_t value);
 PeImage ImageOver(std::vector<uint8_t>& bytes);
 
 // The image of the mapping examples: e_lfanew 0x80, ImageBase 0x400000, length 0x2200, three sections.
-PeSpec SampleSpec();
+PeLayout SampleLayout();

@@ -338,7 +338,7 @@ class WindowsLoadTest : public ::testing::Test {
 
 // ImageBase 0x10000000, 0x2203 bytes (not a whole number of pages), its sections filled with a pattern.
 std::vector<uint8_t> BuiltPe(uint32_t imageBase = 0x10000000, uint8_t seed = 3) {
-  PeSpec layout = SampleSpec();
+  PeLayout layout = SampleLayout();
   layout.imageBase = imageBase;
   layout.fileLength = 0x2203;
   std::vector<uint8_t> bytes = BuildPe(layout);
@@ -349,7 +349,7 @@ std::vector<uint8_t> BuiltPe(uint32_t imageBase = 0x10000000, uint8_t seed = 3) 
 }
 
 std::vector<uint8_t> BuiltPe32Plus() {
-  PeSpec layout = SampleSpec();
+  PeLayout layout = SampleLayout();
   layout.optionalMagic = kPe32PlusMagic;
   return BuildPe(layout);
 }
@@ -596,7 +596,7 @@ TEST_P(WindowsAfterLoadTest, TheHeldCopyAndItsImageBaseStayAsLoaded) {
       break;
     }
     case Afterwards::ReplaceShorter: {
-      std::vector<uint8_t> other = BuildPe(SampleSpec());
+      std::vector<uint8_t> other = BuildPe(SampleLayout());
       other.resize(0x400);
       ASSERT_TRUE(WriteWholeFile(path, other));
       ASSERT_EQ(ReadWholeFile(path), other);
