@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "load_input_layout.h"
 #include "pe_builder.h"
 #include "pe_reference.h"
 
@@ -25,17 +26,6 @@ struct Fixture {
   std::string name;
   Bytes bytes;
 };
-
-// The load target's control bytes; they mirror the layout described in fuzz_load.cpp.
-constexpr uint8_t kFailSizeQuery = 1 << 0;
-constexpr uint8_t kFailMapping = 1 << 1;
-constexpr uint8_t kFailView = 1 << 2;
-constexpr uint8_t kFailAllocation = 1 << 3;
-constexpr uint8_t kOpenMissingFile = 1 << 4;
-constexpr uint8_t kConvertBeforeLoad = 1 << 5;
-constexpr size_t kSlotCount = 4;
-constexpr size_t kSlotTextSize = 12;
-constexpr uint8_t kSlotAddressToOffset = 0x80;
 
 struct Slot {
   bool addressToOffset;

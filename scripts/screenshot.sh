@@ -13,13 +13,10 @@ cmake --build --preset windows --target PeOffset -j "$(nproc)" >/dev/null
 # A prefix of its own, so that stopping the program here cannot touch a test's processes.
 export PEOFFSET_WINEPREFIX=${TMPDIR:-/tmp}/peoffset-screenshot-prefix-$(id -u)
 
-fifo=$(mktemp -u)
-mkfifo "$fifo"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
-xvfb_pid=$!
-read -r display_number <"$fifo"
-rm -f "$fifo"
-export DISPLAY=":$display_number"
+# shellcheck source=../tests/wine/xvfb.sh
+. tests/wine/xvfb.sh
+start_private_xvfb
+xvfb_pid=$XVFB_PID
 cleanup() {
   WINEPREFIX=$PEOFFSET_WINEPREFIX wineserver -k 2>/dev/null || true
   kill "$xvfb_pid" 2>/dev/null || true

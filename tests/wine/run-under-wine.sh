@@ -44,14 +44,10 @@ trap cleanup EXIT
 if [ "${PEOFFSET_DISPLAY:-}" = xvfb ]; then
   exec 8>"$prefix.display.lock"
   flock 8
-  # -displayfd lets Xvfb pick a free display number and tell it, so parallel tests never collide.
-  fifo=$(mktemp -u)
-  mkfifo "$fifo"
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
-  xvfb_pid=$!
-  read -r display_number <"$fifo"
-  rm -f "$fifo"
-  export DISPLAY=":$display_number"
+  # shellcheck source=xvfb.sh
+  . "$(dirname "$0")/xvfb.sh"
+  start_private_xvfb
+  xvfb_pid=$XVFB_PID
 fi
 
 status=0
