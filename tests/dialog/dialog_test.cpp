@@ -214,6 +214,17 @@ TEST_F(DialogTest, EscAndEnterDoNothing) {
   });
 }
 
+TEST_F(DialogTest, SpaceOnTheFirstTabStopOpensTheOpenDialog) {
+  RunMainDialog([&](HWND dialog) {
+    ASSERT_EQ(GetFocus(), GetDlgItem(dialog, IDC_SELECT));
+    const int seen = OpenDialogsSeen();
+    PressKey(dialog, VK_SPACE);  // answered with cancel
+    EXPECT_EQ(OpenDialogsSeen(), seen + 1);
+    EXPECT_TRUE(TakeCaughtBoxes().empty());
+    EXPECT_EQ(ItemText(dialog, IDC_FILE_PATH), "");
+  });
+}
+
 TEST_F(DialogTest, TabVisitsTheTabStopsInTemplateOrder) {
   const int forward[] = {IDC_RAW_OFFSET, IDC_TO_ADDRESS, IDC_MEMORY_ADDRESS, IDC_TO_OFFSET, IDC_FILE_PATH,
                          IDC_HOME_PAGE,  IDC_CLOSE,      IDC_MINIMIZE,       IDC_SELECT};
