@@ -1,7 +1,6 @@
 #include "conversion.h"
 
 #include <cstdio>
-#include <cstring>
 
 #include "resource_ids.h"
 #include "texts.h"
