@@ -12,13 +12,14 @@ constexpr uint64_t kLfanewPosition = 0x3C;
 
 // Distances from e_lfanew.
 constexpr uint64_t kNumberOfSectionsOffset = 6;
+constexpr uint64_t kSizeOfOptionalHeaderOffset = 20;
 constexpr uint64_t kOptionalMagicOffset = 24;
 constexpr uint64_t kImageBaseOffset = 0x34;
-// Signature (4) + IMAGE_FILE_HEADER (20) + IMAGE_OPTIONAL_HEADER32 (224).
-constexpr uint64_t kSectionTableOffset = 248;
+// The optional header follows the signature (4) and IMAGE_FILE_HEADER (20); the section table follows
+// the optional header, whatever its size, as the loader's IMAGE_FIRST_SECTION finds it.
+constexpr uint64_t kOptionalHeaderOffset = 24;
 
 // IMAGE_SECTION_HEADER and the three of its fields that the mappings read.
-constexpr uint64_t kSectionEntrySize = 40;
 constexpr uint64_t kVirtualAddressInEntry = 12;
 constexpr uint64_t kSizeOfRawDataInEntry = 16;
 constexpr uint64_t kPointerToRawDataInEntry = 20;
@@ -26,41 +27,6 @@ constexpr uint64_t kEntryFieldsEnd = 24;
 
 bool ReadLfanew(const uint8_t* bytes, uint32_t length, uint32_t* lfanew) {
   return ReadLe32(bytes, length, kLfanewPosition, lfanew);
-}
-
-enum class MapFrom { RawOffset, Rva };
-
-// Walks the section table in order; the first entry whose half-open range [start, start + SizeOfRawData)
-// holds value decides. Ends wrap modulo 2^32, so a range that reaches 2^32 never matches.
-uint32_t MapThroughSections(const PeImage& image, uint32_t value, MapFrom from) {
-  uint32_t lfanew = 0;
-  uint16_t sectionCount = 0;
-  if (!ReadLfanew(image.bytes, image.size, &lfanew) ||
-      !ReadLe16(image.bytes, image.size, lfanew + kNumberOfSectionsOffset, &sectionCount)) {
-    return 0;
-  }
-  const uint64_t tableStart = lfanew + kSectionTableOffset;
-  for (uint32_t i = 0; i < sectionCount; ++i) {
-    const uint64_t entry = tableStart + kSectionEntrySize * i;
-    // Entries lie in table order, so once one runs past the buffer every later one does too.
-    if (!HasBytes(image.size, entry + kVirtualAddressInEntry, kEntryFieldsEnd - kVirtualAddressInEntry)) {
-      return 0;
-    }
-    uint32_t virtualAddress = 0;
-    uint32_t sizeOfRawData = 0;
-    uint32_t pointerToRawData = 0;
-    ReadLe32(image.bytes, image.size, entry + kVirtualAddressInEntry, &virtualAddress);
-    ReadLe32(image.bytes, image.size, entry + kSizeOfRawDataInEntry, &sizeOfRawData);
-    ReadLe32(image.bytes, image.size, entry + kPointerToRawDataInEntry, &pointerToRawData);
-
-    const uint32_t start = from == MapFrom::RawOffset ? pointerToRawData : virtualAddress;
-    const uint32_t target = from == MapFrom::RawOffset ? virtualAddress : pointerToRawData;
-    const uint32_t end = start + sizeOfRawData;
-    if (start <= value && value < end) {
-      return value - start + target;
-    }
-  }
-  return 0;
 }
 
 }  // namespace
@@ -98,10 +64,62 @@ bool IsPe32PlusImage(const uint8_t* bytes, uint32_t length) {
          ReadLe16(bytes, length, lfanew + kOptionalMagicOffset, &magic) && magic == kPe32PlusMagic;
 }
 
+bool LocateSectionTable(const uint8_t* bytes, uint32_t length, SectionTable* table) {
+  uint32_t lfanew = 0;
+  uint16_t count = 0;
+  uint16_t optionalHeaderSize = 0;
+  if (!ReadLfanew(bytes, length, &lfanew) ||
+      !ReadLe16(bytes, length, lfanew + kNumberOfSectionsOffset, &count) ||
+      !ReadLe16(bytes, length, lfanew + kSizeOfOptionalHeaderOffset, &optionalHeaderSize)) {
+    return false;
+  }
+  table->start = lfanew + kOptionalHeaderOffset + optionalHeaderSize;
+  table->count = count;
+  return true;
+}
+
+bool ReadSectionEntry(const uint8_t* bytes, uint32_t length, const SectionTable& table, uint32_t index,
+                      SectionEntry* entry) {
+  const uint64_t at = table.start + kSectionEntrySize * index;
+  if (index >= table.count ||
+      !HasBytes(length, at + kVirtualAddressInEntry, kEntryFieldsEnd - kVirtualAddressInEntry)) {
+    return false;
+  }
+  ReadLe32(bytes, length, at + kVirtualAddressInEntry, &entry->virtualAddress);
+  ReadLe32(bytes, length, at + kSizeOfRawDataInEntry, &entry->sizeOfRawData);
+  ReadLe32(bytes, length, at + kPointerToRawDataInEntry, &entry->pointerToRawData);
+  return true;
+}
+
+SectionMatch FindSection(const PeImage& image, uint32_t value, MapFrom from) {
+  constexpr SectionMatch kNoMatch = {false, 0, 0};
+  SectionTable table = {0, 0};
+  if (!LocateSectionTable(image.bytes, image.size, &table)) {
+    return kNoMatch;
+  }
+  for (uint32_t i = 0; i < table.count; ++i) {
+    SectionEntry entry = {0, 0, 0};
+    // Entries lie in table order, so once one runs past the buffer every later one does too.
+    if (!ReadSectionEntry(image.bytes, image.size, table, i, &entry)) {
+      return kNoMatch;
+    }
+    const uint32_t start = from == MapFrom::RawOffset ? entry.pointerToRawData : entry.virtualAddress;
+    const uint32_t target = from == MapFrom::RawOffset ? entry.virtualAddress : entry.pointerToRawData;
+    // Ends wrap modulo 2^32, so a range that reaches 2^32 never matches.
+    const uint32_t end = start + entry.sizeOfRawData;
+    if (start <= value && value < end) {
+      const uint32_t result = value - start + target;
+      // A result of 0 cannot be told from no match: the callers read 0 as a miss.
+      return result == 0 ? kNoMatch : SectionMatch{true, i, result};
+    }
+  }
+  return kNoMatch;
+}
+
 uint32_t RawOffsetToRva(const PeImage& image, uint32_t rawOffset) {
-  return MapThroughSections(image, rawOffset, MapFrom::RawOffset);
+  return FindSection(image, rawOffset, MapFrom::RawOffset).result;
 }
 
 uint32_t RvaToRawOffset(const PeImage& image, uint32_t rva) {
-  return MapThroughSections(image, rva, MapFrom::Rva);
+  return FindSection(image, rva, MapFrom::Rva).result;
 }

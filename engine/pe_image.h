@@ -28,6 +28,41 @@ bool HoldsImageBase(const uint8_t* bytes, uint32_t length);
 // True when the optional-header magic (16 bits at e_lfanew + 24) marks a PE32+ image.
 bool IsPe32PlusImage(const uint8_t* bytes, uint32_t length);
 
+// Where the section table lies: e_lfanew + 24 + SizeOfOptionalHeader, as the Windows loader finds it.
+struct SectionTable {
+  uint64_t start;  // 64 bits: e_lfanew near 2^32 plus the header must not wrap back into the buffer
+  uint16_t count;  // NumberOfSections
+};
+
+// The three fields of a section entry that the mappings read.
+struct SectionEntry {
+  uint32_t virtualAddress;
+  uint32_t sizeOfRawData;
+  uint32_t pointerToRawData;
+};
+
+// Each IMAGE_SECTION_HEADER is 40 bytes.
+constexpr uint64_t kSectionEntrySize = 40;
+
+// False when the buffer is too short for e_lfanew, NumberOfSections or SizeOfOptionalHeader.
+bool LocateSectionTable(const uint8_t* bytes, uint32_t length, SectionTable* table);
+
+// Entry index of the table; false when index is not below count or the entry's fields are not wholly
+// inside the buffer.
+bool ReadSectionEntry(const uint8_t* bytes, uint32_t length, const SectionTable& table, uint32_t index,
+                      SectionEntry* entry);
+
+enum class MapFrom { RawOffset, Rva };
+
+// The first entry in table order whose range [start, start + SizeOfRawData) holds value, and the value
+// mapped through it. A result of 0 counts as no match, as it does for the two mappings below.
+struct SectionMatch {
+  bool found;
+  uint32_t index;
+  uint32_t result;
+};
+SectionMatch FindSection(const PeImage& image, uint32_t value, MapFrom from);
+
 // Raw file offset to RVA through the first section whose raw range holds it; 0 when none does.
 uint32_t RawOffsetToRva(const PeImage& image, uint32_t rawOffset);
 

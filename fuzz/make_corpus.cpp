@@ -142,6 +142,20 @@ std::vector<Fixture> BuiltFixtures() {
   PeLayout pe32Plus = CompactSample();
   pe32Plus.optionalMagic = 0x20B;
   f.push_back({"pe32-plus", BuildPe(pe32Plus)});
+  // Optional headers of other sizes: the table follows the header wherever it ends.
+  const struct {
+    const char* name;
+    uint16_t size;
+  } optionalHeaders[] = {
+      {"optional-header-0x90", 0x90}, {"optional-header-0xF0", 0xF0}, {"optional-header-0", 0}};
+  for (const auto& header : optionalHeaders) {
+    PeLayout layout = CompactSample();
+    layout.optionalHeaderSize = header.size;
+    f.push_back({header.name, BuildPe(layout)});
+  }
+  Bytes tablePastEnd = BuildPe(CompactSample());
+  PutLe16(&tablePastEnd, 0x80 + 20, 0xFFFF);  // the table would start 64 KiB past the end of the file
+  f.push_back({"optional-header-past-end", tablePastEnd});
   PeLayout baseZero = CompactSample();
   baseZero.imageBase = 0;
   f.push_back({"image-base-zero", BuildPe(baseZero)});

@@ -18,7 +18,9 @@ constexpr uint32_t kPe32PlusMagic = 0x20B;
 constexpr uint64_t kNumberOfSectionsAt = 6;
 constexpr uint64_t kOptionalMagicAt = 24;
 constexpr uint64_t kImageBaseAt = 0x34;
-constexpr uint64_t kSectionTableAt = 248;  // signature, file header, 32-bit optional header
+constexpr uint64_t kSizeOfOptionalHeaderAt = 20;
+constexpr uint64_t kOptionalHeaderAt =
+    24;  // the section table follows the optional header, whatever its size
 
 // An IMAGE_SECTION_HEADER, and where its fields lie in it.
 constexpr uint64_t kSectionEntrySize = 40;
@@ -104,11 +106,14 @@ inline std::vector<Section> ReadSections(const uint8_t* bytes, size_t length) {
   std::vector<Section> sections;
   uint64_t lfanew = 0;
   uint32_t count = 0;
-  if (!Lfanew(bytes, length, &lfanew) || !Read16(bytes, length, lfanew + kNumberOfSectionsAt, &count)) {
+  uint32_t optionalHeaderSize = 0;
+  if (!Lfanew(bytes, length, &lfanew) || !Read16(bytes, length, lfanew + kNumberOfSectionsAt, &count) ||
+      !Read16(bytes, length, lfanew + kSizeOfOptionalHeaderAt, &optionalHeaderSize)) {
     return sections;
   }
+  const uint64_t table = lfanew + kOptionalHeaderAt + optionalHeaderSize;
   for (uint64_t i = 0; i < count; ++i) {
-    const uint64_t entry = lfanew + kSectionTableAt + kSectionEntrySize * i;
+    const uint64_t entry = table + kSectionEntrySize * i;
     if (!Fits(length, entry, kMappedFieldsEnd)) {
       break;
     }

@@ -112,13 +112,75 @@ TEST(SectionWalk, NeverLooksPastNumberOfSections) {
   EXPECT_EQ(RvaToRawOffset(none, 0x1000), 0u);
 }
 
-TEST(SectionWalk, TheTableStaysAt248WhateverSizeOfOptionalHeaderSays) {
-  PeLayout layout;
-  layout.sections = {{0x1000, 0, 0x200, 0x400}};
+TEST(SectionWalk, TheTableFollowsTheOptionalHeaderWhateverItsSize) {
+  const struct {
+    const char* name;
+    uint16_t optionalHeaderSize;
+  } cases[] = {
+      {"0x90, as in EFI images", 0x90},
+      {"0xE0, the usual PE32 header", 0xE0},
+      {"0xF0, padding between header and table", 0xF0},
+      {"0, the table right after the file header", 0},
+  };
+  for (const auto& c : cases) {
+    PeLayout layout = SampleLayout();
+    layout.optionalHeaderSize = c.optionalHeaderSize;
+    std::vector<uint8_t> bytes = BuildPe(layout);
+    // Decoy entries at e_lfanew + 248, where a fixed-distance reading would look.
+    if (c.optionalHeaderSize != 0xE0) {
+      for (uint32_t i = 0; i < 3; ++i) {
+        const uint32_t decoy = layout.lfanew + 248 + 40 * i;
+        if (decoy + 40 <= SectionTableOffset(layout) || decoy >= SectionTableOffset(layout) + 120) {
+          PutLe32(&bytes, decoy + 12, 0x9000);
+          PutLe32(&bytes, decoy + 16, 0x2200);
+          PutLe32(&bytes, decoy + 20, 0);
+        }
+      }
+    }
+    const PeImage image = ImageOver(bytes);
+    EXPECT_EQ(RawOffsetToRva(image, 0x400), 0x1000u) << c.name;
+    EXPECT_EQ(RawOffsetToRva(image, 0x1800), 0x3000u) << c.name;
+    EXPECT_EQ(RawOffsetToRva(image, 0x21FF), 0x41FFu) << c.name;
+    EXPECT_EQ(RvaToRawOffset(image, 0x4100), 0x2100u) << c.name;
+    EXPECT_EQ(RvaToRawOffset(image, 0x9100), 0u) << c.name;
+  }
+}
+
+TEST(SectionWalk, ATableThatStartsPastTheEndOfTheFileMatchesNothing) {
+  PeLayout layout = SampleLayout();
   std::vector<uint8_t> bytes = BuildPe(layout);
-  PutLe16(&bytes, layout.lfanew + 20, 0xF0);  // the size a PE32+ header would give
+  PutLe16(&bytes, layout.lfanew + 20, 0xFFFF);
   const PeImage image = ImageOver(bytes);
-  EXPECT_EQ(RawOffsetToRva(image, 0x400), 0x1000u);
+  EXPECT_EQ(RawOffsetToRva(image, 0x400), 0u);
+  EXPECT_EQ(RvaToRawOffset(image, 0x1000), 0u);
+  // The header cut just before SizeOfOptionalHeader: no table at all.
+  bytes.resize(layout.lfanew + 21);
+  const PeImage cut = {bytes.data(), static_cast<uint32_t>(bytes.size()), 0};
+  EXPECT_EQ(RawOffsetToRva(cut, 0x400), 0u);
+  SectionTable table = {0, 0};
+  EXPECT_FALSE(LocateSectionTable(bytes.data(), static_cast<uint32_t>(bytes.size()), &table));
+}
+
+TEST(SectionWalk, FindSectionNamesTheEntryThatDecides) {
+  std::vector<uint8_t> bytes = BuildPe(SampleLayout());
+  const PeImage image = ImageOver(bytes);
+  const struct {
+    uint32_t value;
+    MapFrom from;
+    bool found;
+    uint32_t index;
+    uint32_t result;
+  } cases[] = {
+      {0x400, MapFrom::RawOffset, true, 0, 0x1000},  {0x1800, MapFrom::RawOffset, true, 1, 0x3000},
+      {0x21FF, MapFrom::RawOffset, true, 2, 0x41FF}, {0x3FF, MapFrom::RawOffset, false, 0, 0},
+      {0x4100, MapFrom::Rva, true, 2, 0x2100},       {0x4200, MapFrom::Rva, false, 0, 0},
+  };
+  for (const auto& c : cases) {
+    const SectionMatch match = FindSection(image, c.value, c.from);
+    EXPECT_EQ(match.found, c.found) << std::hex << c.value;
+    EXPECT_EQ(match.index, c.index) << std::hex << c.value;
+    EXPECT_EQ(match.result, c.result) << std::hex << c.value;
+  }
 }
 
 TEST(SectionWalk, AnEntryCutShortByTheEndOfTheBufferNeverMatches) {

@@ -3,10 +3,9 @@
 #include <algorithm>
 
 namespace {
-constexpr uint32_t kSectionTableDistance = 248;
-constexpr uint32_t kSectionEntrySize = 40;
+constexpr uint32_t kOptionalHeaderDistance = 24;  // signature and IMAGE_FILE_HEADER
 constexpr uint16_t kMachineI386 = 0x14C;
-constexpr uint16_t kOptionalHeader32Size = 224;
+constexpr uint16_t kMachineAmd64 = 0x8664;
 }  // namespace
 
 void PutLe16(std::vector<uint8_t>* bytes, uint32_t position, uint16_t value) {
@@ -21,27 +20,38 @@ void PutLe32(std::vector<uint8_t>* bytes, uint32_t position, uint32_t value) {
 }
 
 uint32_t SectionTableOffset(const PeLayout& layout) {
-  return layout.lfanew + kSectionTableDistance;
+  return layout.lfanew + kOptionalHeaderDistance + layout.optionalHeaderSize;
 }
 
 std::vector<uint8_t> BuildPe(const PeLayout& layout) {
-  const uint32_t tableEnd =
-      SectionTableOffset(layout) + kSectionEntrySize * static_cast<uint32_t>(layout.sections.size());
+  const uint32_t tableEnd = SectionTableOffset(layout) + static_cast<uint32_t>(kSectionEntrySize) *
+                                                             static_cast<uint32_t>(layout.sections.size());
   std::vector<uint8_t> bytes(std::max(layout.fileLength, tableEnd), 0);
   bytes[0] = 'M';
   bytes[1] = 'Z';
   PutLe32(&bytes, 0x3C, layout.lfanew);
   bytes[layout.lfanew] = 'P';
   bytes[layout.lfanew + 1] = 'E';
-  PutLe16(&bytes, layout.lfanew + 4, kMachineI386);
+  const bool plus = layout.optionalMagic == kPe32PlusMagic;
+  PutLe16(&bytes, layout.lfanew + 4, plus ? kMachineAmd64 : kMachineI386);
   const int count = layout.numberOfSectionsField >= 0 ? layout.numberOfSectionsField
                                                       : static_cast<int>(layout.sections.size());
   PutLe16(&bytes, layout.lfanew + 6, static_cast<uint16_t>(count));
-  PutLe16(&bytes, layout.lfanew + 20, kOptionalHeader32Size);
-  PutLe16(&bytes, layout.lfanew + 24, layout.optionalMagic);
-  PutLe32(&bytes, layout.lfanew + 0x34, layout.imageBase);
+  PutLe16(&bytes, layout.lfanew + 20, layout.optionalHeaderSize);
+  // The magic and ImageBase are written even where a small optional header has no room for them: the
+  // section table, written afterwards, then overlays them as it would in such a file.
+  if (layout.lfanew + 0x38 <= bytes.size()) {
+    PutLe16(&bytes, layout.lfanew + 24, layout.optionalMagic);
+    if (plus) {
+      PutLe32(&bytes, layout.lfanew + 0x30, static_cast<uint32_t>(layout.imageBase));
+      PutLe32(&bytes, layout.lfanew + 0x34, static_cast<uint32_t>(layout.imageBase >> 32));
+    } else {
+      PutLe32(&bytes, layout.lfanew + 0x34, static_cast<uint32_t>(layout.imageBase));
+    }
+  }
   for (size_t i = 0; i < layout.sections.size(); ++i) {
-    const uint32_t entry = SectionTableOffset(layout) + kSectionEntrySize * static_cast<uint32_t>(i);
+    const uint32_t entry =
+        SectionTableOffset(layout) + static_cast<uint32_t>(kSectionEntrySize) * static_cast<uint32_t>(i);
     const SectionLayout& s = layout.sections[i];
     bytes[entry] = '.';
     bytes[entry + 1] = static_cast<uint8_t>('a' + i % 26);
@@ -56,6 +66,19 @@ std::vector<uint8_t> BuildPe(const PeLayout& layout) {
 PeImage ImageOver(std::vector<uint8_t>& bytes) {
   return {bytes.data(), static_cast<uint32_t>(bytes.size()),
           ReadImageBase(bytes.data(), static_cast<uint32_t>(bytes.size()))};
+}
+
+PeLayout Pe32PlusLayout() {
+  PeLayout layout;
+  layout.imageBase = 0x140000000;
+  layout.optionalMagic = kPe32PlusMagic;
+  layout.optionalHeaderSize = kPe32PlusOptionalHeaderSize;
+  layout.fileLength = 0x1400;
+  layout.sections = {
+      {0x1000, 0x800, 0x800, 0x400},
+      {0x2000, 0x300, 0x400, 0xC00},
+  };
+  return layout;
 }
 
 PeLayout SampleLayout() {

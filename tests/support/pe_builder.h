@@ -15,12 +15,17 @@ struct SectionLayout {
 
 struct PeLayout {
   uint32_t lfanew = 0x80;
-  uint32_t imageBase = 0x400000;
+  uint64_t imageBase = 0x400000;   // 32 bits at e_lfanew + 0x34 in PE32, 64 bits at + 0x30 in PE32+
   uint16_t optionalMagic = 0x10B;  // PE32
+  uint16_t optionalHeaderSize = 224;  // SizeOfOptionalHeader; the section table follows the header
   uint32_t fileLength = 0;         // the image is at least long enough for its section table
   std::vector<SectionLayout> sections;
   int numberOfSectionsField = -1;  // -1: the number of sections given
 };
+
+constexpr uint16_t kPe32Magic = 0x10B;
+constexpr uint16_t kPe32OptionalHeaderSize = 224;
+constexpr uint16_t kPe32PlusOptionalHeaderSize = 240;
 
 // Offset of the section table in an image built from layout.
 uint32_t SectionTableOffset(const PeLayout& layout);
@@ -32,6 +37,9 @@ void PutLe32(std::vector<uint8_t>* bytes, uint32_t position, uint32_t value);
 
 // A PeImage over bytes, as a load would hold it.
 PeImage ImageOver(std::vector<uint8_t>& bytes);
+
+// A PE32+ image: magic 0x20B, a 240-byte optional header, ImageBase 0x140000000, two sections.
+PeLayout Pe32PlusLayout();
 
 // The image of the mapping examples: e_lfanew 0x80, ImageBase 0x400000, length 0x2200, three sections.
 PeLayout SampleLayout();
