@@ -18,4 +18,3 @@ const char kCaptionOpenFailed[] = "打开文件错误";
 
 // The literal's own terminating zero is the one that ends the list.
 const char kOpenDialogFilter[] = "EXE 文件\0*.exe\0DLL 文件\0*.dll\0所有PE类型文件\0*.*\0";
-const unsigned kOpenDialogFilterSize = sizeof kOpenDialogFilter;

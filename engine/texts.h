@@ -21,4 +21,3 @@ extern const char kCaptionOpenFailed[];
 // The Open dialog's filter: description and pattern pairs, each zero-terminated, the list ended by
 // one more zero.
 extern const char kOpenDialogFilter[];
-extern const unsigned kOpenDialogFilterSize;  // bytes, the final zero included

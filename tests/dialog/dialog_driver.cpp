@@ -4,9 +4,7 @@
 #include <dlgs.h>
 #include <shlobj.h>
 
-#include <cstdio>
 #include <cstring>
-#include <fstream>
 
 #include "main_dialog.h"
 #include "resource_ids.h"
@@ -261,28 +259,4 @@ void DropFiles(HWND dialog, const std::vector<std::string>& names) {
   GlobalUnlock(memory);
   // The dialog finishes the drop, which frees the block.
   SendMessageA(dialog, WM_DROPFILES, reinterpret_cast<WPARAM>(memory), 0);
-}
-
-TempFiles::TempFiles() {
-  char base[MAX_PATH] = {};
-  GetTempPathA(sizeof base, base);
-  static int folders = 0;
-  char folder[MAX_PATH] = {};
-  std::snprintf(folder, sizeof folder, "%speoffset-dialog-%lu-%d", base, GetCurrentProcessId(), ++folders);
-  folder_ = folder;
-  CreateDirectoryA(folder_.c_str(), nullptr);
-}
-
-TempFiles::~TempFiles() {
-  for (const std::string& path : files_) {
-    DeleteFileA(path.c_str());
-  }
-  RemoveDirectoryA(folder_.c_str());
-}
-
-std::string TempFiles::Write(const char* name, const std::vector<uint8_t>& bytes) {
-  const std::string path = folder_ + "\\" + name;
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-  files_.push_back(path);
-  return path;
 }

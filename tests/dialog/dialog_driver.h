@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "test_files.h"
+
 enum class BoxIcon { None, Error, Warning, Other };
 
 struct CaughtBox {
@@ -36,20 +38,10 @@ std::vector<std::string> LastOpenDialogFileTypes();
 // Drops files on the dialog as the shell does: a DROPFILES block of ANSI names in WM_DROPFILES.
 void DropFiles(HWND dialog, const std::vector<std::string>& names);
 
-// A folder of this process's test files, removed with everything written into it.
-class TempFiles {
+// The dialog tests' folder of files: the shared temporary folder, under the names these tests use.
+class TempFiles : public TempFolder {
  public:
-  TempFiles();
-  ~TempFiles();
-  TempFiles(const TempFiles&) = delete;
-  TempFiles& operator=(const TempFiles&) = delete;
-  // Writes a file into the folder and gives its full path.
-  std::string Write(const char* name, const std::vector<uint8_t>& bytes);
-  const std::string& folder() const { return folder_; }
-
- private:
-  std::string folder_;
-  std::vector<std::string> files_;
+  const std::string& folder() const { return Path(); }
 };
 
 // Handles everything queued for the thread as the dialog's modal loop would.

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -504,10 +504,9 @@ class UrlHandlerOverride {
 
 std::string ReadWhenWritten(const std::string& path) {
   for (int i = 0; i < 300; ++i) {
-    std::ifstream in(path, std::ios::binary);
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (!text.empty() && text.back() == '\n') {
-      return text.substr(0, text.size() - 1);
+    const std::optional<std::vector<uint8_t>> text = ReadWholeFile(path);
+    if (text && !text->empty() && text->back() == '\n') {
+      return std::string(text->begin(), text->end() - 1);
     }
     Sleep(20);
   }

@@ -65,12 +65,6 @@ std::vector<uint8_t> EndsInsideTheSectionTable() {
   return bytes;
 }
 
-std::vector<uint8_t> Pe32Plus() {
-  PeLayout layout = SampleLayout();
-  layout.optionalMagic = 0x20B;
-  return BuildPe(layout);
-}
-
 std::vector<uint8_t> CutBeforeImageBase() {
   std::vector<uint8_t> bytes = BuildPe(SampleLayout());
   bytes.resize(0x80 + 0x30);
@@ -81,7 +75,7 @@ std::vector<HostileFile> HostileFiles() {
   return {
       {"e_lfanew past the end", LfanewPastTheEnd(), kGbkNotPeFile, kGbkCaptionOpenFailed, {}},
       {"cut before ImageBase", CutBeforeImageBase(), kGbkNotPeFile, kGbkCaptionOpenFailed, {}},
-      {"PE32+", Pe32Plus(), kGbkPe32PlusUnsupported, kGbkCaptionOpenFailed, {}},
+      {"PE32+", BuildPe(Pe32PlusLayout()), kGbkPe32PlusUnsupported, kGbkCaptionOpenFailed, {}},
       {"65535 sections, the table cut short",
        ManySectionsTableCutShort(),
        nullptr,

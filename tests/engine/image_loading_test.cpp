@@ -45,12 +45,6 @@ std::vector<uint8_t> ValidPe() {
   return BuildPe(SampleLayout());
 }
 
-std::vector<uint8_t> Pe32Plus() {
-  PeLayout layout = SampleLayout();
-  layout.optionalMagic = 0x20B;
-  return BuildPe(layout);
-}
-
 TEST_F(LoadImageFileTest, EachFailureShowsItsBoxFirstThenClosesInOrder) {
   const std::vector<uint8_t> shortMz = {'M', 'Z', 0, 0, 0, 0};
   std::vector<uint8_t> tooShortForImageBase = ValidPe();
@@ -111,7 +105,7 @@ TEST_F(LoadImageFileTest, EachFailureShowsItsBoxFirstThenClosesInOrder) {
        join(opened, closedAll)},
       {"too short for ImageBase", tooShortForImageBase, false, false, false, false, kGbkNotPeFile,
        kGbkCaptionOpenFailed, join(opened, closedAll)},
-      {"a PE32+ image", Pe32Plus(), false, false, false, false, kGbkPe32PlusUnsupported,
+      {"a PE32+ image", BuildPe(Pe32PlusLayout()), false, false, false, false, kGbkPe32PlusUnsupported,
        kGbkCaptionOpenFailed, join(opened, closedAll)},
       {"no private block", ValidPe(), false, false, false, true, kGbkOutOfMemory, nullptr,
        join(join(opened, {"allocate 8704"}), closedAll)},

@@ -4,6 +4,8 @@
 #include <ostream>
 #include <tuple>
 
+#include "owned_handle.h"
+
 #ifndef PEOFFSET_PROGRAM_PATH
 #error "PEOFFSET_PROGRAM_PATH must name the built program"
 #endif
@@ -22,52 +24,7 @@ std::string ProgramPath() {
   return ToWindowsPath(PEOFFSET_PROGRAM_PATH);
 }
 
-std::optional<std::vector<uint8_t>> ReadWholeFile(const std::string& path) {
-  const HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) {
-    return std::nullopt;
-  }
-  std::optional<std::vector<uint8_t>> bytes;
-  const DWORD size = GetFileSize(file, nullptr);
-  if (size != INVALID_FILE_SIZE) {
-    std::vector<uint8_t> content(size);
-    DWORD done = 0;
-    while (done < size) {
-      DWORD got = 0;
-      if (!ReadFile(file, content.data() + done, size - done, &got, nullptr) || got == 0) {
-        break;
-      }
-      done += got;
-    }
-    if (done == size) {
-      bytes = std::move(content);
-    }
-  }
-  CloseHandle(file);
-  return bytes;
-}
-
 namespace {
-
-class ResourceModule {
- public:
-  explicit ResourceModule(const std::string& path)
-      : module_(LoadLibraryExA(path.c_str(), nullptr,
-                               LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE)) {}
-  ~ResourceModule() {
-    if (module_ != nullptr) {
-      FreeLibrary(module_);
-    }
-  }
-  ResourceModule(const ResourceModule&) = delete;
-  ResourceModule& operator=(const ResourceModule&) = delete;
-
-  HMODULE Get() const { return module_; }
-
- private:
-  HMODULE module_;
-};
 
 std::string ResourceName(LPCSTR name) {
   if (IS_INTRESOURCE(name)) {
@@ -95,7 +52,8 @@ BOOL CALLBACK OnType(HMODULE module, LPSTR type, LONG_PTR param) {
 }  // namespace
 
 HMODULE ProgramModule() {
-  static const ResourceModule module(ProgramPath());
+  static const UniqueModule module(LoadLibraryExA(ProgramPath().c_str(), nullptr,
+                                                  LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE));
   return module.Get();
 }
 

@@ -9,14 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "test_files.h"  // ReadWholeFile, for the program's bytes
+
 // The path CMake gave for the program (PEOFFSET_PROGRAM_PATH), as a Windows path: a Linux absolute path
 // /x/y becomes Z:\x\y, Wine's drive for the root of the Linux file system; forward slashes become
 // backslashes.
 std::string ToWindowsPath(const std::string& path);
 std::string ProgramPath();
-
-// The file's bytes, or nullopt when it cannot be read.
-std::optional<std::vector<uint8_t>> ReadWholeFile(const std::string& path);
 
 // The program loaded once as a resource-only image (LOAD_LIBRARY_AS_DATAFILE |
 // LOAD_LIBRARY_AS_IMAGE_RESOURCE): nothing of it runs. nullptr when it could not be loaded.
