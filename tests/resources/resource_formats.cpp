@@ -162,18 +162,6 @@ VersionNode ParseVersionInfo(const std::vector<uint8_t>& bytes) {
   return ReadVersionNode(reader);
 }
 
-FixedFileInfo ParseFixedFileInfo(const std::vector<uint8_t>& bytes) {
-  ByteReader reader(bytes);
-  FixedFileInfo info;
-  for (uint32_t* field :
-       {&info.signature, &info.struct_version, &info.file_version_ms, &info.file_version_ls,
-        &info.product_version_ms, &info.product_version_ls, &info.file_flags_mask, &info.file_flags,
-        &info.file_os, &info.file_type, &info.file_subtype, &info.file_date_ms, &info.file_date_ls}) {
-    *field = reader.U32();
-  }
-  return info;
-}
-
 std::ostream& operator<<(std::ostream& os, const Rgb& colour) {
   return os << "(" << int{colour.r} << ", " << int{colour.g} << ", " << int{colour.b} << ")";
 }

@@ -78,17 +78,6 @@ struct VersionNode {
 
 VersionNode ParseVersionInfo(const std::vector<uint8_t>& bytes);
 
-// The fields of a VS_FIXEDFILEINFO, in their order.
-struct FixedFileInfo {
-  uint32_t signature = 0, struct_version = 0;
-  uint32_t file_version_ms = 0, file_version_ls = 0;
-  uint32_t product_version_ms = 0, product_version_ls = 0;
-  uint32_t file_flags_mask = 0, file_flags = 0, file_os = 0, file_type = 0, file_subtype = 0;
-  uint32_t file_date_ms = 0, file_date_ls = 0;
-};
-
-FixedFileInfo ParseFixedFileInfo(const std::vector<uint8_t>& bytes);
-
 struct Rgb {
   uint8_t r = 0, g = 0, b = 0;
   bool operator==(const Rgb& other) const { return r == other.r && g == other.g && b == other.b; }

@@ -1,8 +1,13 @@
-// The version block as the built program carries it, walked node by node and read back through the
-// version API: numbers, flags, the one Chinese (PRC) Unicode translation, and the build date.
+// The version block as Explorer's properties page and every other program read it: through
+// GetFileVersionInfoW and VerQueryValueW on the built program's file. Every string of the one string
+// table is compared with its exact text; only the list of what the block holds, which no API gives, is
+// walked node by node.
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <cwchar>
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -12,105 +17,142 @@
 
 namespace {
 
-std::wstring Widen(const std::string& ascii) {
-  return std::wstring(ascii.begin(), ascii.end());
-}
+constexpr wchar_t kStringTable[] = L"\\StringFileInfo\\080404b0\\";  // Chinese (PRC), Unicode
 
-// The string table's values that the program's identity depends on. The others (comments, company,
-// description, copyright) are prose and are only required to be there.
 struct ExpectedString {
   const wchar_t* key;
-  const wchar_t* value;  // nullptr: any non-empty text
+  std::wstring value;
 };
 
-const ExpectedString kStrings[] = {
-    {L"FileVersion", L"1, 0, 0, 1"}, {L"ProductVersion", L"1, 0, 0, 1"},
-    {L"InternalName", L"PeOffset"},  {L"OriginalFilename", L"PeOffset.exe"},
-    {L"ProductName", L"PeOffset"},   {L"Comments", nullptr},
-    {L"CompanyName", nullptr},       {L"FileDescription", nullptr},
-    {L"LegalCopyright", nullptr},
+// Every string of the table, as the resource script gives it, the build date included.
+const std::vector<ExpectedString> kStrings = {
+    // 在PE文件的文件偏移与内存地址之间换算
+    {L"Comments",
+     L"\u5728PE\u6587\u4ef6\u7684\u6587\u4ef6\u504f\u79fb\u4e0e\u5185\u5b58\u5730\u5740\u4e4b\u95f4"
+     L"\u6362\u7b97"},
+    {L"CompanyName", L"PeOffset \u5f00\u53d1\u8005"},                             // PeOffset 开发者
+    {L"FileDescription", L"PE\u6587\u4ef6\u504f\u79fb\u91cf\u8ba1\u7b97\u5668"},  // PE文件偏移量计算器
+    {L"FileVersion", L"1, 0, 0, 1"},
+    {L"InternalName", L"PeOffset"},
+    // Copyright (C) 2026 PeOffset 开发者，MIT 许可证
+    {L"LegalCopyright", L"Copyright (C) 2026 PeOffset \u5f00\u53d1\u8005\uff0cMIT \u8bb8\u53ef\u8bc1"},
+    {L"OriginalFilename", L"PeOffset.exe"},
+    {L"ProductName", L"PeOffset"},
+    {L"ProductVersion", L"1, 0, 0, 1"},
+    {L"SpecialBuild", Widen(PEOFFSET_BUILD_DATE)},
 };
+
+std::string Narrow(const std::wstring& ascii) {
+  return std::string(ascii.begin(), ascii.end());
+}
 
 class VersionBlock : public ::testing::Test {
  protected:
   void SetUp() override {
+    const std::wstring path = Widen(ProgramPath());
+    DWORD ignored = 0;
+    const DWORD size = GetFileVersionInfoSizeW(path.c_str(), &ignored);
+    ASSERT_NE(size, 0u) << "no version block in " << ProgramPath() << ": error " << GetLastError();
+    block_.resize(size);
+    ASSERT_TRUE(GetFileVersionInfoW(path.c_str(), 0, size, block_.data())) << "error " << GetLastError();
+
+    // No API lists what the block holds, so the resource is also walked for that.
     ASSERT_NE(ProgramModule(), nullptr) << "cannot load " << ProgramPath();
     const auto bytes = ResourceBytes(ProgramModule(), RT_VERSION, 1, kChinesePrc);
     ASSERT_TRUE(bytes.has_value()) << "no version block 1 in language 0x0804";
-    root_ = ParseVersionInfo(*bytes);
-    ASSERT_EQ(root_.length, bytes->size()) << "the block's length is not the resource's size";
+    resource_ = *bytes;
+    root_ = ParseVersionInfo(resource_);
+    ASSERT_EQ(root_.length, resource_.size()) << "the block's length is not the resource's size";
   }
 
-  // The string table 080404b0: Chinese (PRC), Unicode.
-  const VersionNode* Strings() const {
-    const VersionNode* file_info = root_.Child(L"StringFileInfo");
-    return file_info == nullptr ? nullptr : file_info->Child(L"080404b0");
+  // What VerQueryValueW finds under query; nullopt when it finds nothing.
+  std::optional<std::vector<uint8_t>> Value(const std::wstring& query) const {
+    void* value = nullptr;
+    UINT length = 0;
+    if (!VerQueryValueW(block_.data(), query.c_str(), &value, &length)) {
+      return std::nullopt;
+    }
+    const auto* bytes = static_cast<const uint8_t*>(value);
+    return std::vector<uint8_t>(bytes, bytes + length);
   }
 
-  VersionNode root_;
+  // The string of the table under key, up to its terminating zero; nullopt when the table has none.
+  std::optional<std::wstring> String(const std::wstring& key) const {
+    void* value = nullptr;
+    UINT length = 0;  // in characters, for a string
+    if (!VerQueryValueW(block_.data(), (kStringTable + key).c_str(), &value, &length)) {
+      return std::nullopt;
+    }
+    const auto* text = static_cast<const wchar_t*>(value);
+    return std::wstring(text, wcsnlen(text, length));
+  }
+
+  std::vector<uint8_t> block_;     // as GetFileVersionInfoW gives it
+  std::vector<uint8_t> resource_;  // the RT_VERSION resource
+  VersionNode root_;               // resource_, walked
 };
 
 TEST_F(VersionBlock, FixedInfoHasTheVersionAndFlags) {
-  EXPECT_EQ(root_.key, L"VS_VERSION_INFO");
-  EXPECT_EQ(root_.type, 0);
-  ASSERT_EQ(root_.value.size(), 52u) << "VS_FIXEDFILEINFO";
-  const FixedFileInfo info = ParseFixedFileInfo(root_.value);
-  EXPECT_EQ(Hex32(info.signature), "0xFEEF04BD");
-  EXPECT_EQ(Hex32(info.struct_version), "0x00010000");
-  EXPECT_EQ(Hex32(info.file_version_ms), "0x00010000");
-  EXPECT_EQ(Hex32(info.file_version_ls), "0x00000001");
-  EXPECT_EQ(Hex32(info.product_version_ms), "0x00010000");
-  EXPECT_EQ(Hex32(info.product_version_ls), "0x00000001");
-  EXPECT_EQ(Hex32(info.file_flags_mask), "0x0000003F");
-  EXPECT_EQ(Hex32(info.file_flags), Hex32(VS_FF_SPECIALBUILD))
+  void* value = nullptr;
+  UINT length = 0;
+  ASSERT_TRUE(VerQueryValueW(block_.data(), L"\\", &value, &length));
+  ASSERT_EQ(length, sizeof(VS_FIXEDFILEINFO));
+  const VS_FIXEDFILEINFO& info = *static_cast<const VS_FIXEDFILEINFO*>(value);
+  EXPECT_EQ(Hex32(info.dwSignature), "0xFEEF04BD");
+  EXPECT_EQ(Hex32(info.dwStrucVersion), "0x00010000");
+  EXPECT_EQ(Hex32(info.dwFileVersionMS), "0x00010000");
+  EXPECT_EQ(Hex32(info.dwFileVersionLS), "0x00000001");
+  EXPECT_EQ(Hex32(info.dwProductVersionMS), "0x00010000");
+  EXPECT_EQ(Hex32(info.dwProductVersionLS), "0x00000001");
+  EXPECT_EQ(Hex32(info.dwFileFlagsMask), "0x0000003F");
+  EXPECT_EQ(Hex32(info.dwFileFlags), Hex32(VS_FF_SPECIALBUILD))
       << "only the special-build flag: no debug, no prerelease";
-  EXPECT_EQ(Hex32(info.file_os), Hex32(VOS_NT_WINDOWS32));
-  EXPECT_EQ(info.file_type, static_cast<uint32_t>(VFT_APP));
-  EXPECT_EQ(info.file_subtype, 0u);
+  EXPECT_EQ(Hex32(info.dwFileOS), Hex32(VOS_NT_WINDOWS32));
+  EXPECT_EQ(info.dwFileType, static_cast<DWORD>(VFT_APP));
+  EXPECT_EQ(info.dwFileSubtype, 0u);
+  EXPECT_EQ(info.dwFileDateMS, 0u);
+  EXPECT_EQ(info.dwFileDateLS, 0u);
 }
 
 TEST_F(VersionBlock, HasOnlyTheChineseUnicodeTranslation) {
+  EXPECT_EQ(Value(L"\\VarFileInfo\\Translation"), (std::vector<uint8_t>{0x04, 0x08, 0xB0, 0x04}))
+      << "exactly one pair: language 0x0804, code page 1200";
+
+  EXPECT_EQ(root_.key, L"VS_VERSION_INFO");
   ASSERT_EQ(root_.children.size(), 2u);
   EXPECT_EQ(root_.children[0].key, L"StringFileInfo");
   EXPECT_EQ(root_.children[1].key, L"VarFileInfo");
-  const VersionNode* var_info = root_.Child(L"VarFileInfo");
-  ASSERT_NE(var_info, nullptr);
-  ASSERT_EQ(var_info->children.size(), 1u);
-  const VersionNode& translation = var_info->children[0];
-  EXPECT_EQ(translation.key, L"Translation");
-  EXPECT_EQ(translation.type, 0);
-  EXPECT_EQ(translation.value, (std::vector<uint8_t>{0x04, 0x08, 0xB0, 0x04}))
-      << "exactly one pair: language 0x0804, code page 1200";
-
-  const VersionNode* string_info = root_.Child(L"StringFileInfo");
-  ASSERT_NE(string_info, nullptr);
-  ASSERT_EQ(string_info->children.size(), 1u);
-  EXPECT_EQ(string_info->children[0].key, L"080404b0");
+  ASSERT_EQ(root_.children[0].children.size(), 1u) << "string tables";
+  EXPECT_EQ(root_.children[0].children[0].key, L"080404b0");
+  ASSERT_EQ(root_.children[1].children.size(), 1u);
+  EXPECT_EQ(root_.children[1].children[0].key, L"Translation");
 }
 
 TEST_F(VersionBlock, StringsNameTheProgram) {
-  const VersionNode* strings = Strings();
-  ASSERT_NE(strings, nullptr);
+  std::set<std::wstring> expectedKeys;
   for (const ExpectedString& expected : kStrings) {
-    SCOPED_TRACE(std::string(expected.key, expected.key + wcslen(expected.key)));
-    const VersionNode* value = strings->Child(expected.key);
-    ASSERT_NE(value, nullptr) << "missing";
-    EXPECT_EQ(value->type, 1) << "not text";
-    if (expected.value != nullptr) {
-      EXPECT_EQ(value->text, expected.value);
-    } else {
-      EXPECT_FALSE(value->text.empty());
-    }
+    EXPECT_EQ(String(expected.key), expected.value) << Narrow(expected.key);
+    expectedKeys.insert(expected.key);
   }
-  EXPECT_EQ(strings->children.size(), std::size(kStrings) + 1) << "values besides these and SpecialBuild";
+
+  // These and no others.
+  const VersionNode* file_info = root_.Child(L"StringFileInfo");
+  ASSERT_NE(file_info, nullptr);
+  const VersionNode* table = file_info->Child(L"080404b0");
+  ASSERT_NE(table, nullptr);
+  std::set<std::wstring> keys;
+  for (const VersionNode& value : table->children) {
+    EXPECT_EQ(value.type, 1) << Narrow(value.key) << " is not text";
+    keys.insert(value.key);
+  }
+  EXPECT_EQ(table->children.size(), keys.size()) << "a string is there twice";
+  EXPECT_EQ(keys, expectedKeys);
 }
 
 TEST_F(VersionBlock, SpecialBuildIsTheBuildDate) {
-  const VersionNode* strings = Strings();
-  ASSERT_NE(strings, nullptr);
-  const VersionNode* special = strings->Child(L"SpecialBuild");
-  ASSERT_NE(special, nullptr);
-  const std::wstring& date = special->text;
+  const std::optional<std::wstring> special = String(L"SpecialBuild");
+  ASSERT_TRUE(special.has_value());
+  const std::wstring& date = *special;
   ASSERT_EQ(date.size(), 8u) << "not YYYYMMDD";
   for (wchar_t c : date) {
     ASSERT_TRUE(c >= L'0' && c <= L'9') << "not YYYYMMDD";
@@ -127,45 +169,13 @@ TEST_F(VersionBlock, SpecialBuildIsTheBuildDate) {
   EXPECT_EQ(date, Widen(PEOFFSET_BUILD_DATE));
 }
 
-// What Explorer's properties page and other programs see, through the version API on the file.
-TEST(VersionApi, ReadsTheSameBlockFromTheFile) {
-  const std::wstring path = Widen(ProgramPath());
-  DWORD ignored = 0;
-  const DWORD size = GetFileVersionInfoSizeW(path.c_str(), &ignored);
-  ASSERT_NE(size, 0u) << "error " << GetLastError();
-  std::vector<uint8_t> block(size);
-  ASSERT_TRUE(GetFileVersionInfoW(path.c_str(), 0, size, block.data())) << "error " << GetLastError();
+// The block the version API reads from the file is the program's version resource, byte for byte: what
+// the walk above lists is what the API answers from.
+class VersionApi : public VersionBlock {};
 
-  void* value = nullptr;
-  UINT length = 0;
-  ASSERT_TRUE(VerQueryValueW(block.data(), L"\\", &value, &length));
-  ASSERT_EQ(length, sizeof(VS_FIXEDFILEINFO));
-  const auto* bytes = static_cast<const uint8_t*>(value);
-  const FixedFileInfo info = ParseFixedFileInfo(std::vector<uint8_t>(bytes, bytes + length));
-  EXPECT_EQ(Hex32(info.signature), "0xFEEF04BD");
-  EXPECT_EQ(Hex32(info.file_version_ms), "0x00010000");
-  EXPECT_EQ(Hex32(info.file_version_ls), "0x00000001");
-  EXPECT_EQ(Hex32(info.file_flags), Hex32(VS_FF_SPECIALBUILD));
-
-  ASSERT_TRUE(VerQueryValueW(block.data(), L"\\VarFileInfo\\Translation", &value, &length));
-  ASSERT_EQ(length, 4u) << "one translation";
-  const auto* translation = static_cast<const uint8_t*>(value);
-  EXPECT_EQ(translation[0] | (translation[1] << 8), 0x0804);
-  EXPECT_EQ(translation[2] | (translation[3] << 8), 1200);
-
-  const struct {
-    const wchar_t* query;
-    std::wstring expected;
-  } kQueries[] = {
-      {L"\\StringFileInfo\\080404b0\\FileVersion", L"1, 0, 0, 1"},
-      {L"\\StringFileInfo\\080404b0\\ProductVersion", L"1, 0, 0, 1"},
-      {L"\\StringFileInfo\\080404b0\\SpecialBuild", Widen(PEOFFSET_BUILD_DATE)},
-  };
-  for (const auto& query : kQueries) {
-    SCOPED_TRACE(std::string(query.query, query.query + wcslen(query.query)));
-    ASSERT_TRUE(VerQueryValueW(block.data(), query.query, &value, &length));
-    EXPECT_EQ(std::wstring(static_cast<const wchar_t*>(value)), query.expected);
-  }
+TEST_F(VersionApi, ReadsTheSameBlockFromTheFile) {
+  ASSERT_GE(block_.size(), resource_.size());
+  EXPECT_EQ(std::vector<uint8_t>(block_.begin(), block_.begin() + resource_.size()), resource_);
 }
 
 }  // namespace
