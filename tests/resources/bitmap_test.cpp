@@ -1,5 +1,5 @@
 // The skin's bitmaps as the built program carries them: plain 24-bit DIBs of the sizes the skin draws,
-// with pixels that tell each picture from the others.
+// with pixels that tell each picture from the others, read through LoadImage, GetObject and GetDIBits.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "built_program.h"
+#include "owned_handle.h"
 #include "resource_formats.h"
 #include "resource_ids.h"
 
@@ -30,20 +31,53 @@ const BitmapSize kBitmaps[] = {
     {IDB_CLOSE, 16, 16},        {IDB_MINIMIZE, 16, 16},   {IDB_BANNER, 230, 18},
 };
 
-// The bitmap's bytes as a DIB; fails the test when it is missing or not a plain 24-bit DIB.
-void LoadDib(WORD id, Dib24* dib, std::vector<uint8_t>* bytes = nullptr) {
+// A bitmap of the program as LoadImage gives it, a DIB section of the resource's format, and its pixels
+// through GetDIBits, row by row from the top.
+struct LoadedBitmap {
+  DIBSECTION section{};
+  int width = 0;
+  int height = 0;
+  std::vector<Rgb> pixels;
+
+  Rgb At(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
+};
+
+constexpr WORD kRequestedBitCount = 32;  // one RGBQUAD a pixel: rows need no padding
+
+// Fails the test when the bitmap is missing or is not a DIB section.
+void LoadBitmapResource(WORD id, LoadedBitmap* bitmap) {
   ASSERT_NE(ProgramModule(), nullptr) << "cannot load " << ProgramPath();
-  const auto data = ResourceBytes(ProgramModule(), RT_BITMAP, id, kChinesePrc);
-  ASSERT_TRUE(data.has_value()) << "no bitmap " << id << " in language 0x0804";
-  *dib = ParseDib24(*data);
-  if (bytes != nullptr) {
-    *bytes = *data;
+  const UniqueBitmap loaded(static_cast<HBITMAP>(
+      LoadImageA(ProgramModule(), MAKEINTRESOURCEA(id), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION)));
+  ASSERT_TRUE(loaded.Valid()) << "no bitmap " << id << ": error " << GetLastError();
+  ASSERT_EQ(GetObjectA(loaded.Get(), sizeof bitmap->section, &bitmap->section),
+            static_cast<int>(sizeof bitmap->section))
+      << "bitmap " << id << " is not a DIB section";
+  bitmap->width = bitmap->section.dsBm.bmWidth;
+  bitmap->height = bitmap->section.dsBm.bmHeight;
+
+  BITMAPINFO request{};
+  request.bmiHeader.biSize = sizeof request.bmiHeader;
+  request.bmiHeader.biWidth = bitmap->width;
+  request.bmiHeader.biHeight = -bitmap->height;  // top-down
+  request.bmiHeader.biPlanes = 1;
+  request.bmiHeader.biBitCount = kRequestedBitCount;
+  request.bmiHeader.biCompression = BI_RGB;
+  std::vector<RGBQUAD> quads(static_cast<size_t>(bitmap->width) * bitmap->height);
+  const UniqueMemoryDc dc(CreateCompatibleDC(nullptr));
+  ASSERT_TRUE(dc.Valid());
+  ASSERT_EQ(GetDIBits(dc.Get(), loaded.Get(), 0, bitmap->height, quads.data(), &request, DIB_RGB_COLORS),
+            bitmap->height)
+      << "the pixels of bitmap " << id;
+  bitmap->pixels.clear();
+  for (const RGBQUAD& quad : quads) {
+    bitmap->pixels.push_back(Rgb{quad.rgbRed, quad.rgbGreen, quad.rgbBlue});
   }
 }
 
-std::map<Rgb, int> Histogram(const Dib24& dib) {
+std::map<Rgb, int> Histogram(const LoadedBitmap& bitmap) {
   std::map<Rgb, int> counts;
-  for (const Rgb& pixel : dib.pixels) {
+  for (const Rgb& pixel : bitmap.pixels) {
     ++counts[pixel];
   }
   return counts;
@@ -56,7 +90,8 @@ TEST_P(Bitmap, IsAPlain24BitDibOfItsSize) {
   ASSERT_NE(ProgramModule(), nullptr) << "cannot load " << ProgramPath();
   const auto bytes = ResourceBytes(ProgramModule(), RT_BITMAP, expected.id, kChinesePrc);
   ASSERT_TRUE(bytes.has_value()) << "no bitmap " << expected.id << " in language 0x0804";
-  // The resource starts at the BITMAPINFOHEADER: a .bmp file's BITMAPFILEHEADER ("BM") is not part of it.
+  // The header as stored: GetObject hands back a bottom-up header even for a top-down resource (Wine).
+  // The resource starts at it: a .bmp file's BITMAPFILEHEADER ("BM") is not part of it.
   const BitmapInfoHeader header = ParseBitmapInfoHeader(*bytes);
   EXPECT_EQ(header.size, 40u);
   EXPECT_EQ(header.width, expected.width);
@@ -65,9 +100,16 @@ TEST_P(Bitmap, IsAPlain24BitDibOfItsSize) {
   EXPECT_EQ(header.bit_count, 24);
   EXPECT_EQ(header.compression, static_cast<uint32_t>(BI_RGB));
   EXPECT_EQ(header.colours_used, 0u);
+  const size_t stride = (static_cast<size_t>(expected.width) * 3 + 3) & ~static_cast<size_t>(3);
+  EXPECT_EQ(bytes->size(), header.size + stride * expected.height)
+      << "bytes besides the header and the pixels";
 
-  const Dib24 dib = ParseDib24(*bytes);
-  EXPECT_EQ(bytes->size(), header.size + dib.pixel_bytes) << "bytes besides the header and the pixels";
+  // What the skin gets of it.
+  LoadedBitmap bitmap;
+  ASSERT_NO_FATAL_FAILURE(LoadBitmapResource(expected.id, &bitmap));
+  EXPECT_EQ(bitmap.width, expected.width);
+  EXPECT_EQ(bitmap.height, expected.height);
+  EXPECT_EQ(bitmap.section.dsBm.bmBitsPixel, 24);
 }
 
 INSTANTIATE_TEST_SUITE_P(ProgramBitmaps, Bitmap, ::testing::ValuesIn(kBitmaps),
@@ -78,10 +120,10 @@ INSTANTIATE_TEST_SUITE_P(ProgramBitmaps, Bitmap, ::testing::ValuesIn(kBitmaps),
 const Rgb kBackground{40, 39, 41};
 
 TEST(ArrowButtons, AreMirrorImagesInOrangeOnTheBackground) {
-  Dib24 to_address, to_offset;
-  ASSERT_NO_FATAL_FAILURE(LoadDib(IDB_TO_ADDRESS, &to_address));
-  ASSERT_NO_FATAL_FAILURE(LoadDib(IDB_TO_OFFSET, &to_offset));
-  for (const Dib24* dib : {&to_address, &to_offset}) {
+  LoadedBitmap to_address, to_offset;
+  ASSERT_NO_FATAL_FAILURE(LoadBitmapResource(IDB_TO_ADDRESS, &to_address));
+  ASSERT_NO_FATAL_FAILURE(LoadBitmapResource(IDB_TO_OFFSET, &to_offset));
+  for (const LoadedBitmap* dib : {&to_address, &to_offset}) {
     const std::map<Rgb, int> colours = Histogram(*dib);
     EXPECT_EQ(colours.count(Rgb{254, 191, 143}), 1u);
     EXPECT_EQ(colours.count(kBackground), 1u);
@@ -101,8 +143,8 @@ TEST(ArrowButtons, AreMirrorImagesInOrangeOnTheBackground) {
 }
 
 TEST(SelectButton, IsOrangeDotsOnTheBackground) {
-  Dib24 dib;
-  ASSERT_NO_FATAL_FAILURE(LoadDib(IDB_SELECT, &dib));
+  LoadedBitmap dib;
+  ASSERT_NO_FATAL_FAILURE(LoadBitmapResource(IDB_SELECT, &dib));
   const std::map<Rgb, int> colours = Histogram(dib);
   EXPECT_EQ(colours.count(Rgb{254, 192, 144}), 1u);
   ASSERT_EQ(colours.count(kBackground), 1u);
@@ -112,9 +154,9 @@ TEST(SelectButton, IsOrangeDotsOnTheBackground) {
 }
 
 TEST(CaptionButtons, AreTheirOwnPictures) {
-  Dib24 close, minimize;
-  ASSERT_NO_FATAL_FAILURE(LoadDib(IDB_CLOSE, &close));
-  ASSERT_NO_FATAL_FAILURE(LoadDib(IDB_MINIMIZE, &minimize));
+  LoadedBitmap close, minimize;
+  ASSERT_NO_FATAL_FAILURE(LoadBitmapResource(IDB_CLOSE, &close));
+  ASSERT_NO_FATAL_FAILURE(LoadBitmapResource(IDB_MINIMIZE, &minimize));
   EXPECT_EQ(Histogram(close).count(Rgb{239, 239, 138}), 1u);
   const std::map<Rgb, int> minimize_colours = Histogram(minimize);
   EXPECT_EQ(minimize_colours.count(Rgb{254, 254, 144}), 1u);
@@ -122,8 +164,8 @@ TEST(CaptionButtons, AreTheirOwnPictures) {
 }
 
 TEST(Banner, HasExactlyTwoColours) {
-  Dib24 dib;
-  ASSERT_NO_FATAL_FAILURE(LoadDib(IDB_BANNER, &dib));
+  LoadedBitmap dib;
+  ASSERT_NO_FATAL_FAILURE(LoadBitmapResource(IDB_BANNER, &dib));
   std::set<Rgb> colours;
   for (const auto& [colour, count] : Histogram(dib)) {
     colours.insert(colour);
@@ -132,8 +174,8 @@ TEST(Banner, HasExactlyTwoColours) {
 }
 
 TEST(EditPattern, IsNearBlack) {
-  Dib24 dib;
-  ASSERT_NO_FATAL_FAILURE(LoadDib(IDB_EDIT_PATTERN, &dib));
+  LoadedBitmap dib;
+  ASSERT_NO_FATAL_FAILURE(LoadBitmapResource(IDB_EDIT_PATTERN, &dib));
   size_t deep_grey = 0;
   for (const Rgb& pixel : dib.pixels) {
     const int brightest = std::max({pixel.r, pixel.g, pixel.b});

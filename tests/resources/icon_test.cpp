@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "built_program.h"
+#include "owned_handle.h"
 #include "resource_formats.h"
 #include "resource_ids.h"
 
@@ -78,19 +79,19 @@ TEST_F(MainIcon, EveryImageIsWhatItsEntrySays) {
 TEST_F(MainIcon, LoadsAsAnIconOfEachSize) {
   for (int size : {16, 32, 48}) {
     SCOPED_TRACE("size " + std::to_string(size));
-    const HICON icon = static_cast<HICON>(
-        LoadImageA(ProgramModule(), MAKEINTRESOURCEA(IDI_MAIN), IMAGE_ICON, size, size, LR_DEFAULTCOLOR));
-    ASSERT_NE(icon, nullptr) << "error " << GetLastError();
+    const UniqueIcon icon(static_cast<HICON>(
+        LoadImageA(ProgramModule(), MAKEINTRESOURCEA(IDI_MAIN), IMAGE_ICON, size, size, LR_DEFAULTCOLOR)));
+    ASSERT_TRUE(icon.Valid()) << "error " << GetLastError();
     ICONINFO info{};
-    ASSERT_TRUE(GetIconInfo(icon, &info));
+    ASSERT_TRUE(GetIconInfo(icon.Get(), &info));
+    // GetIconInfo hands over copies of the two bitmaps, which the caller deletes.
+    const UniqueBitmap colour_bitmap(info.hbmColor);
+    const UniqueBitmap mask_bitmap(info.hbmMask);
     BITMAP colour{};
-    ASSERT_NE(info.hbmColor, nullptr);
-    ASSERT_NE(GetObjectA(info.hbmColor, sizeof colour, &colour), 0);
+    ASSERT_TRUE(colour_bitmap.Valid());
+    ASSERT_NE(GetObjectA(colour_bitmap.Get(), sizeof colour, &colour), 0);
     EXPECT_EQ(colour.bmWidth, size);
     EXPECT_EQ(colour.bmHeight, size);
-    DeleteObject(info.hbmColor);
-    DeleteObject(info.hbmMask);
-    DestroyIcon(icon);
   }
 }
 

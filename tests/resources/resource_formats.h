@@ -88,7 +88,8 @@ struct Rgb {
 };
 std::ostream& operator<<(std::ostream& os, const Rgb& colour);
 
-// The BITMAPINFOHEADER at the start of a DIB (an RT_BITMAP resource or an icon image).
+// The BITMAPINFOHEADER at the start of a DIB (an RT_BITMAP resource or an icon image) as stored: the API
+// hands back an icon in the display's format, and a bitmap's header always bottom-up.
 struct BitmapInfoHeader {
   uint32_t size = 0;
   int32_t width = 0;
@@ -102,21 +103,6 @@ struct BitmapInfoHeader {
 };
 
 BitmapInfoHeader ParseBitmapInfoHeader(const std::vector<uint8_t>& bytes);
-
-// An uncompressed 24-bit DIB without a colour table, its rows turned top-down.
-struct Dib24 {
-  BitmapInfoHeader header;
-  int width = 0;
-  int height = 0;
-  std::vector<Rgb> pixels;  // row by row from the top
-  size_t pixel_bytes = 0;   // the size of the pixel array, rows padded to four bytes
-
-  Rgb At(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
-};
-
-// Throws std::runtime_error when the DIB is not an uncompressed 24-bit one with a plain
-// BITMAPINFOHEADER, and std::out_of_range when its pixels do not fit the bytes.
-Dib24 ParseDib24(const std::vector<uint8_t>& bytes);
 
 // A GRPICONDIRENTRY of an RT_GROUP_ICON resource.
 struct GroupIconEntry {

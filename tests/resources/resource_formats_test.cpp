@@ -137,18 +137,6 @@ TEST(VersionInfo, RefusesAChildLongerThanItsParent) {
   EXPECT_THROW(ParseVersionInfo(bytes), std::out_of_range);
 }
 
-TEST(Dib24, RefusesPixelsPastTheEnd) {
-  std::vector<uint8_t> bytes(40 + 4 * 2 - 1);
-  bytes[0] = 40;  // biSize
-  bytes[4] = 1;   // width 1
-  bytes[8] = 2;   // height 2
-  bytes[12] = 1;  // planes
-  bytes[14] = 24;
-  EXPECT_THROW(ParseDib24(bytes), std::out_of_range);
-  bytes.push_back(0);
-  EXPECT_EQ(ParseDib24(bytes).pixels.size(), 2u);
-}
-
 TEST(PeHeaders, RefusesAFileWithoutSignatures) {
   EXPECT_THROW(ParsePeHeaders(std::vector<uint8_t>(64)), std::runtime_error);
   std::vector<uint8_t> mz(64);

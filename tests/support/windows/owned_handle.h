@@ -33,3 +33,4 @@ using UniqueHandle = Owned<HANDLE, CloseHandle>;  // files, mappings, events, pr
 using UniqueModule = Owned<HMODULE, FreeLibrary>;
 using UniqueBitmap = Owned<HBITMAP, DeleteObject>;
 using UniqueIcon = Owned<HICON, DestroyIcon>;
+using UniqueMemoryDc = Owned<HDC, DeleteDC>;  // from CreateCompatibleDC
