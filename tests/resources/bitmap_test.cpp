@@ -87,12 +87,11 @@ class Bitmap : public ::testing::TestWithParam<BitmapSize> {};
 
 TEST_P(Bitmap, IsAPlain24BitDibOfItsSize) {
   const BitmapSize& expected = GetParam();
-  ASSERT_NE(ProgramModule(), nullptr) << "cannot load " << ProgramPath();
-  const auto bytes = ResourceBytes(ProgramModule(), RT_BITMAP, expected.id, kChinesePrc);
-  ASSERT_TRUE(bytes.has_value()) << "no bitmap " << expected.id << " in language 0x0804";
+  std::vector<uint8_t> bytes;
+  ASSERT_NO_FATAL_FAILURE(ProgramResource(RT_BITMAP, expected.id, &bytes));
   // The header as stored: GetObject hands back a bottom-up header even for a top-down resource (Wine).
   // The resource starts at it: a .bmp file's BITMAPFILEHEADER ("BM") is not part of it.
-  const BitmapInfoHeader header = ParseBitmapInfoHeader(*bytes);
+  const BitmapInfoHeader header = ParseBitmapInfoHeader(bytes);
   EXPECT_EQ(header.size, 40u);
   EXPECT_EQ(header.width, expected.width);
   EXPECT_EQ(header.height, expected.height) << "a bottom-up DIB has a positive height";
@@ -101,7 +100,7 @@ TEST_P(Bitmap, IsAPlain24BitDibOfItsSize) {
   EXPECT_EQ(header.compression, static_cast<uint32_t>(BI_RGB));
   EXPECT_EQ(header.colours_used, 0u);
   const size_t stride = (static_cast<size_t>(expected.width) * 3 + 3) & ~static_cast<size_t>(3);
-  EXPECT_EQ(bytes->size(), header.size + stride * expected.height)
+  EXPECT_EQ(bytes.size(), header.size + stride * expected.height)
       << "bytes besides the header and the pixels";
 
   // What the skin gets of it.

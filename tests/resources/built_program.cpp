@@ -1,5 +1,7 @@
 #include "built_program.h"
 
+#include <gtest/gtest.h>
+
 #include <iomanip>
 #include <ostream>
 #include <tuple>
@@ -88,4 +90,12 @@ std::optional<std::vector<uint8_t>> ResourceBytes(HMODULE module, LPCSTR type, W
     return std::nullopt;
   }
   return std::vector<uint8_t>(data, data + size);
+}
+
+void ProgramResource(LPCSTR type, WORD id, std::vector<uint8_t>* bytes) {
+  ASSERT_NE(ProgramModule(), nullptr) << "cannot load " << ProgramPath();
+  const auto found = ResourceBytes(ProgramModule(), type, id, kChinesePrc);
+  ASSERT_TRUE(found.has_value()) << "no resource " << id << " of type " << reinterpret_cast<ULONG_PTR>(type)
+                                 << " in language 0x0804";
+  *bytes = *found;
 }

@@ -41,3 +41,7 @@ std::optional<std::vector<uint8_t>> ResourceBytes(HMODULE module, LPCSTR type, W
 
 // Chinese (PRC), the language of every resource of the program.
 inline constexpr WORD kChinesePrc = 0x0804;
+
+// The program's resource of this type and id in Chinese (PRC); fails the test when the program cannot be
+// loaded or has no such resource.
+void ProgramResource(LPCSTR type, WORD id, std::vector<uint8_t>* bytes);

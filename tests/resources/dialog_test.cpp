@@ -51,10 +51,7 @@ const ExpectedControl kControls[] = {
 class MainDialogTemplate : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_NE(ProgramModule(), nullptr) << "cannot load " << ProgramPath();
-    const auto bytes = ResourceBytes(ProgramModule(), RT_DIALOG, IDD_MAIN, kChinesePrc);
-    ASSERT_TRUE(bytes.has_value()) << "no dialog " << IDD_MAIN << " in language 0x0804";
-    bytes_ = *bytes;
+    ASSERT_NO_FATAL_FAILURE(ProgramResource(RT_DIALOG, IDD_MAIN, &bytes_));
     dialog_ = ParseDialogTemplateEx(bytes_);
   }
 

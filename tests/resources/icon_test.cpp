@@ -24,10 +24,7 @@ const ExpectedImage kImages[] = {{16, 8}, {16, 24}, {32, 24}, {48, 24}};
 class MainIcon : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_NE(ProgramModule(), nullptr) << "cannot load " << ProgramPath();
-    const auto bytes = ResourceBytes(ProgramModule(), RT_GROUP_ICON, IDI_MAIN, kChinesePrc);
-    ASSERT_TRUE(bytes.has_value()) << "no icon group " << IDI_MAIN << " in language 0x0804";
-    bytes_ = *bytes;
+    ASSERT_NO_FATAL_FAILURE(ProgramResource(RT_GROUP_ICON, IDI_MAIN, &bytes_));
     group_ = ParseGroupIconDir(bytes_);
   }
 

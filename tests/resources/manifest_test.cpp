@@ -78,10 +78,9 @@ bool IsUtf8(const std::string& text) {
 class Manifest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_NE(ProgramModule(), nullptr) << "cannot load " << ProgramPath();
-    const auto bytes = ResourceBytes(ProgramModule(), RT_MANIFEST, 1, kChinesePrc);
-    ASSERT_TRUE(bytes.has_value()) << "no manifest 1 in language 0x0804";
-    xml_.assign(bytes->begin(), bytes->end());
+    std::vector<uint8_t> bytes;
+    ASSERT_NO_FATAL_FAILURE(ProgramResource(RT_MANIFEST, 1, &bytes));
+    xml_.assign(bytes.begin(), bytes.end());
   }
 
   std::string xml_;

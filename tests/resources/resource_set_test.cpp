@@ -53,10 +53,9 @@ TEST(ProgramResources, AreAllInChinesePrc) {
 }
 
 TEST(ProgramResources, AreExactlyTheProgramsOwn) {
-  ASSERT_NE(ProgramModule(), nullptr);
-  const auto group = ResourceBytes(ProgramModule(), RT_GROUP_ICON, IDI_MAIN, kChinesePrc);
-  ASSERT_TRUE(group.has_value()) << "no icon group " << IDI_MAIN;
-  const GroupIconDir icons = ParseGroupIconDir(*group);
+  std::vector<uint8_t> group;
+  ASSERT_NO_FATAL_FAILURE(ProgramResource(RT_GROUP_ICON, IDI_MAIN, &group));
+  const GroupIconDir icons = ParseGroupIconDir(group);
   ASSERT_EQ(icons.entries.size(), 4u);
 
   std::set<ResourceKey> expected = {

@@ -57,10 +57,7 @@ class VersionBlock : public ::testing::Test {
     ASSERT_TRUE(GetFileVersionInfoW(path.c_str(), 0, size, block_.data())) << "error " << GetLastError();
 
     // No API lists what the block holds, so the resource is also walked for that.
-    ASSERT_NE(ProgramModule(), nullptr) << "cannot load " << ProgramPath();
-    const auto bytes = ResourceBytes(ProgramModule(), RT_VERSION, 1, kChinesePrc);
-    ASSERT_TRUE(bytes.has_value()) << "no version block 1 in language 0x0804";
-    resource_ = *bytes;
+    ASSERT_NO_FATAL_FAILURE(ProgramResource(RT_VERSION, 1, &resource_));
     root_ = ParseVersionInfo(resource_);
     ASSERT_EQ(root_.length, resource_.size()) << "the block's length is not the resource's size";
   }
