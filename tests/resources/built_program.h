@@ -9,8 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "test_files.h"  // ReadWholeFile, for the program's bytes
-
 // The path CMake gave for the program (PEOFFSET_PROGRAM_PATH), as a Windows path: a Linux absolute path
 // /x/y becomes Z:\x\y, Wine's drive for the root of the Linux file system; forward slashes become
 // backslashes.

@@ -11,6 +11,7 @@
 
 #include "built_program.h"
 #include "resource_formats.h"
+#include "test_files.h"
 
 namespace {
 

@@ -1,5 +1,8 @@
-// Parsers for the resource formats the program carries and for the PE headers of its file, all written
-// against the documented layouts and reading through ByteReader, so that every field is checked in bytes.
+// Parsers for what no Win32 API reads for the tests: the dialog template, the nodes of a version block
+// (the API answers a query, it lists nothing), the icon group directory, a DIB's header as stored, and
+// the PE headers of the program's file (the system's readers lay structures over the file's bytes). All
+// are written against the documented layouts and read through ByteReader, so that every field is
+// checked in bytes.
 #pragma once
 
 #include <cstddef>

@@ -14,6 +14,7 @@
 #include "build_info.h"
 #include "built_program.h"
 #include "resource_formats.h"
+#include "test_files.h"
 
 namespace {
 
