@@ -19,6 +19,7 @@
 #include "pe_builder.h"
 #include "placement.h"
 #include "resource_ids.h"
+#include "test_files.h"
 #include "windows_platform.h"
 
 namespace {
