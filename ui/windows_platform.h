@@ -9,12 +9,20 @@
 // The MessageBoxA style of each look.
 UINT MessageBoxStyleOf(MessageLook look);
 
+// A path crosses the engine's platform interface in UTF-8, which holds every name a wide entry point
+// gives. Both give a zero-terminated block from calloc that the caller frees, or nullptr when the text
+// cannot be converted (not valid UTF-8) or no memory can be had.
+char* Utf8FromWide(const wchar_t* text);
+// The path as CreateFileW takes it: UTF-16, in the extended form where it is too long for the plain one.
+wchar_t* CreateFilePathOf(const char* utf8Path);
+
 class WindowsPlatform : public Platform {
  public:
   uint32_t ReadFieldText(WindowRef window, int fieldId, char* buffer, uint32_t capacity) override;
   void WriteFieldText(WindowRef window, int fieldId, const char* text) override;
   void ShowMessage(WindowRef window, const char* text, const char* caption, MessageLook look) override;
 
+  // path: UTF-8.
   PlatformHandle OpenFileForReading(const char* path) override;
   uint32_t QueryFileSize(PlatformHandle file) override;
   PlatformHandle CreateReadOnlyMapping(PlatformHandle file) override;
