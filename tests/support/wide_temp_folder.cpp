@@ -2,9 +2,6 @@
 
 #include <windows.h>
 
-namespace {
-
-// Removes a folder and everything in it.
 bool RemoveTree(const std::wstring& folder) {
   WIN32_FIND_DATAW found;
   HANDLE search = FindFirstFileW((folder + L"\\*").c_str(), &found);
@@ -16,16 +13,17 @@ bool RemoveTree(const std::wstring& folder) {
         continue;
       }
       const std::wstring child = folder + L"\\" + name;
-      removed = ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? RemoveTree(child)
-                                                                          : DeleteFileW(child.c_str())) &&
-                removed;
+      if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+        removed = RemoveTree(child) && removed;
+      } else {
+        SetFileAttributesW(child.c_str(), FILE_ATTRIBUTE_NORMAL);
+        removed = DeleteFileW(child.c_str()) && removed;
+      }
     } while (FindNextFileW(search, &found));
     FindClose(search);
   }
   return RemoveDirectoryW(folder.c_str()) && removed;
 }
-
-}  // namespace
 
 std::wstring ExtendedForm(const std::wstring& fullPath) {
   return L"\\\\?\\" + fullPath;

@@ -23,5 +23,9 @@ class WideTempFolder {
   std::wstring path_;
 };
 
+// Removes a folder and everything in it; true when all of it went. Give it the extended form to reach
+// paths of any length.
+bool RemoveTree(const std::wstring& folder);
+
 // The extended form of a full path ("\\?\C:\..."), which the wide file functions take at any length.
 std::wstring ExtendedForm(const std::wstring& fullPath);

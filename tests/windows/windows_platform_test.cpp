@@ -18,6 +18,7 @@
 #include "image_loading.h"
 #include "pe_builder.h"
 #include "recording_platform.h"
+#include "wide_temp_folder.h"
 
 namespace {
 
@@ -103,30 +104,6 @@ std::wstring Widen(const std::string& ansi) {
       MultiByteToWideChar(CP_ACP, 0, ansi.data(), static_cast<int>(ansi.size()), wide.data(), wide.size());
   wide.resize(length);
   return wide;
-}
-
-// Removes a folder and everything in it; the wide calls with the \\?\ prefix reach paths of any length.
-bool RemoveTree(const std::wstring& folder) {
-  WIN32_FIND_DATAW found;
-  HANDLE search = FindFirstFileW((folder + L"\\*").c_str(), &found);
-  bool removed = true;
-  if (search != INVALID_HANDLE_VALUE) {
-    do {
-      const std::wstring name = found.cFileName;
-      if (name == L"." || name == L"..") {
-        continue;
-      }
-      const std::wstring child = folder + L"\\" + name;
-      if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-        removed = RemoveTree(child) && removed;
-      } else {
-        SetFileAttributesW(child.c_str(), FILE_ATTRIBUTE_NORMAL);
-        removed = DeleteFileW(child.c_str()) && removed;
-      }
-    } while (FindNextFileW(search, &found));
-    FindClose(search);
-  }
-  return RemoveDirectoryW(folder.c_str()) && removed;
 }
 
 // A fresh folder of its own under the temporary folder, removed with everything in it when the test ends,
