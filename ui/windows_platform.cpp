@@ -41,6 +41,11 @@ char* Utf8FromWide(const wchar_t* text) {
   return utf8;
 }
 
+namespace {
+
+// The path as CreateFileW takes it: UTF-16, in the extended form where it is too long for the plain one.
+// A block from calloc that the caller frees; nullptr when the path is no valid UTF-8 or no memory can be
+// had.
 wchar_t* CreateFilePathOf(const char* utf8Path) {
   const int size = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8Path, -1, nullptr, 0);
   if (size <= 0) {
@@ -58,6 +63,8 @@ wchar_t* CreateFilePathOf(const char* utf8Path) {
   std::memcpy(path, prefix.text, added * sizeof(wchar_t));
   return path;
 }
+
+}  // namespace
 
 PlatformHandle WindowsPlatform::OpenFileForReading(const char* path) {
   wchar_t* widePath = CreateFilePathOf(path);

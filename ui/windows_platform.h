@@ -9,12 +9,10 @@
 // The MessageBoxA style of each look.
 UINT MessageBoxStyleOf(MessageLook look);
 
-// A path crosses the engine's platform interface in UTF-8, which holds every name a wide entry point
-// gives. Both give a zero-terminated block from calloc that the caller frees, or nullptr when the text
-// cannot be converted (not valid UTF-8) or no memory can be had.
+// A path crosses the engine's platform interface in UTF-8, which carries every well-formed UTF-16 name
+// exactly (an unpaired surrogate becomes U+FFFD). Gives a zero-terminated block from calloc that the
+// caller frees, or nullptr when no memory can be had.
 char* Utf8FromWide(const wchar_t* text);
-// The path as CreateFileW takes it: UTF-16, in the extended form where it is too long for the plain one.
-wchar_t* CreateFilePathOf(const char* utf8Path);
 
 class WindowsPlatform : public Platform {
  public:
