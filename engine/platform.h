@@ -28,7 +28,8 @@ class Platform {
   // system's default one.
   virtual void ShowMessage(WindowRef window, const char* text, const char* caption, MessageLook look) = 0;
 
-  // Opens an existing file for reading while others may only read it; nullptr when it cannot.
+  // Opens an existing file for reading while others may only read it; nullptr when it cannot. The path
+  // is UTF-8, so that every file name reaches the platform exactly, whatever the system's code page.
   virtual PlatformHandle OpenFileForReading(const char* path) = 0;
   // The low 32 bits of the file's length, or kInvalidFileSize.
   virtual uint32_t QueryFileSize(PlatformHandle file) = 0;

@@ -18,6 +18,10 @@ extern const char kTextPe32PlusUnsupported[];
 extern const char kTextOutOfMemory[];
 extern const char kCaptionOpenFailed[];
 
+// The Open dialog's intake.
+extern const char kTextOpenDialogFailed[];
+
 // The Open dialog's filter: description and pattern pairs, each zero-terminated, the list ended by
 // one more zero.
 extern const char kOpenDialogFilter[];
+extern const unsigned kOpenDialogFilterSize;  // bytes, the final zero included

@@ -11,6 +11,7 @@
 #include "image_loading.h"
 #include "resource_ids.h"
 #include "texts.h"
+#include "windows_platform.h"
 
 #ifndef HOME_PAGE_URL
 #error "HOME_PAGE_URL is a build setting (the CMake cache variable PEOFFSET_HOME_PAGE_URL)"
@@ -22,47 +23,80 @@ const char kHomePageUrl[] = HOME_PAGE_URL;
 namespace {
 
 constexpr DWORD kOpenFileNameSize = 88;  // the full record, its trailing reserved fields included
-static_assert(sizeof(OPENFILENAMEA) == kOpenFileNameSize, "OPENFILENAMEA must be the full 88-byte record");
+static_assert(sizeof(OPENFILENAMEW) == kOpenFileNameSize, "OPENFILENAMEW must be the full 88-byte record");
 
-constexpr DWORD kPathBufferSize = MAX_PATH;
+// The longest path the wide file functions take, 32767 characters, and its terminating zero.
+constexpr DWORD kPathBufferChars = 32768;
 
-// Both intakes end alike: release, load, and on success show the path.
-void ReplaceHeldImage(HWND window, const char* path) {
-  ReleaseImage();
-  if (LoadImageFile(path, window) == 1) {
-    SetDlgItemTextA(window, IDC_FILE_PATH, path);
+// The program's texts are GBK bytes whatever the system's ANSI code page.
+constexpr UINT kGbkCodePage = 936;
+
+void ShowOutOfMemory(HWND window) {
+  g_platform->ShowMessage(window, kTextOutOfMemory, nullptr, MessageLook::Error);
+}
+
+// Both intakes end alike: release, load, and on success show the path exactly as it was given.
+void ReplaceHeldImage(HWND window, const wchar_t* path) {
+  char* utf8Path = Utf8FromWide(path);
+  if (utf8Path == nullptr) {
+    ShowOutOfMemory(window);
+    return;
   }
+  ReleaseImage();
+  if (LoadImageFile(utf8Path, window) == 1) {
+    SetDlgItemTextW(window, IDC_FILE_PATH, path);
+  }
+  std::free(utf8Path);
+}
+
+// The filter in UTF-16, its zeros included; a block from calloc that the caller frees, or nullptr.
+wchar_t* WideOpenDialogFilter() {
+  const int length = static_cast<int>(kOpenDialogFilterSize);
+  const int chars = MultiByteToWideChar(kGbkCodePage, 0, kOpenDialogFilter, length, nullptr, 0);
+  auto* filter = chars > 0 ? static_cast<wchar_t*>(std::calloc(chars, sizeof(wchar_t))) : nullptr;
+  if (filter != nullptr) {
+    MultiByteToWideChar(kGbkCodePage, 0, kOpenDialogFilter, length, filter, chars);
+  }
+  return filter;
 }
 
 }  // namespace
 
 void SelectFileByDialog(HWND window) {
-  char path[kPathBufferSize];
-  OPENFILENAMEA dialog;
-  std::memset(path, 0, sizeof path);
-  std::memset(&dialog, 0, sizeof dialog);
-  dialog.lStructSize = kOpenFileNameSize;
-  dialog.hwndOwner = window;
-  dialog.lpstrFilter = kOpenDialogFilter;
-  dialog.lpstrFile = path;
-  dialog.nMaxFile = kPathBufferSize;
-  dialog.Flags = OFN_FILEMUSTEXIST;
-  if (GetOpenFileNameA(&dialog) == 0) {
-    return;
+  wchar_t* filter = WideOpenDialogFilter();
+  auto* path = static_cast<wchar_t*>(std::calloc(kPathBufferChars, sizeof(wchar_t)));
+  if (filter != nullptr && path != nullptr) {
+    OPENFILENAMEW dialog;
+    std::memset(&dialog, 0, sizeof dialog);
+    dialog.lStructSize = kOpenFileNameSize;
+    dialog.hwndOwner = window;
+    dialog.lpstrFilter = filter;
+    dialog.lpstrFile = path;
+    dialog.nMaxFile = kPathBufferChars;
+    dialog.Flags = OFN_FILEMUSTEXIST;
+    if (GetOpenFileNameW(&dialog) != 0) {
+      ReplaceHeldImage(window, path);
+    } else if (CommDlgExtendedError() != 0) {
+      // A cancel leaves no error; any other failure would otherwise look as if the button did nothing.
+      g_platform->ShowMessage(window, kTextOpenDialogFailed, nullptr, MessageLook::Error);
+    }
+  } else {
+    ShowOutOfMemory(window);
   }
-  ReplaceHeldImage(window, path);
+  std::free(path);
+  std::free(filter);
 }
 
 void AcceptDroppedFile(HWND window, HDROP drop) {
-  const UINT length = DragQueryFileA(drop, 0, nullptr, 0);
-  char* name = static_cast<char*>(std::calloc(length + size_t{1}, 1));
+  const UINT length = DragQueryFileW(drop, 0, nullptr, 0);
+  auto* name = static_cast<wchar_t*>(std::calloc(length + size_t{1}, sizeof(wchar_t)));
   if (name != nullptr) {
-    DragQueryFileA(drop, 0, name, length + 1);
+    DragQueryFileW(drop, 0, name, length + 1);
   }
   // The drop's data goes back before any load, whatever the load then does.
   DragFinish(drop);
   if (name == nullptr) {
-    g_platform->ShowMessage(window, kTextOutOfMemory, nullptr, MessageLook::Error);
+    ShowOutOfMemory(window);
     return;
   }
   ReplaceHeldImage(window, name);

@@ -12,7 +12,8 @@ extern const char kHomePageUrl[];
 INT_PTR CALLBACK MainDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 // Chooses the action by the control id alone.
 void HandleCommand(HWND window, int controlId, HWND control, int notificationCode);
-// The Open dialog; on a choice, the held image is replaced by the chosen file.
+// The Open dialog; on a choice, the held image is replaced by the chosen file. A dialog that fails, as
+// opposed to one the user cancels, says so in a box.
 void SelectFileByDialog(HWND window);
 // The first name of a drop replaces the held image; other names are ignored.
 void AcceptDroppedFile(HWND window, HDROP drop);

@@ -9,12 +9,18 @@
 // The MessageBoxA style of each look.
 UINT MessageBoxStyleOf(MessageLook look);
 
+// A path crosses the engine's platform interface in UTF-8, which carries every well-formed UTF-16 name
+// exactly (an unpaired surrogate becomes U+FFFD). Gives a zero-terminated block from calloc that the
+// caller frees, or nullptr when no memory can be had.
+char* Utf8FromWide(const wchar_t* text);
+
 class WindowsPlatform : public Platform {
  public:
   uint32_t ReadFieldText(WindowRef window, int fieldId, char* buffer, uint32_t capacity) override;
   void WriteFieldText(WindowRef window, int fieldId, const char* text) override;
   void ShowMessage(WindowRef window, const char* text, const char* caption, MessageLook look) override;
 
+  // path: UTF-8.
   PlatformHandle OpenFileForReading(const char* path) override;
   uint32_t QueryFileSize(PlatformHandle file) override;
   PlatformHandle CreateReadOnlyMapping(PlatformHandle file) override;

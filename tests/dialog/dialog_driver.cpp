@@ -17,7 +17,7 @@ constexpr int kMessageBoxTextId = 0xFFFF;
 HHOOK g_cbtHook = nullptr;
 HWND g_mainDialog = nullptr;
 std::vector<CaughtBox> g_boxes;
-std::string g_openDialogAnswer;
+std::wstring g_openDialogAnswer;  // UTF-16, so that any name can be typed into the dialog
 int g_openDialogsSeen = 0;
 std::vector<std::string> g_openDialogFileTypes;
 std::vector<WPARAM> g_systemCommands;
@@ -84,7 +84,7 @@ void RecordOpenDialog(HWND dialog) {
     return;
   }
   const int nameBox = GetDlgItem(dialog, cmb13) != nullptr ? cmb13 : edt1;
-  SetDlgItemTextA(dialog, nameBox, g_openDialogAnswer.c_str());
+  SetDlgItemTextW(dialog, nameBox, g_openDialogAnswer.c_str());
   PostMessageA(dialog, WM_COMMAND, IDOK, 0);
 }
 
@@ -180,6 +180,13 @@ std::vector<CaughtBox> TakeCaughtBoxes() {
 }
 
 void AnswerOpenDialogWith(const std::string& path) {
+  std::wstring wide(path.size(), L'\0');
+  wide.resize(MultiByteToWideChar(CP_ACP, 0, path.data(), static_cast<int>(path.size()), wide.data(),
+                                  static_cast<int>(wide.size())));
+  g_openDialogAnswer = wide;
+}
+
+void AnswerOpenDialogWithWide(const std::wstring& path) {
   g_openDialogAnswer = path;
 }
 
@@ -207,6 +214,13 @@ void ClickButton(HWND dialog, int controlId) {
 
 std::string ItemText(HWND dialog, int controlId) {
   return TextOf(GetDlgItem(dialog, controlId));
+}
+
+std::wstring ItemTextWide(HWND dialog, int controlId) {
+  HWND item = GetDlgItem(dialog, controlId);
+  std::wstring text(GetWindowTextLengthW(item) + 1, L'\0');
+  text.resize(GetWindowTextW(item, text.data(), static_cast<int>(text.size())));
+  return text;
 }
 
 void TypeInto(HWND dialog, int controlId, const std::string& text) {
@@ -242,21 +256,35 @@ std::vector<WPARAM> TakeSystemCommands() {
   return commands;
 }
 
-void DropFiles(HWND dialog, const std::vector<std::string>& names) {
-  size_t size = sizeof(DROPFILES) + 1;  // the list ends with one more zero
-  for (const std::string& name : names) {
-    size += name.size() + 1;
+namespace {
+
+// A DROPFILES block as the shell makes it: the header, then each name with its zero, then one more zero.
+template <typename Char>
+void DropBlock(HWND dialog, const std::vector<std::basic_string<Char>>& names) {
+  size_t size = sizeof(DROPFILES) + sizeof(Char);
+  for (const std::basic_string<Char>& name : names) {
+    size += (name.size() + 1) * sizeof(Char);
   }
   HGLOBAL memory = GlobalAlloc(GHND, size);
   auto* drop = static_cast<DROPFILES*>(GlobalLock(memory));
   drop->pFiles = sizeof(DROPFILES);
-  drop->fWide = FALSE;
-  char* list = reinterpret_cast<char*>(drop) + sizeof(DROPFILES);
-  for (const std::string& name : names) {
-    std::memcpy(list, name.c_str(), name.size() + 1);
+  drop->fWide = sizeof(Char) == sizeof(wchar_t);
+  auto* list = reinterpret_cast<Char*>(reinterpret_cast<char*>(drop) + sizeof(DROPFILES));
+  for (const std::basic_string<Char>& name : names) {
+    std::memcpy(list, name.c_str(), (name.size() + 1) * sizeof(Char));
     list += name.size() + 1;
   }
   GlobalUnlock(memory);
   // The dialog finishes the drop, which frees the block.
   SendMessageA(dialog, WM_DROPFILES, reinterpret_cast<WPARAM>(memory), 0);
+}
+
+}  // namespace
+
+void DropFiles(HWND dialog, const std::vector<std::string>& names) {
+  DropBlock(dialog, names);
+}
+
+void DropWideFiles(HWND dialog, const std::vector<std::wstring>& names) {
+  DropBlock(dialog, names);
 }

@@ -31,12 +31,16 @@ std::vector<CaughtBox> TakeCaughtBoxes();
 // When set, the next Open dialog gets this text typed into its file-name box and is confirmed with OK;
 // when empty, it is cancelled. Returns how many Open dialogs were seen.
 void AnswerOpenDialogWith(const std::string& path);
+// The same with a name in UTF-16, for names outside the ANSI code page.
+void AnswerOpenDialogWithWide(const std::wstring& path);
 int OpenDialogsSeen();
 // The descriptions of the Open dialog's file types, as it listed them (GBK).
 std::vector<std::string> LastOpenDialogFileTypes();
 
 // Drops files on the dialog as the shell does: a DROPFILES block of ANSI names in WM_DROPFILES.
 void DropFiles(HWND dialog, const std::vector<std::string>& names);
+// The same with a block of UTF-16 names (fWide set), as the shell gives names outside the code page.
+void DropWideFiles(HWND dialog, const std::vector<std::wstring>& names);
 
 // The dialog tests' folder of files: the shared temporary folder, under the names these tests use.
 class TempFiles : public TempFolder {
@@ -52,6 +56,8 @@ void ClickButton(HWND dialog, int controlId);
 
 // The text of a dialog item, in the ANSI code page.
 std::string ItemText(HWND dialog, int controlId);
+// The text of a dialog item, in UTF-16, exactly as the control holds it.
+std::wstring ItemTextWide(HWND dialog, int controlId);
 
 // Types text into a control as key presses would: WM_CHAR for each byte, through the dialog's loop.
 void TypeInto(HWND dialog, int controlId, const std::string& text);

@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include <cstring>
+#include "import_redirect.h"
 
 namespace {
 
@@ -48,46 +48,13 @@ BOOL WINAPI CountingDeleteObject(HGDIOBJ object) {
   return deleted;
 }
 
-struct Redirect {
-  const char* dll;
-  const char* name;
-  void** real;
-  void* counting;
-};
-
-// Rewrites the import address table of this exe, entry by entry, where an entry holds a function to count.
-void RedirectImports(const Redirect* redirects, int count) {
-  auto* base = reinterpret_cast<BYTE*>(GetModuleHandleA(nullptr));
-  auto* dos = reinterpret_cast<IMAGE_DOS_HEADER*>(base);
-  auto* nt = reinterpret_cast<IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
-  const IMAGE_DATA_DIRECTORY& directory = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
-  for (auto* import = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR*>(base + directory.VirtualAddress);
-       import->Name != 0; ++import) {
-    for (auto* thunk = reinterpret_cast<IMAGE_THUNK_DATA*>(base + import->FirstThunk);
-         thunk->u1.Function != 0; ++thunk) {
-      for (int i = 0; i < count; ++i) {
-        void* target =
-            reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA(redirects[i].dll), redirects[i].name));
-        if (reinterpret_cast<void*>(thunk->u1.Function) != target) {
-          continue;
-        }
-        *redirects[i].real = target;
-        DWORD protection = 0;
-        VirtualProtect(&thunk->u1.Function, sizeof thunk->u1.Function, PAGE_READWRITE, &protection);
-        thunk->u1.Function = reinterpret_cast<DWORD_PTR>(redirects[i].counting);
-        VirtualProtect(&thunk->u1.Function, sizeof thunk->u1.Function, protection, &protection);
-      }
-    }
-  }
-}
-
 }  // namespace
 
 void InstallGdiCounters() {
   if (g_deleteObject != nullptr) {
     return;
   }
-  const Redirect redirects[] = {
+  const ImportRedirect redirects[] = {
       {"gdi32.dll", "CreateSolidBrush", reinterpret_cast<void**>(&g_createSolidBrush),
        reinterpret_cast<void*>(CountingCreateSolidBrush)},
       {"gdi32.dll", "CreatePatternBrush", reinterpret_cast<void**>(&g_createPatternBrush),

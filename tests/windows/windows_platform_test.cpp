@@ -175,7 +175,7 @@ INSTANTIATE_TEST_SUITE_P(
          kGbkCaptionOpenFailed, true},
         {"HeldOpenForWritingElsewhere", Place::File, BuiltPe(), OtherHandle::WriterSharingReadAndWrite,
          kGbkOpenFailed, nullptr, false},
-        {"PathLongerThanMaxPath", Place::LongPath, BuiltPe(), OtherHandle::None, kGbkOpenFailed, nullptr,
+        {"PathLongerThanMaxPath", Place::LongPath, BuiltPe(), OtherHandle::None, nullptr, nullptr,
          false},
         {"BuiltPe", Place::File, BuiltPe(), OtherHandle::None, nullptr, nullptr, false},
         {"HeldOpenForReadingElsewhere", Place::File, BuiltPe(0x00400000), OtherHandle::ReaderSharingRead,

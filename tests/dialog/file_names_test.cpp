@@ -1,0 +1,212 @@
+// Any file name and long paths through the real dialog's two intakes: names outside the code page load
+// and show exactly, a dropped path past MAX_PATH loads, and an Open dialog that fails says so.
+#include <windows.h>
+
+#include <commdlg.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "dialog_driver.h"
+#include "gbk_texts.h"
+#include "image_loading.h"
+#include "import_redirect.h"
+#include "pe_builder.h"
+#include "resource_ids.h"
+#include "test_files.h"
+#include "windows_platform.h"
+
+namespace {
+
+// "错误": the caption a box without one gets in this setup.
+constexpr char kGbkDefaultCaption[] = "\xb4\xed\xce\xf3";
+
+WindowsPlatform g_platformForNames;
+
+// The program's calls of GetOpenFileNameW and CommDlgExtendedError go through stand-ins that record the
+// record the dialog gets and, when told, make the dialog fail with an error of comdlg32's.
+using GetOpenFileNameWFn = BOOL(WINAPI*)(OPENFILENAMEW*);
+using CommDlgExtendedErrorFn = DWORD(WINAPI*)();
+GetOpenFileNameWFn g_realGetOpenFileNameW = nullptr;
+CommDlgExtendedErrorFn g_realCommDlgExtendedError = nullptr;
+
+struct SeenRecord {
+  DWORD structSize;
+  HWND owner;
+  std::wstring filter;  // every zero included, the two that end it too
+  std::wstring initialName;
+  DWORD maxFile;
+  DWORD flags;
+};
+
+std::vector<SeenRecord> g_seenRecords;
+DWORD g_failWithError = 0;  // 0: the real dialog runs
+
+BOOL WINAPI RecordingGetOpenFileNameW(OPENFILENAMEW* record) {
+  SeenRecord seen = {record->lStructSize, record->hwndOwner, L"",
+                     record->lpstrFile,   record->nMaxFile,  record->Flags};
+  const wchar_t* c = record->lpstrFilter;
+  for (; c[0] != L'\0' || c[1] != L'\0'; ++c) {
+    seen.filter += *c;
+  }
+  seen.filter.append(2, L'\0');
+  g_seenRecords.push_back(seen);
+  return g_failWithError != 0 ? FALSE : g_realGetOpenFileNameW(record);
+}
+
+DWORD WINAPI FailingCommDlgExtendedError() {
+  return g_failWithError != 0 ? g_failWithError : g_realCommDlgExtendedError();
+}
+
+void InstallOpenDialogStandIns() {
+  if (g_realGetOpenFileNameW != nullptr) {
+    return;
+  }
+  const ImportRedirect redirects[] = {
+      {"comdlg32.dll", "GetOpenFileNameW", reinterpret_cast<void**>(&g_realGetOpenFileNameW),
+       reinterpret_cast<void*>(RecordingGetOpenFileNameW)},
+      {"comdlg32.dll", "CommDlgExtendedError", reinterpret_cast<void**>(&g_realCommDlgExtendedError),
+       reinterpret_cast<void*>(FailingCommDlgExtendedError)},
+  };
+  RedirectImports(redirects, sizeof redirects / sizeof redirects[0]);
+}
+
+class FileNamesTest : public ::testing::Test {
+ protected:
+  WideTempFolder folder;
+
+  void SetUp() override {
+    ASSERT_FALSE(folder.Path().empty()) << "no temporary folder could be made";
+    GetCurrentDirectoryW(MAX_PATH + 1, previousFolder);
+    g_platform = &g_platformForNames;
+    InstallOpenDialogStandIns();
+    ASSERT_NE(g_realGetOpenFileNameW, nullptr) << "the program's GetOpenFileNameW import was not found";
+    g_seenRecords.clear();
+    g_failWithError = 0;
+    TakeCaughtBoxes();
+    AnswerOpenDialogWith("");
+  }
+  void TearDown() override {
+    g_failWithError = 0;
+    ReleaseImage();
+    // The Open dialog made the chosen file's folder the current one; the folder can only go once it is not.
+    SetCurrentDirectoryW(previousFolder);
+  }
+
+ private:
+  wchar_t previousFolder[MAX_PATH + 1] = {};
+};
+
+struct NamedFile {
+  const char* what;
+  std::wstring name;
+};
+
+const NamedFile kNames[] = {
+    {"Korean", L"한국어.exe"},
+    {"an emoji, a surrogate pair", L"\U0001F600 smile.exe"},
+    {"Chinese", L"示例程序.exe"},
+    {"plain ASCII", L"sample.exe"},
+};
+
+enum class Intake { Drop, OpenDialog };
+
+const char* NameOf(Intake intake) {
+  return intake == Intake::Drop ? "drop" : "Open dialog";
+}
+
+void TakeIn(HWND dialog, Intake intake, const std::wstring& path) {
+  if (intake == Intake::Drop) {
+    DropWideFiles(dialog, {path});
+  } else {
+    AnswerOpenDialogWithWide(path);
+    ClickButton(dialog, IDC_SELECT);
+    AnswerOpenDialogWith("");
+  }
+}
+
+// Converts 400 with the loaded sample image: its first section starts at raw offset 0x400, RVA 0x1000.
+void ExpectTheSampleConverts(HWND dialog, const std::string& context) {
+  SetDlgItemTextA(dialog, IDC_MEMORY_ADDRESS, "");
+  SetDlgItemTextA(dialog, IDC_RAW_OFFSET, "400");
+  ClickButton(dialog, IDC_TO_ADDRESS);
+  EXPECT_TRUE(TakeCaughtBoxes().empty()) << context;
+  EXPECT_EQ(ItemText(dialog, IDC_MEMORY_ADDRESS), "00401000") << context;
+}
+
+TEST_F(FileNamesTest, EveryNameLoadsConvertsAndShowsExactlyThroughBothIntakes) {
+  ASSERT_EQ(kNames[1].name.size(), 2u + 10u) << "the emoji must take two UTF-16 units";
+  std::vector<std::wstring> paths;
+  for (const NamedFile& named : kNames) {
+    paths.push_back(folder.Write(named.name, BuildPe(SampleLayout())));
+    ASSERT_FALSE(paths.back().empty()) << named.what;
+  }
+  for (Intake intake : {Intake::Drop, Intake::OpenDialog}) {
+    RunMainDialog([&](HWND dialog) {
+      for (size_t i = 0; i < paths.size(); ++i) {
+        const std::string context = std::string(NameOf(intake)) + ", " + kNames[i].what;
+        TakeIn(dialog, intake, paths[i]);
+        EXPECT_TRUE(TakeCaughtBoxes().empty()) << context;
+        EXPECT_EQ(ItemTextWide(dialog, IDC_FILE_PATH), paths[i]) << context;
+        ExpectTheSampleConverts(dialog, context);
+      }
+    });
+  }
+}
+
+TEST_F(FileNamesTest, ADroppedPathLongerThanMaxPathLoads) {
+  const std::wstring relative = std::wstring(150, L'd') + L"\\" + std::wstring(120, L'f') + L"한국어.exe";
+  const std::wstring path = folder.Write(relative, BuildPe(SampleLayout()));
+  ASSERT_FALSE(path.empty());
+  ASSERT_GT(path.size(), static_cast<size_t>(MAX_PATH));
+  RunMainDialog([&](HWND dialog) {
+    DropWideFiles(dialog, {path});
+    EXPECT_TRUE(TakeCaughtBoxes().empty());
+    EXPECT_EQ(ItemTextWide(dialog, IDC_FILE_PATH), path);
+    ExpectTheSampleConverts(dialog, "a long path");
+  });
+}
+
+TEST_F(FileNamesTest, TheOpenDialogGetsTheFilterAndABufferForTheLongestPath) {
+  RunMainDialog([&](HWND dialog) {
+    // The program's GBK filter texts, each pair's zeros and the one more zero that ends the list.
+    constexpr wchar_t kWideFilter[] = L"EXE 文件\0*.exe\0DLL 文件\0*.dll\0所有PE类型文件\0*.*\0";
+    ClickButton(dialog, IDC_SELECT);  // answered with cancel
+    ASSERT_EQ(g_seenRecords.size(), 1u);
+    const SeenRecord& seen = g_seenRecords[0];
+    EXPECT_EQ(seen.structSize, 88u);
+    EXPECT_EQ(seen.owner, dialog);
+    EXPECT_EQ(seen.filter, std::wstring(kWideFilter, sizeof kWideFilter / sizeof kWideFilter[0]));
+    EXPECT_EQ(seen.initialName, L"");
+    EXPECT_EQ(seen.maxFile, 32768u);
+    EXPECT_EQ(seen.flags, static_cast<DWORD>(OFN_FILEMUSTEXIST));
+    EXPECT_TRUE(TakeCaughtBoxes().empty()) << "a cancel shows nothing";
+  });
+}
+
+TEST_F(FileNamesTest, AnOpenDialogThatFailsSaysSoAndChangesNothing) {
+  const std::wstring path = folder.Write(L"sample.exe", BuildPe(SampleLayout()));
+  const DWORD errors[] = {CDERR_DIALOGFAILURE, CDERR_MEMALLOCFAILURE, FNERR_BUFFERTOOSMALL,
+                          FNERR_INVALIDFILENAME};
+  RunMainDialog([&](HWND dialog) {
+    DropWideFiles(dialog, {path});
+    ASSERT_NE(g_heldImage.bytes, nullptr);
+    for (DWORD error : errors) {
+      g_failWithError = error;
+      ClickButton(dialog, IDC_SELECT);
+      g_failWithError = 0;
+      const std::vector<CaughtBox> boxes = TakeCaughtBoxes();
+      ASSERT_EQ(boxes.size(), 1u) << std::hex << error;
+      EXPECT_EQ(boxes[0].text, kGbkOpenDialogFailed) << std::hex << error;
+      EXPECT_EQ(boxes[0].caption, kGbkDefaultCaption) << std::hex << error;
+      EXPECT_EQ(boxes[0].icon, BoxIcon::Error) << std::hex << error;
+      EXPECT_TRUE(boxes[0].ownedByDialog) << std::hex << error;
+      EXPECT_EQ(ItemTextWide(dialog, IDC_FILE_PATH), path) << std::hex << error;
+      ExpectTheSampleConverts(dialog, "the image held before the failed dialog");
+    }
+  });
+}
+
+}  // namespace
