@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -27,10 +29,6 @@ std::string ArtFile(const char* name) {
 
 class UserViewTest : public ::testing::Test {
  protected:
-  TempFiles files;
-  std::string samplePath = files.Write("sample.exe", BuildPe(SampleLayout()));
-  std::string textPath = files.Write("notes.txt", {'n', 'o', 't', ' ', 'a', ' ', 'P', 'E', '\r', '\n'});
-
   void SetUp() override {
     g_platform = &g_platformForUserView;
     TakeCaughtBoxes();
@@ -47,14 +45,19 @@ TEST_F(UserViewTest, TheShellMayDropFilesOnTheWindow) {
 }
 
 TEST_F(UserViewTest, EveryDropIsFinishedSoItsMemoryIsFreed) {
-  const std::vector<std::vector<std::string>> drops = {
-      {samplePath}, {textPath}, {samplePath, textPath}, {files.folder()}};
+  TempFiles files;
+  const std::string sample = files.Write("sample.exe", BuildPe(SampleLayout()));
+  const std::string text = files.Write("notes.txt", {'t', 'e', 'x', 't'});
+  // A load, a failed load, a drop of two names, and a folder the load cannot open.
+  const std::vector<std::vector<std::string>> drops = {{sample}, {text}, {sample, text}, {files.folder()}};
   RunMainDialog([&](HWND dialog) {
     for (const std::vector<std::string>& names : drops) {
       HGLOBAL drop = MakeDrop(names);
       SendMessageA(dialog, WM_DROPFILES, reinterpret_cast<WPARAM>(drop), 0);
+      // A freed block's handle is no longer a handle (checked under Wine 8; a live one gives its lock
+      // count). Were the handle handed to a new block in between, this would fail, never wrongly pass.
       EXPECT_EQ(GlobalFlags(drop), static_cast<UINT>(GMEM_INVALID_HANDLE))
-          << "the drop of " << names[0] << " still holds its memory";
+          << "the drop of " << names[0] << " still holds its memory: DragFinish never ran";
       TakeCaughtBoxes();
     }
   });
@@ -75,28 +78,35 @@ const ButtonArt kButtonArt[] = {
 };
 
 TEST_F(UserViewTest, EveryPictureButtonShowsTheArtDrawnForIt) {
+  // Read before the dialog runs: a missing art file then fails the test instead of throwing through the
+  // dialog's message loop.
+  std::vector<Dib24> drawn;
+  for (const ButtonArt& art : kButtonArt) {
+    drawn.push_back(ParseBmpFile(ReadWholeFile(ArtFile(art.artFile))));
+  }
   RunMainDialog([&](HWND dialog) {
-    for (const ButtonArt& art : kButtonArt) {
-      SCOPED_TRACE(::testing::PrintToString(art));
-      const Dib24 drawn = ParseBmpFile(ReadWholeFile(ArtFile(art.artFile)));
-      HBITMAP picture =
-          reinterpret_cast<HBITMAP>(SendDlgItemMessageA(dialog, art.controlId, BM_GETIMAGE, IMAGE_BITMAP, 0));
+    for (size_t i = 0; i < std::size(kButtonArt); ++i) {
+      SCOPED_TRACE(::testing::PrintToString(kButtonArt[i]));
+      HBITMAP picture = reinterpret_cast<HBITMAP>(
+          SendDlgItemMessageA(dialog, kButtonArt[i].controlId, BM_GETIMAGE, IMAGE_BITMAP, 0));
       ASSERT_NE(picture, nullptr) << "the button shows no picture";
       const Dib24 shown = BitmapPixels(picture);
-      EXPECT_EQ(shown.width, drawn.width);
-      EXPECT_EQ(shown.height, drawn.height);
-      EXPECT_EQ(DifferentPixels(shown, drawn), 0u);
+      EXPECT_EQ(shown.width, drawn[i].width);
+      EXPECT_EQ(shown.height, drawn[i].height);
+      EXPECT_EQ(DifferentPixels(shown, drawn[i]), 0u);
     }
   });
 }
 
-// Where the chevrons' orange lies in a row, on average: a chevron's middle row holds its tip.
+// The chevrons' light orange; their edges are a darker orange.
+constexpr Rgb kChevronOrange{254, 191, 143};
+
+// The mean column of the light orange in a row, or -1 when the row has none.
 double MeanOrangeColumn(const Dib24& picture, int row) {
   double sum = 0;
   int count = 0;
   for (int x = 0; x < picture.width; ++x) {
-    const Rgb pixel = picture.At(x, row);
-    if (pixel.r > 200 && pixel.g > 150) {
+    if (picture.At(x, row) == kChevronOrange) {
       sum += x;
       ++count;
     }
@@ -104,8 +114,14 @@ double MeanOrangeColumn(const Dib24& picture, int row) {
   return count != 0 ? sum / count : -1;
 }
 
-// The chevrons' tips lie right of their arms when they point right, left of them when they point left.
-int PointingOf(const Dib24& picture) {
+enum class Pointing { Left, Right, Unclear };
+
+void PrintTo(Pointing pointing, std::ostream* os) {
+  *os << (pointing == Pointing::Left ? "left" : pointing == Pointing::Right ? "right" : "unclear");
+}
+
+// A chevron's tip, in its middle row, lies beyond its arms, in its top row, on the side it points to.
+Pointing PointingOf(const Dib24& picture) {
   int top = -1;
   int bottom = -1;
   for (int y = 0; y < picture.height; ++y) {
@@ -114,17 +130,16 @@ int PointingOf(const Dib24& picture) {
       top = top < 0 ? y : top;
     }
   }
-  if (top < 0) {
-    return 0;
-  }
-  const double tip = MeanOrangeColumn(picture, (top + bottom) / 2);
-  const double arm = MeanOrangeColumn(picture, top);
-  return tip > arm ? 1 : tip < arm ? -1 : 0;
+  const double tip = top >= 0 ? MeanOrangeColumn(picture, (top + bottom) / 2) : 0;
+  const double arm = top >= 0 ? MeanOrangeColumn(picture, top) : 0;
+  return tip > arm ? Pointing::Right : tip < arm ? Pointing::Left : Pointing::Unclear;
 }
 
-HWND ButtonWithText(HWND dialog, const char* text) {
+HWND ChildWithText(HWND dialog, const std::string& text) {
   for (HWND child = GetWindow(dialog, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) {
-    if (ItemText(dialog, GetDlgCtrlID(child)) == text) {
+    char own[64] = {};
+    GetWindowTextA(child, own, sizeof own);
+    if (own == text) {
       return child;
     }
   }
@@ -134,11 +149,11 @@ HWND ButtonWithText(HWND dialog, const char* text) {
 TEST_F(UserViewTest, TheRightPointingArrowIsOnTheButtonLabelledForIt) {
   const struct {
     const char* label;
-    int pointing;  // 1 right, -1 left
-  } arrows[] = {{">>>", 1}, {"<<<", -1}};
+    Pointing pointing;
+  } arrows[] = {{">>>", Pointing::Right}, {"<<<", Pointing::Left}};
   RunMainDialog([&](HWND dialog) {
     for (const auto& arrow : arrows) {
-      HWND button = ButtonWithText(dialog, arrow.label);
+      HWND button = ChildWithText(dialog, arrow.label);
       ASSERT_NE(button, nullptr) << arrow.label;
       const Dib24 shown =
           BitmapPixels(reinterpret_cast<HBITMAP>(SendMessageA(button, BM_GETIMAGE, IMAGE_BITMAP, 0)));
@@ -148,6 +163,8 @@ TEST_F(UserViewTest, TheRightPointingArrowIsOnTheButtonLabelledForIt) {
 }
 
 TEST_F(UserViewTest, TheTaskbarShowsTheProgramsIcon) {
+  // LoadIcon gives the image of the system's large-icon size, 32 x 32 by default.
+  const IconImage drawn = ParseIcoImage(ReadWholeFile(ArtFile("main.ico")), GetSystemMetrics(SM_CXICON));
   RunMainDialog([&](HWND dialog) {
     HICON icon = reinterpret_cast<HICON>(SendMessageA(dialog, WM_GETICON, ICON_BIG, 0));
     ASSERT_NE(icon, nullptr) << "the window has no big icon: the taskbar and Alt+Tab show the default one";
@@ -157,10 +174,8 @@ TEST_F(UserViewTest, TheTaskbarShowsTheProgramsIcon) {
     const Dib24 mask = BitmapPixels(parts.hbmMask);
     DeleteObject(parts.hbmColor);
     DeleteObject(parts.hbmMask);
-    // The icon LoadIcon gives has the system's large-icon size.
-    ASSERT_EQ(colour.width, GetSystemMetrics(SM_CXICON));
-    ASSERT_EQ(colour.height, GetSystemMetrics(SM_CYICON));
-    const IconImage drawn = ParseIcoImage(ReadWholeFile(ArtFile("main.ico")), colour.width);
+    EXPECT_EQ(colour.width, drawn.colour.width);
+    EXPECT_EQ(colour.height, drawn.colour.height);
     EXPECT_EQ(DifferentPixels(colour, drawn.colour), 0u);
     ASSERT_EQ(mask.pixels.size(), drawn.transparent.size());
     size_t maskDifferences = 0;
@@ -194,23 +209,24 @@ TEST_F(UserViewTest, EachFileTypeOfTheOpenDialogListsItsFiles) {
 }
 
 TEST_F(UserViewTest, TheOpenDialogItselfAnswersANameThatNamesNoFile) {
+  TempFiles files;
   std::vector<CaughtBox> boxesOfTheOpenDialog;
   bool stayedOpen = false;
   WhileOpenDialogShows([&](HWND openDialog) {
     EnterFileName(openDialog, files.folder() + "\\missing.exe");
     boxesOfTheOpenDialog = TakeCaughtBoxes();
     stayedOpen = IsWindowVisible(openDialog) != 0;
-    EnterFileName(openDialog, samplePath);  // the user corrects the name
-  });
+  });  // then cancelled
   RunMainDialog([&](HWND dialog) {
     ClickButton(dialog, IDC_SELECT);
-    ASSERT_EQ(boxesOfTheOpenDialog.size(), 1u) << "no warning while the Open dialog was open";
-    EXPECT_TRUE(boxesOfTheOpenDialog[0].ownedByOpenDialog);
-    EXPECT_NE(boxesOfTheOpenDialog[0].text, kGbkOpenFailed);
-    EXPECT_TRUE(stayedOpen) << "the Open dialog closed on a name that names no file";
-    EXPECT_TRUE(TakeCaughtBoxes().empty()) << "the program answered the name too";
-    EXPECT_EQ(ItemText(dialog, IDC_FILE_PATH), samplePath);
+    EXPECT_TRUE(TakeCaughtBoxes().empty()) << "the program answered the name itself";
+    EXPECT_EQ(g_heldImage.bytes, nullptr);
+    EXPECT_EQ(ItemText(dialog, IDC_FILE_PATH), "");
   });
+  ASSERT_EQ(boxesOfTheOpenDialog.size(), 1u) << "no warning while the Open dialog was open";
+  EXPECT_TRUE(boxesOfTheOpenDialog[0].ownedByOpenDialog);
+  EXPECT_NE(boxesOfTheOpenDialog[0].text, kGbkOpenFailed);
+  EXPECT_TRUE(stayedOpen) << "the Open dialog closed on a name that names no file";
 }
 
 }  // namespace
