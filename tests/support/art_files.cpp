@@ -33,9 +33,8 @@ Dib24 ParseBmpFile(const std::vector<uint8_t>& file) {
   if (reader.U16At(0) != kBmpSignature) {
     throw std::runtime_error("no BM signature");
   }
-  const ByteReader dib = reader.Slice(kBmpFileHeaderSize, file.size() - kBmpFileHeaderSize);
-  const std::vector<uint8_t> dibBytes = ByteReader(dib).Bytes(dib.Size());
-  const Dib24 pixels = ParseDib24(dibBytes);
+  ByteReader dib = reader.Slice(kBmpFileHeaderSize, file.size() - kBmpFileHeaderSize);
+  const Dib24 pixels = ParseDib24(dib.Bytes(dib.Size()));
   // ParseDib24 takes the pixels right after the header; the file's own offset must say the same.
   if (reader.U32At(kPixelOffsetField) != kBmpFileHeaderSize + pixels.header.size) {
     throw std::runtime_error("the pixels do not follow the header");
