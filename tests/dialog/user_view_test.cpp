@@ -34,7 +34,10 @@ class UserViewTest : public ::testing::Test {
     TakeCaughtBoxes();
     AnswerOpenDialogWith("");
   }
-  void TearDown() override { ReleaseImage(); }
+  void TearDown() override {
+    WhileOpenDialogShows(nullptr);  // steps no Open dialog took must not answer another test's
+    ReleaseImage();
+  }
 };
 
 TEST_F(UserViewTest, TheShellMayDropFilesOnTheWindow) {
