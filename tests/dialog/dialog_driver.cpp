@@ -1,10 +1,13 @@
 #include "dialog_driver.h"
 
+#include <commctrl.h>
 #include <commdlg.h>
 #include <dlgs.h>
 #include <shlobj.h>
 
+#include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "main_dialog.h"
 #include "resource_ids.h"
@@ -22,6 +25,8 @@ int g_openDialogsSeen = 0;
 std::vector<std::string> g_openDialogFileTypes;
 std::vector<WPARAM> g_systemCommands;
 const std::function<void(HWND)>* g_steps = nullptr;
+std::function<void(HWND)> g_openDialogSteps;
+HWND g_openDialogInSteps = nullptr;  // a box it shows activates it again; that is no new Open dialog
 UINT_PTR g_stepsTimer = 0;
 
 std::string ClassOf(HWND window) {
@@ -79,6 +84,18 @@ void RecordOpenDialog(HWND dialog) {
     SendMessageA(types, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(text));
     g_openDialogFileTypes.push_back(text);
   }
+  if (g_openDialogSteps) {
+    const std::function<void(HWND)> steps = std::move(g_openDialogSteps);
+    g_openDialogSteps = nullptr;
+    g_openDialogInSteps = dialog;
+    steps(dialog);
+    g_openDialogInSteps = nullptr;
+    // An Open dialog that has ended is hidden at once; one still shown was left open by the steps.
+    if (IsWindowVisible(dialog)) {
+      PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
+    }
+    return;
+  }
   if (g_openDialogAnswer.empty()) {
     PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
     return;
@@ -91,6 +108,15 @@ void RecordOpenDialog(HWND dialog) {
 BOOL CALLBACK FindOpenDialog(HWND window, LPARAM found) {
   if (window != g_mainDialog && IsWindowVisible(window) && IsOpenDialog(window)) {
     *reinterpret_cast<HWND*>(found) = window;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+// The Open dialog's file list, inside the shell view it holds.
+BOOL CALLBACK FindFileList(HWND child, LPARAM found) {
+  if (ClassOf(child) == WC_LISTVIEWA) {
+    *reinterpret_cast<HWND*>(found) = child;
     return FALSE;
   }
   return TRUE;
@@ -109,7 +135,7 @@ void CALLBACK AnswerOpenDialogLater(HWND, UINT, UINT_PTR timer, DWORD) {
   KillTimer(nullptr, timer);
   HWND dialog = nullptr;
   EnumThreadWindows(GetCurrentThreadId(), FindOpenDialog, reinterpret_cast<LPARAM>(&dialog));
-  if (dialog != nullptr) {
+  if (dialog != nullptr && dialog != g_openDialogInSteps) {
     RecordOpenDialog(dialog);
   }
 }
@@ -131,7 +157,9 @@ LRESULT CALLBACK CatchWindows(int code, WPARAM wParam, LPARAM lParam) {
         box.text = TextOf(GetDlgItem(window, kMessageBoxTextId));
         box.caption = TextOf(window);
         box.icon = IconOf(window);
-        box.ownedByDialog = GetWindow(window, GW_OWNER) == g_mainDialog;
+        HWND owner = GetWindow(window, GW_OWNER);
+        box.ownedByDialog = owner == g_mainDialog;
+        box.ownedByOpenDialog = owner != nullptr && IsOpenDialog(owner);
         g_boxes.push_back(box);
         PostMessageA(window, WM_COMMAND, IDOK, 0);
       }
@@ -198,6 +226,76 @@ std::vector<std::string> LastOpenDialogFileTypes() {
   return g_openDialogFileTypes;
 }
 
+void WhileOpenDialogShows(const std::function<void(HWND)>& steps) {
+  g_openDialogSteps = steps;
+}
+
+void EnterFileName(HWND openDialog, const std::string& name) {
+  const int nameBox = GetDlgItem(openDialog, cmb13) != nullptr ? cmb13 : edt1;
+  SetDlgItemTextA(openDialog, nameBox, name.c_str());
+  PostMessageA(openDialog, WM_COMMAND, IDOK, 0);
+  PumpMessages(openDialog);
+}
+
+void ChooseFileType(HWND openDialog, int index) {
+  HWND types = GetDlgItem(openDialog, cmb1);
+  SendMessageA(types, CB_SETCURSEL, index, 0);
+  // What the combo box tells its dialog when the user picks an entry from its list.
+  SendMessageA(openDialog, WM_COMMAND, MAKEWPARAM(cmb1, CBN_SELCHANGE), reinterpret_cast<LPARAM>(types));
+  SendMessageA(openDialog, WM_COMMAND, MAKEWPARAM(cmb1, CBN_SELENDOK), reinterpret_cast<LPARAM>(types));
+  PumpMessages(openDialog);
+}
+
+std::vector<std::string> ListedFileNames(HWND openDialog) {
+  HWND list = nullptr;
+  EnumChildWindows(openDialog, FindFileList, reinterpret_cast<LPARAM>(&list));
+  std::vector<std::string> names;
+  const LRESULT count = list != nullptr ? SendMessageA(list, LVM_GETITEMCOUNT, 0, 0) : 0;
+  for (LRESULT i = 0; i < count; ++i) {
+    char text[MAX_PATH] = {};
+    LVITEMA item = {};
+    item.iSubItem = 0;
+    item.pszText = text;
+    item.cchTextMax = sizeof text;
+    SendMessageA(list, LVM_GETITEMTEXTA, i, reinterpret_cast<LPARAM>(&item));
+    names.push_back(text);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+Dib24 BitmapPixels(HBITMAP bitmap) {
+  Dib24 pixels;
+  BITMAP size = {};
+  if (bitmap == nullptr || GetObjectA(bitmap, sizeof size, &size) == 0) {
+    return pixels;
+  }
+  BITMAPINFO format = {};
+  format.bmiHeader.biSize = sizeof format.bmiHeader;
+  format.bmiHeader.biWidth = size.bmWidth;
+  format.bmiHeader.biHeight = -size.bmHeight;  // top-down
+  format.bmiHeader.biPlanes = 1;
+  format.bmiHeader.biBitCount = 24;
+  format.bmiHeader.biCompression = BI_RGB;
+  const size_t stride = (static_cast<size_t>(size.bmWidth) * 3 + 3) & ~static_cast<size_t>(3);
+  std::vector<uint8_t> rows(stride * size.bmHeight);
+  HDC screen = GetDC(nullptr);
+  const int copied = GetDIBits(screen, bitmap, 0, size.bmHeight, rows.data(), &format, DIB_RGB_COLORS);
+  ReleaseDC(nullptr, screen);
+  if (copied != size.bmHeight) {
+    return pixels;
+  }
+  pixels.width = size.bmWidth;
+  pixels.height = size.bmHeight;
+  for (int y = 0; y < size.bmHeight; ++y) {
+    for (int x = 0; x < size.bmWidth; ++x) {
+      const uint8_t* bgr = &rows[y * stride + x * size_t{3}];
+      pixels.pixels.push_back(Rgb{bgr[2], bgr[1], bgr[0]});
+    }
+  }
+  return pixels;
+}
+
 void PumpMessages(HWND dialog) {
   MSG message;
   while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
@@ -260,7 +358,7 @@ namespace {
 
 // A DROPFILES block as the shell makes it: the header, then each name with its zero, then one more zero.
 template <typename Char>
-void DropBlock(HWND dialog, const std::vector<std::basic_string<Char>>& names) {
+HGLOBAL MakeDropOf(const std::vector<std::basic_string<Char>>& names) {
   size_t size = sizeof(DROPFILES) + sizeof(Char);
   for (const std::basic_string<Char>& name : names) {
     size += (name.size() + 1) * sizeof(Char);
@@ -275,16 +373,24 @@ void DropBlock(HWND dialog, const std::vector<std::basic_string<Char>>& names) {
     list += name.size() + 1;
   }
   GlobalUnlock(memory);
-  // The dialog finishes the drop, which frees the block.
-  SendMessageA(dialog, WM_DROPFILES, reinterpret_cast<WPARAM>(memory), 0);
+  return memory;
+}
+
+// The dialog finishes the drop, which frees the block.
+void SendDrop(HWND dialog, HGLOBAL drop) {
+  SendMessageA(dialog, WM_DROPFILES, reinterpret_cast<WPARAM>(drop), 0);
 }
 
 }  // namespace
 
+HGLOBAL MakeDrop(const std::vector<std::string>& names) {
+  return MakeDropOf(names);
+}
+
 void DropFiles(HWND dialog, const std::vector<std::string>& names) {
-  DropBlock(dialog, names);
+  SendDrop(dialog, MakeDropOf(names));
 }
 
 void DropWideFiles(HWND dialog, const std::vector<std::wstring>& names) {
-  DropBlock(dialog, names);
+  SendDrop(dialog, MakeDropOf(names));
 }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "dib.h"
 #include "test_files.h"
 
 enum class BoxIcon { None, Error, Warning, Other };
@@ -19,6 +20,7 @@ struct CaughtBox {
   std::string caption;  // likewise
   BoxIcon icon;
   bool ownedByDialog;
+  bool ownedByOpenDialog;  // the Open dialog's own answer, not the program's
 };
 
 // Runs IDD_MAIN with MainDialogProc as the program does; once the dialog is up, calls steps(dialog)
@@ -37,10 +39,22 @@ int OpenDialogsSeen();
 // The descriptions of the Open dialog's file types, as it listed them (GBK).
 std::vector<std::string> LastOpenDialogFileTypes();
 
+// The next Open dialog runs these steps inside its own loop instead of being answered; what they leave
+// open is cancelled.
+void WhileOpenDialogShows(const std::function<void(HWND openDialog)>& steps);
+// Types a name into the Open dialog's file-name box and presses OK; a folder's name browses into it.
+void EnterFileName(HWND openDialog, const std::string& name);
+// Picks the file type at index, as a choice from the drop-down list does.
+void ChooseFileType(HWND openDialog, int index);
+// The names the Open dialog's file list shows, sorted.
+std::vector<std::string> ListedFileNames(HWND openDialog);
+
 // Drops files on the dialog as the shell does: a DROPFILES block of ANSI names in WM_DROPFILES.
 void DropFiles(HWND dialog, const std::vector<std::string>& names);
 // The same with a block of UTF-16 names (fWide set), as the shell gives names outside the code page.
 void DropWideFiles(HWND dialog, const std::vector<std::wstring>& names);
+// The block the shell hands a drop target, which the target frees when it finishes the drop.
+HGLOBAL MakeDrop(const std::vector<std::string>& names);
 
 // The dialog tests' folder of files: the shared temporary folder, under the names these tests use.
 class TempFiles : public TempFolder {
@@ -58,6 +72,9 @@ void ClickButton(HWND dialog, int controlId);
 std::string ItemText(HWND dialog, int controlId);
 // The text of a dialog item, in UTF-16, exactly as the control holds it.
 std::wstring ItemTextWide(HWND dialog, int controlId);
+
+// A bitmap's pixels as 24-bit colours, read back from the bitmap itself (GetDIBits).
+Dib24 BitmapPixels(HBITMAP bitmap);
 
 // Types text into a control as key presses would: WM_CHAR for each byte, through the dialog's loop.
 void TypeInto(HWND dialog, int controlId, const std::string& text);

@@ -1,7 +1,6 @@
 #include "resource_formats.h"
 
 #include <cstdio>
-#include <ostream>
 #include <stdexcept>
 
 #include "byte_reader.h"
@@ -160,27 +159,6 @@ const VersionNode* VersionNode::Child(const std::wstring& child_key) const {
 VersionNode ParseVersionInfo(const std::vector<uint8_t>& bytes) {
   ByteReader reader(bytes);
   return ReadVersionNode(reader);
-}
-
-std::ostream& operator<<(std::ostream& os, const Rgb& colour) {
-  return os << "(" << int{colour.r} << ", " << int{colour.g} << ", " << int{colour.b} << ")";
-}
-
-BitmapInfoHeader ParseBitmapInfoHeader(const std::vector<uint8_t>& bytes) {
-  ByteReader reader(bytes);
-  BitmapInfoHeader header;
-  header.size = reader.U32();
-  header.width = reader.I32();
-  header.height = reader.I32();
-  header.planes = reader.U16();
-  header.bit_count = reader.U16();
-  header.compression = reader.U32();
-  header.size_image = reader.U32();
-  header.x_pels_per_meter = reader.I32();
-  header.y_pels_per_meter = reader.I32();
-  header.colours_used = reader.U32();
-  header.colours_important = reader.U32();
-  return header;
 }
 
 GroupIconDir ParseGroupIconDir(const std::vector<uint8_t>& bytes) {

@@ -7,9 +7,10 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <iosfwd>
 #include <string>
 #include <vector>
+
+#include "dib.h"
 
 // "0x" and eight upper-case hex digits, for comparing styles and flags with readable failures.
 std::string Hex32(uint32_t value);
@@ -80,32 +81,6 @@ struct VersionNode {
 };
 
 VersionNode ParseVersionInfo(const std::vector<uint8_t>& bytes);
-
-struct Rgb {
-  uint8_t r = 0, g = 0, b = 0;
-  bool operator==(const Rgb& other) const { return r == other.r && g == other.g && b == other.b; }
-  bool operator!=(const Rgb& other) const { return !(*this == other); }
-  bool operator<(const Rgb& other) const {
-    return r != other.r ? r < other.r : g != other.g ? g < other.g : b < other.b;
-  }
-};
-std::ostream& operator<<(std::ostream& os, const Rgb& colour);
-
-// The BITMAPINFOHEADER at the start of a DIB (an RT_BITMAP resource or an icon image) as stored: the API
-// hands back an icon in the display's format, and a bitmap's header always bottom-up.
-struct BitmapInfoHeader {
-  uint32_t size = 0;
-  int32_t width = 0;
-  int32_t height = 0;
-  uint16_t planes = 0;
-  uint16_t bit_count = 0;
-  uint32_t compression = 0;
-  uint32_t size_image = 0;
-  int32_t x_pels_per_meter = 0, y_pels_per_meter = 0;
-  uint32_t colours_used = 0, colours_important = 0;
-};
-
-BitmapInfoHeader ParseBitmapInfoHeader(const std::vector<uint8_t>& bytes);
 
 // A GRPICONDIRENTRY of an RT_GROUP_ICON resource.
 struct GroupIconEntry {
