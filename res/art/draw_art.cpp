@@ -681,7 +681,6 @@ struct Glyph {
 };
 
 // Only the characters the banner uses. None of them descends below the baseline, so 7 rows are enough.
-// clang-format off
 constexpr Glyph kFont[] = {
     {'P', {"####.", "#...#", "#...#", "####.", "#....", "#....", "#...."}},
     {'E', {"#####", "#....", "#....", "####.", "#....", "#....", "#####"}},
@@ -698,7 +697,6 @@ constexpr Glyph kFont[] = {
     {'>', {".#...", "..#..", "...#.", "....#", "...#.", "..#..", ".#..."}},
     {'-', {".....", ".....", ".....", "#####", ".....", ".....", "....."}},
 };
-// clang-format on
 
 const Glyph& FindGlyph(char character) {
   for (const Glyph& glyph : kFont) {
