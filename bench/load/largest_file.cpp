@@ -42,11 +42,23 @@ Try TryLoad(const char* folder, uint64_t size) {
   return result;
 }
 
+// The next size to try, from the largest size that loaded and the smallest that did not (0: none yet):
+// doubled while every size loads, then halfway between the two in whole steps; 0 when the search is done.
+uint64_t NextSize(uint64_t loads, uint64_t fails) {
+  if (fails == 0) {
+    return loads < kCeiling ? std::min(loads * 2, kCeiling) : 0;
+  }
+  if (loads == 0 || fails - loads <= kStep) {
+    return 0;
+  }
+  return (loads + fails) / 2 / kStep * kStep;
+}
+
 // The largest size that loads, in steps of kStep; 0 when not even kStart does, or a file cannot be made.
 uint64_t LargestLoading(const char* folder) {
   uint64_t loads = 0;
   uint64_t fails = 0;
-  for (uint64_t size = kStart; fails == 0 && loads < kCeiling; size = std::min(size * 2, kCeiling)) {
+  for (uint64_t size = kStart; size != 0; size = NextSize(loads, fails)) {
     const Try result = TryLoad(folder, size);
     if (result == Try::NoFile) {
       return 0;
@@ -55,18 +67,6 @@ uint64_t LargestLoading(const char* folder) {
       loads = size;
     } else {
       fails = size;
-    }
-  }
-  while (loads != 0 && fails != 0 && fails - loads > kStep) {
-    const uint64_t middle = (loads + fails) / 2 / kStep * kStep;
-    const Try result = TryLoad(folder, middle);
-    if (result == Try::NoFile) {
-      return 0;
-    }
-    if (result == Try::Loads) {
-      loads = middle;
-    } else {
-      fails = middle;
     }
   }
   return loads;
