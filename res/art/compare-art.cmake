@@ -9,9 +9,14 @@ list(FILTER PROGRAM EXCLUDE REGEX "^$")  # no runner natively
 
 file(REMOVE_RECURSE ${SCRATCH})
 file(MAKE_DIRECTORY ${SCRATCH})
-execute_process(COMMAND ${PROGRAM} ${SCRATCH_FOR_PROGRAM} RESULT_VARIABLE status)
+# Its output goes to a file, not a pipe: a Wine server that the runner starts outlives the program and
+# would keep a pipe open, and this script waiting for its end.
+set(log ${SCRATCH}.log)
+execute_process(COMMAND ${PROGRAM} ${SCRATCH_FOR_PROGRAM} RESULT_VARIABLE status OUTPUT_FILE ${log}
+  ERROR_FILE ${log})
 if(NOT status EQUAL 0)
-  message(FATAL_ERROR "draw_art failed: ${status}")
+  file(READ ${log} output)
+  message(FATAL_ERROR "draw_art failed (${status}):\n${output}")
 endif()
 
 file(GLOB drawn RELATIVE ${SCRATCH} ${SCRATCH}/*)
