@@ -75,7 +75,7 @@ inline ConversionOutcome ExpectedConversion(ConversionDirection direction, const
     return expected;
   }
   if (value < image.imageBase) {
-    // The message for ImageBase 00400000, with its last eight characters, the digits, for this ImageBase.
+    // The message for ImageBase 00400000, its last eight characters (the digits) written for this one.
     const int wording = static_cast<int>(sizeof kGbkAddressTooSmall00400000 - 1 - kImageBaseDigits);
     char tooSmall[kMessageTextCapacity];
     std::snprintf(tooSmall, sizeof tooSmall, "%.*s%08X", wording, kGbkAddressTooSmall00400000,

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Long fuzzing runs of the engine with clang's libFuzzer, ASan and UBSan. Installs clang and libFuzzer if
 # they are missing, builds the targets in the CMake preset fuzz (build/fuzz/), and runs each for a number
-# of executions with the committed corpus (fuzz/corpus/TARGET/) as its seed. New inputs go to a scratch corpus in
-# build/fuzz/TARGET/corpus/; every input that crashes, leaks, hangs or runs out of memory is copied into
-# fuzz/corpus/TARGET/, where the replay tests of the ordinary test command keep it.
+# of executions with the committed corpus (fuzz/corpus/TARGET/) as its seed. New inputs go to a scratch
+# corpus in build/fuzz/TARGET/corpus/; every input that crashes, leaks, hangs or runs out of memory is
+# copied into fuzz/corpus/TARGET/, where the replay tests of the ordinary test command keep it.
 #
 #   fuzz/run-libfuzzer.sh [options] [TARGET...]          TARGET: image, load (default: both)
 #     -r, --runs N      executions per target, over all jobs (default 10000000)

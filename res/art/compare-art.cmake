@@ -1,6 +1,7 @@
 # Draws the art into an empty scratch folder and compares it with the committed files: the same names,
 # and the same bytes in each.
-#   cmake -DPROGRAM=draw_art -DSCRATCH=DIR [-DSCRATCH_FOR_PROGRAM=DIR] -DCOMMITTED=DIR -DFILES=a;b -P compare-art.cmake
+#   cmake -DPROGRAM=draw_art -DSCRATCH=DIR [-DSCRATCH_FOR_PROGRAM=DIR] -DCOMMITTED=DIR -DFILES=a.bmp;b.ico
+#     -P compare-art.cmake
 # PROGRAM may start with a runner (Wine); SCRATCH_FOR_PROGRAM is the scratch folder as the program sees it.
 if(NOT SCRATCH_FOR_PROGRAM)
   set(SCRATCH_FOR_PROGRAM ${SCRATCH})
