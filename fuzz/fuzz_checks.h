@@ -1,18 +1,22 @@
 // What both fuzz targets check: a failed check names itself and aborts, which is what a fuzzer (and the
 // corpus replay) reports as a crash; and the outcome a conversion must have, decided from the reference
-// reading of the image.
+// reading of the image. Expected texts are the tests' own GBK bytes, never the engine's, so that a wrong
+// word in the engine's texts fails the check.
 #pragma once
 
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
 #include "conversion.h"
+#include "gbk_texts.h"
 #include "pe_image.h"
 #include "pe_reference.h"
 #include "resource_ids.h"
-#include "texts.h"
+
+constexpr size_t kImageBaseDigits = 8;
 
 inline void Require(bool holds, const char* what) {
   if (!holds) {
@@ -51,12 +55,12 @@ inline ConversionOutcome ExpectedConversion(ConversionDirection direction, const
     std::snprintf(expected.fieldText, sizeof expected.fieldText, "%08X", static_cast<unsigned>(value));
   };
   if (length == 0) {
-    message(kTextEmptyField, MessageLook::Error);
+    message(kGbkEmptyField, MessageLook::Error);
     return expected;
   }
   for (uint32_t i = 0; i < length; ++i) {
     if (!reference::IsUpperHexDigit(text[i])) {
-      message(kTextNotHexDigit, MessageLook::Warning);
+      message(kGbkNotHexDigit, MessageLook::Warning);
       return expected;
     }
   }
@@ -64,15 +68,17 @@ inline ConversionOutcome ExpectedConversion(ConversionDirection direction, const
   if (direction == OffsetToAddress) {
     const uint32_t rva = reference::Map(sections, reference::From::RawOffset, value);
     if (rva == 0) {
-      message(kTextConversionFailed, MessageLook::Plain);
+      message(kGbkConversionFailed, MessageLook::Plain);
     } else {
       write(IDC_MEMORY_ADDRESS, image.imageBase + rva);
     }
     return expected;
   }
   if (value < image.imageBase) {
+    // The message for ImageBase 00400000, its last eight characters (the digits) written for this one.
+    const int wording = static_cast<int>(sizeof kGbkAddressTooSmall00400000 - 1 - kImageBaseDigits);
     char tooSmall[kMessageTextCapacity];
-    std::snprintf(tooSmall, sizeof tooSmall, kTextAddressTooSmallFormat,
+    std::snprintf(tooSmall, sizeof tooSmall, "%.*s%08X", wording, kGbkAddressTooSmall00400000,
                   static_cast<unsigned>(image.imageBase));
     message(tooSmall, MessageLook::Plain);
     write(IDC_MEMORY_ADDRESS, image.imageBase);
@@ -80,7 +86,7 @@ inline ConversionOutcome ExpectedConversion(ConversionDirection direction, const
   }
   const uint32_t offset = reference::Map(sections, reference::From::Rva, value - image.imageBase);
   if (offset == 0) {
-    message(kTextConversionFailed, MessageLook::Plain);
+    message(kGbkConversionFailed, MessageLook::Plain);
   } else {
     write(IDC_RAW_OFFSET, offset);
   }

@@ -17,13 +17,13 @@
 
 #include "conversion.h"
 #include "fuzz_checks.h"
+#include "gbk_texts.h"
 #include "image_loading.h"
 #include "load_input_layout.h"
 #include "pe_image.h"
 #include "pe_reference.h"
 #include "recording_platform.h"
 #include "resource_ids.h"
-#include "texts.h"
 
 namespace {
 
@@ -53,34 +53,34 @@ Expectation ExpectedLoad(uint8_t control, const std::vector<uint8_t>& file) {
   bool mappingOpen = false;
   bool viewOpen = false;
   if ((control & kOpenMissingFile) != 0) {
-    e.boxText = kTextOpenFailed;
+    e.boxText = kGbkOpenFailed;
   } else {
     fileOpen = true;
     e.events.push_back("size");
     if ((control & kFailSizeQuery) != 0) {
-      e.boxText = kTextSizeQueryFailed;
+      e.boxText = kGbkSizeQueryFailed;
     } else {
       e.events.push_back("mapping");
       if ((control & kFailMapping) != 0 || file.empty()) {
-        e.boxText = kTextMappingFailed;
+        e.boxText = kGbkMappingFailed;
       } else {
         mappingOpen = true;
         e.events.push_back("view");
         if ((control & kFailView) != 0) {
-          e.boxText = kTextViewFailed;
+          e.boxText = kGbkViewFailed;
         } else {
           viewOpen = true;
           const uint8_t* bytes = file.data();
           if (!reference::IsPeFile(bytes, file.size()) || !reference::HoldsImageBase(bytes, file.size())) {
-            e.boxText = kTextNotPeFile;
-            e.boxCaption = kCaptionOpenFailed;
+            e.boxText = kGbkNotPeFile;
+            e.boxCaption = kGbkCaptionOpenFailed;
           } else if (reference::IsPe32Plus(bytes, file.size())) {
-            e.boxText = kTextPe32PlusUnsupported;
-            e.boxCaption = kCaptionOpenFailed;
+            e.boxText = kGbkPe32PlusUnsupported;
+            e.boxCaption = kGbkCaptionOpenFailed;
           } else {
             e.events.push_back("allocate " + std::to_string(file.size()));
             if ((control & kFailAllocation) != 0) {
-              e.boxText = kTextOutOfMemory;
+              e.boxText = kGbkOutOfMemory;
             }
           }
         }
@@ -152,7 +152,7 @@ void RunAndCheckConversion(RecordingPlatform& platform, ConversionDirection dire
   Require(actualEvents == expectedEvents, "a conversion makes exactly the expected calls");
   if (platform.boxes.size() > boxesBefore) {
     const RecordedBox& box = platform.boxes.back();
-    const char* text = held ? expected.messageText : kTextNoImageHeld;
+    const char* text = held ? expected.messageText : kGbkNoImageHeld;
     const MessageLook look = held ? expected.messageLook : MessageLook::Plain;
     Require(box.text == text, "a conversion's box shows the expected text");
     Require(!box.caption.has_value(), "a conversion's box has the default caption");

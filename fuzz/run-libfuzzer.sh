@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Long fuzzing runs of the engine with clang's libFuzzer, ASan and UBSan. Installs clang and libFuzzer if
-# they are missing, builds both targets into build/fuzz/, and runs each for a number of executions with
-# the committed corpus (fuzz/corpus/TARGET/) as its seed. New inputs go to a scratch corpus in
-# build/fuzz/TARGET/corpus/; every input that crashes, leaks, hangs or runs out of memory is copied into
-# fuzz/corpus/TARGET/, where the replay tests of the ordinary test command keep it.
+# they are missing, builds the targets in the CMake preset fuzz (build/fuzz/), and runs each for a number
+# of executions with the committed corpus (fuzz/corpus/TARGET/) as its seed. New inputs go to a scratch
+# corpus in build/fuzz/TARGET/corpus/; every input that crashes, leaks, hangs or runs out of memory is
+# copied into fuzz/corpus/TARGET/, where the replay tests of the ordinary test command keep it.
 #
 #   fuzz/run-libfuzzer.sh [options] [TARGET...]          TARGET: image, load (default: both)
 #     -r, --runs N      executions per target, over all jobs (default 10000000)
@@ -15,6 +15,7 @@ set -euo pipefail
 
 repo=$(cd "$(dirname "$0")/.." && pwd)
 out=$repo/build/fuzz
+coverage_build=$repo/build/fuzz-coverage
 runs=10000000
 jobs=$(nproc)
 keep_corpus=0
@@ -36,9 +37,8 @@ done
 if [ ${#targets[@]} -eq 0 ]; then targets=(image load); fi
 
 # --- What the build needs: clang 14 and its libFuzzer runtime (Debian 12 packages).
-CXX=clang++-14
 fuzzer_runtime() { ls /usr/lib/llvm-14/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a 2>/dev/null | head -n 1; }
-if ! command -v "$CXX" >/dev/null || [ -z "$(fuzzer_runtime)" ] || ! command -v llvm-profdata-14 >/dev/null; then
+if ! command -v clang++-14 >/dev/null || [ -z "$(fuzzer_runtime)" ] || ! command -v llvm-profdata-14 >/dev/null; then
   SUDO=""
   if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
   echo "run-libfuzzer: installing clang-14, libclang-rt-14-dev and llvm-14"
@@ -47,21 +47,15 @@ if ! command -v "$CXX" >/dev/null || [ -z "$(fuzzer_runtime)" ] || ! command -v 
     clang-14 libclang-rt-14-dev llvm-14
 fi
 
-# --- Build. The texts are stored as GBK, which only g++ can do (-fexec-charset); they are plain data, so
-# that one object is made by g++ without instrumentation and linked into the clang build.
-mkdir -p "$out"
-engine_sources=("$repo"/engine/pe_image.cpp "$repo"/engine/conversion.cpp "$repo"/engine/image_loading.cpp
-  "$repo"/engine/platform.cpp)
-support_sources=("$repo"/tests/support/pe_builder.cpp "$repo"/tests/support/recording_platform.cpp)
-includes=(-I"$repo"/engine -I"$repo"/res -I"$repo"/tests/support -I"$repo"/fuzz)
-common=(-std=c++17 -g -Wall -Wextra "${includes[@]}")
-
-g++ -std=c++17 -c -finput-charset=UTF-8 -fexec-charset=GBK "$repo"/engine/texts.cpp -o "$out"/texts.o
+# --- Build: the fuzz preset (clang, -fsanitize=fuzzer,address,undefined), only the targets asked for.
+# Quiet when the build succeeds; its whole output when it fails.
+cd "$repo"
 for t in "${targets[@]}"; do
   echo "run-libfuzzer: building fuzz_$t"
-  "$CXX" "${common[@]}" -O1 -fno-omit-frame-pointer -fsanitize=fuzzer,address,undefined \
-    -fno-sanitize-recover=all "${engine_sources[@]}" "${support_sources[@]}" "$repo/fuzz/fuzz_$t.cpp" \
-    "$out"/texts.o -o "$out/fuzz_$t"
+  if ! log=$( (cmake --preset fuzz && cmake --build --preset fuzz --target "fuzz_$t" -j "$jobs") 2>&1); then
+    echo "$log"
+    exit 1
+  fi
 done
 
 # --- Run each target: the jobs share the scratch corpus and each makes its share of the executions.
@@ -71,12 +65,13 @@ declare -A max_len=([image]=1024 [load]=0)
 per_job=$(((runs + jobs - 1) / jobs))
 status=0
 for t in "${targets[@]}"; do
+  fuzzer=$out/fuzz/fuzz_$t
   work=$out/$t
   rm -rf "$work/logs" "$work/artifacts"
   mkdir -p "$work/corpus" "$work/artifacts" "$work/logs"
   # A committed input that still fails would stop every job as it starts: say so instead.
   mapfile -t seeds < <(find "$repo/fuzz/corpus/$t" -type f | sort)
-  if ! "$out/fuzz_$t" "${seeds[@]}" >"$work/logs/seeds.log" 2>&1; then
+  if ! "$fuzzer" "${seeds[@]}" >"$work/logs/seeds.log" 2>&1; then
     echo "run-libfuzzer: fuzz_$t: a committed input still fails (see $work/logs/seeds.log); fix that first"
     grep -m 3 -E 'Running: |fuzz check failed|ERROR: |runtime error' "$work/logs/seeds.log" || true
     status=1
@@ -85,7 +80,7 @@ for t in "${targets[@]}"; do
   echo "run-libfuzzer: fuzz_$t, $jobs jobs x $per_job executions (logs in $work/logs)"
   start=$(date +%s)
   # Each job writes fuzz-N.log into the directory it was started in.
-  (cd "$work/logs" && "$out/fuzz_$t" -jobs="$jobs" -workers="$jobs" -runs="$per_job" \
+  (cd "$work/logs" && "$fuzzer" -jobs="$jobs" -workers="$jobs" -runs="$per_job" \
     -max_len="${max_len[$t]}" -dict="$repo/fuzz/pe.dict" -artifact_prefix="$work/artifacts/" -print_final_stats=1 "${extra[@]}" \
     "$work/corpus" "$repo/fuzz/corpus/$t" >"$work/logs/main.log" 2>&1) || true
   seconds=$(($(date +%s) - start))
@@ -102,10 +97,10 @@ for t in "${targets[@]}"; do
   # The coverage of everything found, in one number: merge it all into an empty directory.
   rm -rf "$work/merged"
   mkdir -p "$work/merged"
-  "$out/fuzz_$t" -merge=1 "$work/merged" "$repo/fuzz/corpus/$t" "$work/corpus" >"$work/logs/merge.log" 2>&1 || true
+  "$fuzzer" -merge=1 "$work/merged" "$repo/fuzz/corpus/$t" "$work/corpus" >"$work/logs/merge.log" 2>&1 || true
   grep -E '^MERGE-OUTER: [0-9]+ new files' "$work/logs/merge.log" | sed "s/^/run-libfuzzer: fuzz_$t: /" || true
   if [ "$keep_corpus" -eq 1 ]; then
-    "$out/fuzz_$t" -merge=1 "$repo/fuzz/corpus/$t" "$work/corpus" >"$work/logs/keep.log" 2>&1 || true
+    "$fuzzer" -merge=1 "$repo/fuzz/corpus/$t" "$work/corpus" >"$work/logs/keep.log" 2>&1 || true
     grep -E '^MERGE-OUTER: [0-9]+ new files' "$work/logs/keep.log" | sed "s/^/run-libfuzzer: kept: /" || true
   fi
 
@@ -123,22 +118,25 @@ for t in "${targets[@]}"; do
   fi
 done
 
-# --- Source coverage of the engine by the final corpus (the committed inputs and everything found): a
-# plain build with clang's profiling, run by the replay driver; one report for all targets run.
+# --- Source coverage of the engine by the final corpus (the committed inputs and everything found): the
+# replay drivers built with clang's profiling (the fuzz-coverage preset); one report for all targets run.
 if [ "$coverage" -eq 1 ]; then
   cov=$out/coverage
   rm -rf "$cov"
   mkdir -p "$cov"
   objects=()
   for t in "${targets[@]}"; do
-    "$CXX" "${common[@]}" -O0 -fprofile-instr-generate -fcoverage-mapping "${engine_sources[@]}" \
-      "${support_sources[@]}" "$repo/fuzz/fuzz_$t.cpp" "$repo/fuzz/replay_main.cpp" "$out"/texts.o \
-      -o "$cov/replay_$t"
+    if ! log=$( (cmake --preset fuzz-coverage && cmake --build --preset fuzz-coverage \
+      --target "fuzz_${t}_replay" -j "$jobs") 2>&1); then
+      echo "$log"
+      exit 1
+    fi
+    replay=$coverage_build/fuzz/fuzz_${t}_replay
     inputs=("$repo/fuzz/corpus/$t")
     if [ -n "$(ls -A "$out/$t/merged" 2>/dev/null)" ]; then inputs+=("$out/$t/merged"); fi
-    LLVM_PROFILE_FILE="$cov/$t.profraw" "$cov/replay_$t" "${inputs[@]}" >/dev/null
+    LLVM_PROFILE_FILE="$cov/$t.profraw" "$replay" "${inputs[@]}" >/dev/null
     if [ ${#objects[@]} -gt 0 ]; then objects+=(-object); fi
-    objects+=("$cov/replay_$t")
+    objects+=("$replay")
   done
   llvm-profdata-14 merge -o "$cov/all.profdata" "$cov"/*.profraw
   echo "run-libfuzzer: engine coverage by the corpus of ${targets[*]}:"

@@ -1,14 +1,10 @@
-// draw_art.cpp - draws PeOffset's skin bitmaps and application icon.
+// Draws PeOffset's skin bitmaps and application icon. The art is code so that it can be reviewed as text,
+// and it is drawn from integer arithmetic alone (no floating point, whose results differ between hosts,
+// compilers and floating-point units), so that any host draws the same bytes; the art test checks that
+// against the committed files.
 //
-// The art is generated from code instead of being painted by hand so that it
-// can be reviewed as text and rebuilt bit for bit on any host: only the
-// standard library is used, and every value comes from integer arithmetic or
-// from fixed sample grids, so two runs always produce the same bytes.
-//
-// Usage: draw_art <output-directory>
-
+// Usage: draw_art OUTPUT-FOLDER
 #include <algorithm>
-#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <exception>
@@ -20,486 +16,560 @@
 
 namespace {
 
-// ---------------------------------------------------------------------------
-// Pixels
+// ---------------------------------------------------------------------------------------------------
+// Pixels.
 
 struct Rgb {
-    std::uint8_t r;
-    std::uint8_t g;
-    std::uint8_t b;
+  uint8_t r;
+  uint8_t g;
+  uint8_t b;
 };
 
-bool same_colour(Rgb a, Rgb b) { return a.r == b.r && a.g == b.g && a.b == b.b; }
+bool SameColour(Rgb a, Rgb b) {
+  return a.r == b.r && a.g == b.g && a.b == b.b;
+}
 
 // Top-down, row-major; files want bottom-up rows, which the encoders handle.
 struct Image {
-    int width;
-    int height;
-    std::vector<Rgb> pixels;
+  int width;
+  int height;
+  std::vector<Rgb> pixels;
 };
 
-Image make_image(int width, int height, Rgb fill) {
-    return Image{width, height, std::vector<Rgb>(static_cast<std::size_t>(width) * height, fill)};
+Image MakeImage(int width, int height, Rgb fill) {
+  return Image{width, height, std::vector<Rgb>(static_cast<size_t>(width) * height, fill)};
 }
 
-std::size_t pixel_index(const Image& image, int x, int y) {
-    if (x < 0 || y < 0 || x >= image.width || y >= image.height) {
-        throw std::out_of_range("pixel outside the image");
+size_t PixelIndex(const Image& image, int x, int y) {
+  if (x < 0 || y < 0 || x >= image.width || y >= image.height) {
+    throw std::out_of_range("pixel outside the image");
+  }
+  return static_cast<size_t>(y) * image.width + x;
+}
+
+Rgb GetPixel(const Image& image, int x, int y) {
+  return image.pixels[PixelIndex(image, x, y)];
+}
+
+void SetPixel(Image* image, int x, int y, Rgb colour) {
+  image->pixels[PixelIndex(*image, x, y)] = colour;
+}
+
+// weight parts of to and total - weight parts of from, rounded.
+uint8_t MixChannel(uint8_t from, uint8_t to, int weight, int total) {
+  return static_cast<uint8_t>((from * (total - weight) + to * weight + total / 2) / total);
+}
+
+Rgb Mix(Rgb from, Rgb to, int weight, int total) {
+  return Rgb{MixChannel(from.r, to.r, weight, total), MixChannel(from.g, to.g, weight, total),
+             MixChannel(from.b, to.b, weight, total)};
+}
+
+Image MirrorHorizontally(const Image& image) {
+  Image mirrored = image;
+  for (int y = 0; y < image.height; ++y) {
+    for (int x = 0; x < image.width; ++x) {
+      SetPixel(&mirrored, image.width - 1 - x, y, GetPixel(image, x, y));
     }
-    return static_cast<std::size_t>(y) * image.width + x;
+  }
+  return mirrored;
 }
 
-Rgb get_pixel(const Image& image, int x, int y) { return image.pixels[pixel_index(image, x, y)]; }
-
-void set_pixel(Image& image, int x, int y, Rgb colour) { image.pixels[pixel_index(image, x, y)] = colour; }
-
-// Integer blend with rounding, so results never depend on floating point.
-std::uint8_t mix_channel(std::uint8_t from, std::uint8_t to, int weight, int total) {
-    return static_cast<std::uint8_t>((from * (total - weight) + to * weight + total / 2) / total);
-}
-
-Rgb mix(Rgb from, Rgb to, int weight, int total) {
-    return Rgb{mix_channel(from.r, to.r, weight, total), mix_channel(from.g, to.g, weight, total),
-               mix_channel(from.b, to.b, weight, total)};
-}
-
-Image mirror_horizontally(const Image& image) {
-    Image mirrored = image;
-    for (int y = 0; y < image.height; ++y) {
-        for (int x = 0; x < image.width; ++x) {
-            set_pixel(mirrored, image.width - 1 - x, y, get_pixel(image, x, y));
-        }
-    }
-    return mirrored;
-}
-
-// ---------------------------------------------------------------------------
-// Little-endian byte writer. The buffer is sized up front from the format's
-// arithmetic; overrunning it, or finishing short of it, means that arithmetic
-// is wrong, so both are errors rather than silent growth.
+// ---------------------------------------------------------------------------------------------------
+// Little-endian byte writer. The buffer is sized up front from the format's arithmetic; overrunning it,
+// or finishing short of it, means that arithmetic is wrong, so both are errors rather than silent growth.
 
 struct ByteWriter {
-    std::vector<std::uint8_t> bytes;
-    std::size_t position;
+  std::vector<uint8_t> bytes;
+  size_t position;
 };
 
-ByteWriter make_writer(std::size_t size) { return ByteWriter{std::vector<std::uint8_t>(size, 0), 0}; }
-
-void put_byte(ByteWriter& writer, std::uint8_t value) {
-    if (writer.position >= writer.bytes.size()) {
-        throw std::length_error("write past the end of the output buffer");
-    }
-    writer.bytes[writer.position++] = value;
+ByteWriter MakeWriter(size_t size) {
+  return ByteWriter{std::vector<uint8_t>(size, 0), 0};
 }
 
-void put_u16(ByteWriter& writer, std::uint16_t value) {
-    put_byte(writer, static_cast<std::uint8_t>(value & 0xFFu));
-    put_byte(writer, static_cast<std::uint8_t>(value >> 8));
+void PutByte(ByteWriter* writer, uint8_t value) {
+  if (writer->position >= writer->bytes.size()) {
+    throw std::length_error("write past the end of the output buffer");
+  }
+  writer->bytes[writer->position++] = value;
 }
 
-void put_u32(ByteWriter& writer, std::uint32_t value) {
-    for (int shift = 0; shift < 32; shift += 8) {
-        put_byte(writer, static_cast<std::uint8_t>((value >> shift) & 0xFFu));
-    }
+void PutLe16(ByteWriter* writer, uint16_t value) {
+  PutByte(writer, static_cast<uint8_t>(value & 0xFFu));
+  PutByte(writer, static_cast<uint8_t>(value >> 8));
 }
 
-void put_i32(ByteWriter& writer, std::int32_t value) { put_u32(writer, static_cast<std::uint32_t>(value)); }
-
-void put_zeros(ByteWriter& writer, std::size_t count) {
-    for (std::size_t i = 0; i < count; ++i) {
-        put_byte(writer, 0);
-    }
+void PutLe32(ByteWriter* writer, uint32_t value) {
+  for (int shift = 0; shift < 32; shift += 8) {
+    PutByte(writer, static_cast<uint8_t>((value >> shift) & 0xFFu));
+  }
 }
 
-std::vector<std::uint8_t> finish(ByteWriter& writer) {
-    if (writer.position != writer.bytes.size()) {
-        throw std::logic_error("output buffer not completely written");
-    }
-    return writer.bytes;
+void PutSignedLe32(ByteWriter* writer, int32_t value) {
+  PutLe32(writer, static_cast<uint32_t>(value));
 }
 
-// ---------------------------------------------------------------------------
-// Device-independent bitmaps (shared by .bmp files and icon entries)
+void PutZeros(ByteWriter* writer, size_t count) {
+  for (size_t i = 0; i < count; ++i) {
+    PutByte(writer, 0);
+  }
+}
 
-constexpr std::uint16_t kBmpSignature = 0x4D42;  // "BM" read as a little-endian word
-constexpr std::uint32_t kFileHeaderSize = 14;    // BITMAPFILEHEADER
-constexpr std::uint32_t kInfoHeaderSize = 40;    // BITMAPINFOHEADER
-constexpr std::uint32_t kCompressionRgb = 0;     // BI_RGB
-constexpr std::int32_t kPixelsPerMetre = 3780;   // 96 DPI, the Windows default
-constexpr std::uint16_t kTrueColourBits = 24;
-constexpr std::uint16_t kPaletteBits = 8;
-constexpr std::uint16_t kMaskBits = 1;
-constexpr std::size_t kPaletteEntries = 256;
-constexpr std::size_t kRgbQuadSize = 4;
+std::vector<uint8_t> Finish(const ByteWriter& writer) {
+  if (writer.position != writer.bytes.size()) {
+    throw std::logic_error("output buffer not completely written");
+  }
+  return writer.bytes;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Device-independent bitmaps (shared by .bmp files and icon entries).
+
+constexpr uint16_t kBmpSignature = 0x4D42;  // "BM" read as a little-endian word
+constexpr uint32_t kFileHeaderSize = 14;    // BITMAPFILEHEADER
+constexpr uint32_t kInfoHeaderSize = 40;    // BITMAPINFOHEADER
+constexpr uint32_t kCompressionRgb = 0;     // BI_RGB
+constexpr int32_t kPixelsPerMetre = 3780;   // 96 DPI, the Windows default
+constexpr uint16_t kTrueColourBits = 24;
+constexpr uint16_t kPaletteBits = 8;
+constexpr uint16_t kMaskBits = 1;
+constexpr size_t kPaletteEntries = 256;
+constexpr size_t kRgbQuadSize = 4;
 
 // DIB rows are padded to whole 32-bit words.
-std::size_t row_stride(int width, int bits_per_pixel) {
-    return (static_cast<std::size_t>(width) * bits_per_pixel + 31) / 32 * 4;
+size_t RowStride(int width, int bitsPerPixel) {
+  return (static_cast<size_t>(width) * bitsPerPixel + 31) / 32 * 4;
 }
 
-void put_info_header(ByteWriter& writer, int width, int height_field, std::uint16_t bits_per_pixel,
-                     std::size_t image_size) {
-    put_u32(writer, kInfoHeaderSize);
-    put_i32(writer, width);
-    put_i32(writer, height_field);  // positive: rows are stored bottom-up
-    put_u16(writer, 1);             // planes
-    put_u16(writer, bits_per_pixel);
-    put_u32(writer, kCompressionRgb);
-    put_u32(writer, static_cast<std::uint32_t>(image_size));
-    put_i32(writer, kPixelsPerMetre);
-    put_i32(writer, kPixelsPerMetre);
-    put_u32(writer, 0);  // colours used: 0 means all 2^bits for palette images
-    put_u32(writer, 0);  // all colours important
+void PutInfoHeader(ByteWriter* writer, int width, int heightField, uint16_t bitsPerPixel, size_t imageSize) {
+  PutLe32(writer, kInfoHeaderSize);
+  PutSignedLe32(writer, width);
+  PutSignedLe32(writer, heightField);  // positive: rows are stored bottom-up
+  PutLe16(writer, 1);                  // planes
+  PutLe16(writer, bitsPerPixel);
+  PutLe32(writer, kCompressionRgb);
+  PutLe32(writer, static_cast<uint32_t>(imageSize));
+  PutSignedLe32(writer, kPixelsPerMetre);
+  PutSignedLe32(writer, kPixelsPerMetre);
+  PutLe32(writer, 0);  // colours used: 0 means all 2^bits for palette images
+  PutLe32(writer, 0);  // all colours important
 }
 
-void put_true_colour_rows(ByteWriter& writer, const Image& image) {
-    const std::size_t padding = row_stride(image.width, kTrueColourBits) - static_cast<std::size_t>(image.width) * 3;
-    for (int y = image.height - 1; y >= 0; --y) {
-        for (int x = 0; x < image.width; ++x) {
-            const Rgb pixel = get_pixel(image, x, y);
-            put_byte(writer, pixel.b);  // DIBs store blue first
-            put_byte(writer, pixel.g);
-            put_byte(writer, pixel.r);
-        }
-        put_zeros(writer, padding);
+void PutTrueColourRows(ByteWriter* writer, const Image& image) {
+  const size_t padding = RowStride(image.width, kTrueColourBits) - static_cast<size_t>(image.width) * 3;
+  for (int y = image.height - 1; y >= 0; --y) {
+    for (int x = 0; x < image.width; ++x) {
+      const Rgb pixel = GetPixel(image, x, y);
+      PutByte(writer, pixel.b);  // DIBs store blue first
+      PutByte(writer, pixel.g);
+      PutByte(writer, pixel.r);
     }
+    PutZeros(writer, padding);
+  }
 }
 
-std::vector<std::uint8_t> encode_bmp(const Image& image) {
-    const std::size_t pixel_bytes = row_stride(image.width, kTrueColourBits) * image.height;
-    const std::size_t pixel_offset = kFileHeaderSize + kInfoHeaderSize;
-    const std::size_t file_size = pixel_offset + pixel_bytes;
+std::vector<uint8_t> EncodeBmp(const Image& image) {
+  const size_t pixelBytes = RowStride(image.width, kTrueColourBits) * image.height;
+  const size_t pixelOffset = kFileHeaderSize + kInfoHeaderSize;
+  const size_t fileSize = pixelOffset + pixelBytes;
 
-    ByteWriter writer = make_writer(file_size);
-    put_u16(writer, kBmpSignature);
-    put_u32(writer, static_cast<std::uint32_t>(file_size));
-    put_u16(writer, 0);  // reserved
-    put_u16(writer, 0);  // reserved
-    put_u32(writer, static_cast<std::uint32_t>(pixel_offset));
-    put_info_header(writer, image.width, image.height, kTrueColourBits, pixel_bytes);
-    put_true_colour_rows(writer, image);
-    return finish(writer);
+  ByteWriter writer = MakeWriter(fileSize);
+  PutLe16(&writer, kBmpSignature);
+  PutLe32(&writer, static_cast<uint32_t>(fileSize));
+  PutLe16(&writer, 0);  // reserved
+  PutLe16(&writer, 0);  // reserved
+  PutLe32(&writer, static_cast<uint32_t>(pixelOffset));
+  PutInfoHeader(&writer, image.width, image.height, kTrueColourBits, pixelBytes);
+  PutTrueColourRows(&writer, image);
+  return Finish(writer);
 }
 
-// ---------------------------------------------------------------------------
-// Icons
+// ---------------------------------------------------------------------------------------------------
+// Icons.
 
-constexpr std::uint16_t kIconResourceType = 1;
-constexpr std::size_t kIconDirSize = 6;
-constexpr std::size_t kIconDirEntrySize = 16;
+constexpr uint16_t kIconResourceType = 1;
+constexpr size_t kIconDirSize = 6;
+constexpr size_t kIconDirEntrySize = 16;
 
 struct IconImage {
-    Image picture;                  // transparent pixels are black, as Windows expects
-    std::vector<bool> transparent;  // same layout as picture.pixels
-    std::uint16_t bits_per_pixel;   // 8 or 24
+  Image picture;                  // transparent pixels are black, as Windows expects
+  std::vector<bool> transparent;  // same layout as picture.pixels
+  uint16_t bitsPerPixel;          // 8 or 24
 };
 
-// Up to 256 colours, black first so transparent pixels map to index 0.
-// If a picture ever had more colours, the low bits are dropped until it fits,
-// which keeps the result deterministic without a real quantiser.
-std::vector<Rgb> build_palette(const Image& picture) {
-    for (std::uint8_t keep_mask = 0xFF; keep_mask != 0; keep_mask = static_cast<std::uint8_t>(keep_mask << 1)) {
-        std::vector<Rgb> palette{Rgb{0, 0, 0}};
-        for (const Rgb pixel : picture.pixels) {
-            const Rgb reduced{static_cast<std::uint8_t>(pixel.r & keep_mask),
-                              static_cast<std::uint8_t>(pixel.g & keep_mask),
-                              static_cast<std::uint8_t>(pixel.b & keep_mask)};
-            bool known = false;
-            for (const Rgb entry : palette) {
-                known = known || same_colour(entry, reduced);
-            }
-            if (!known) {
-                palette.push_back(reduced);
-            }
-        }
-        if (palette.size() <= kPaletteEntries) {
-            return palette;
-        }
+// Up to 256 colours, black first so transparent pixels map to index 0. If a picture ever had more
+// colours, the low bits are dropped until it fits, which keeps the result deterministic without a real
+// quantiser.
+std::vector<Rgb> BuildPalette(const Image& picture) {
+  for (uint8_t keepMask = 0xFF; keepMask != 0; keepMask = static_cast<uint8_t>(keepMask << 1)) {
+    std::vector<Rgb> palette{Rgb{0, 0, 0}};
+    for (const Rgb pixel : picture.pixels) {
+      const Rgb reduced{static_cast<uint8_t>(pixel.r & keepMask), static_cast<uint8_t>(pixel.g & keepMask),
+                        static_cast<uint8_t>(pixel.b & keepMask)};
+      bool known = false;
+      for (const Rgb entry : palette) {
+        known = known || SameColour(entry, reduced);
+      }
+      if (!known) {
+        palette.push_back(reduced);
+      }
     }
-    throw std::logic_error("palette reduction failed");
+    if (palette.size() <= kPaletteEntries) {
+      return palette;
+    }
+  }
+  throw std::logic_error("palette reduction failed");
 }
 
 // Index of the closest palette entry; exact for pictures that needed no reduction.
-std::uint8_t palette_index(const std::vector<Rgb>& palette, Rgb colour) {
-    std::size_t best = 0;
-    int best_distance = -1;
-    for (std::size_t i = 0; i < palette.size(); ++i) {
-        const int dr = palette[i].r - colour.r;
-        const int dg = palette[i].g - colour.g;
-        const int db = palette[i].b - colour.b;
-        const int distance = dr * dr + dg * dg + db * db;
-        if (best_distance < 0 || distance < best_distance) {
-            best = i;
-            best_distance = distance;
-        }
+uint8_t PaletteIndex(const std::vector<Rgb>& palette, Rgb colour) {
+  size_t best = 0;
+  int bestDistance = -1;
+  for (size_t i = 0; i < palette.size(); ++i) {
+    const int dr = palette[i].r - colour.r;
+    const int dg = palette[i].g - colour.g;
+    const int db = palette[i].b - colour.b;
+    const int distance = dr * dr + dg * dg + db * db;
+    if (bestDistance < 0 || distance < bestDistance) {
+      best = i;
+      bestDistance = distance;
     }
-    return static_cast<std::uint8_t>(best);
+  }
+  return static_cast<uint8_t>(best);
 }
 
-std::size_t icon_entry_size(const IconImage& icon) {
-    const int w = icon.picture.width;
-    const int h = icon.picture.height;
-    const std::size_t palette_bytes = icon.bits_per_pixel == kPaletteBits ? kPaletteEntries * kRgbQuadSize : 0;
-    return kInfoHeaderSize + palette_bytes + row_stride(w, icon.bits_per_pixel) * h + row_stride(w, kMaskBits) * h;
+size_t IconEntrySize(const IconImage& icon) {
+  const int w = icon.picture.width;
+  const int h = icon.picture.height;
+  const size_t paletteBytes = icon.bitsPerPixel == kPaletteBits ? kPaletteEntries * kRgbQuadSize : 0;
+  return kInfoHeaderSize + paletteBytes + RowStride(w, icon.bitsPerPixel) * h + RowStride(w, kMaskBits) * h;
 }
 
-// One icon image: BITMAPINFOHEADER (height doubled to cover the mask),
-// optional palette, colour (XOR) rows, then the 1-bit AND mask rows.
-void put_icon_entry_data(ByteWriter& writer, const IconImage& icon) {
-    const Image& picture = icon.picture;
-    const std::size_t colour_bytes = row_stride(picture.width, icon.bits_per_pixel) * picture.height;
-    const std::size_t mask_stride = row_stride(picture.width, kMaskBits);
-    put_info_header(writer, picture.width, picture.height * 2, icon.bits_per_pixel,
-                    colour_bytes + mask_stride * picture.height);
+// One icon image: BITMAPINFOHEADER (height doubled to cover the mask), optional palette, colour (XOR)
+// rows, then the 1-bit AND mask rows.
+void PutIconEntryData(ByteWriter* writer, const IconImage& icon) {
+  const Image& picture = icon.picture;
+  const size_t colourBytes = RowStride(picture.width, icon.bitsPerPixel) * picture.height;
+  const size_t maskStride = RowStride(picture.width, kMaskBits);
+  PutInfoHeader(writer, picture.width, picture.height * 2, icon.bitsPerPixel,
+                colourBytes + maskStride * picture.height);
 
-    if (icon.bits_per_pixel == kPaletteBits) {
-        const std::vector<Rgb> palette = build_palette(picture);
-        for (std::size_t i = 0; i < kPaletteEntries; ++i) {
-            const Rgb entry = i < palette.size() ? palette[i] : Rgb{0, 0, 0};
-            put_byte(writer, entry.b);
-            put_byte(writer, entry.g);
-            put_byte(writer, entry.r);
-            put_byte(writer, 0);  // rgbReserved
-        }
-        const std::size_t padding = row_stride(picture.width, kPaletteBits) - picture.width;
-        for (int y = picture.height - 1; y >= 0; --y) {
-            for (int x = 0; x < picture.width; ++x) {
-                put_byte(writer, palette_index(palette, get_pixel(picture, x, y)));
-            }
-            put_zeros(writer, padding);
-        }
-    } else {
-        put_true_colour_rows(writer, picture);
+  if (icon.bitsPerPixel == kPaletteBits) {
+    const std::vector<Rgb> palette = BuildPalette(picture);
+    for (size_t i = 0; i < kPaletteEntries; ++i) {
+      const Rgb entry = i < palette.size() ? palette[i] : Rgb{0, 0, 0};
+      PutByte(writer, entry.b);
+      PutByte(writer, entry.g);
+      PutByte(writer, entry.r);
+      PutByte(writer, 0);  // rgbReserved
     }
-
+    const size_t padding = RowStride(picture.width, kPaletteBits) - picture.width;
     for (int y = picture.height - 1; y >= 0; --y) {
-        std::vector<std::uint8_t> row(mask_stride, 0);
-        for (int x = 0; x < picture.width; ++x) {
-            if (icon.transparent[pixel_index(picture, x, y)]) {
-                row[static_cast<std::size_t>(x) / 8] |= static_cast<std::uint8_t>(0x80u >> (x % 8));
-            }
-        }
-        for (const std::uint8_t byte : row) {
-            put_byte(writer, byte);
-        }
+      for (int x = 0; x < picture.width; ++x) {
+        PutByte(writer, PaletteIndex(palette, GetPixel(picture, x, y)));
+      }
+      PutZeros(writer, padding);
     }
+  } else {
+    PutTrueColourRows(writer, picture);
+  }
+
+  for (int y = picture.height - 1; y >= 0; --y) {
+    std::vector<uint8_t> row(maskStride, 0);
+    for (int x = 0; x < picture.width; ++x) {
+      if (icon.transparent[PixelIndex(picture, x, y)]) {
+        row[static_cast<size_t>(x) / 8] |= static_cast<uint8_t>(0x80u >> (x % 8));
+      }
+    }
+    for (const uint8_t byte : row) {
+      PutByte(writer, byte);
+    }
+  }
 }
 
-std::vector<std::uint8_t> encode_icon(const std::vector<IconImage>& icons) {
-    const std::size_t header_bytes = kIconDirSize + kIconDirEntrySize * icons.size();
-    std::size_t file_size = header_bytes;
-    for (const IconImage& icon : icons) {
-        file_size += icon_entry_size(icon);
-    }
+std::vector<uint8_t> EncodeIcon(const std::vector<IconImage>& icons) {
+  const size_t headerBytes = kIconDirSize + kIconDirEntrySize * icons.size();
+  size_t fileSize = headerBytes;
+  for (const IconImage& icon : icons) {
+    fileSize += IconEntrySize(icon);
+  }
 
-    ByteWriter writer = make_writer(file_size);
-    put_u16(writer, 0);  // reserved
-    put_u16(writer, kIconResourceType);
-    put_u16(writer, static_cast<std::uint16_t>(icons.size()));
+  ByteWriter writer = MakeWriter(fileSize);
+  PutLe16(&writer, 0);  // reserved
+  PutLe16(&writer, kIconResourceType);
+  PutLe16(&writer, static_cast<uint16_t>(icons.size()));
 
-    std::size_t offset = header_bytes;
-    for (const IconImage& icon : icons) {
-        // Sizes up to 255 are stored directly; 0 would mean 256.
-        put_byte(writer, static_cast<std::uint8_t>(icon.picture.width));
-        put_byte(writer, static_cast<std::uint8_t>(icon.picture.height));
-        put_byte(writer, 0);  // colour count: 0 for 256 colours and for true colour
-        put_byte(writer, 0);  // reserved
-        put_u16(writer, 1);   // planes
-        put_u16(writer, icon.bits_per_pixel);
-        put_u32(writer, static_cast<std::uint32_t>(icon_entry_size(icon)));
-        put_u32(writer, static_cast<std::uint32_t>(offset));
-        offset += icon_entry_size(icon);
-    }
-    for (const IconImage& icon : icons) {
-        put_icon_entry_data(writer, icon);
-    }
-    return finish(writer);
+  size_t offset = headerBytes;
+  for (const IconImage& icon : icons) {
+    // Sizes up to 255 are stored directly; 0 would mean 256.
+    PutByte(&writer, static_cast<uint8_t>(icon.picture.width));
+    PutByte(&writer, static_cast<uint8_t>(icon.picture.height));
+    PutByte(&writer, 0);  // colour count: 0 for 256 colours and for true colour
+    PutByte(&writer, 0);  // reserved
+    PutLe16(&writer, 1);  // planes
+    PutLe16(&writer, icon.bitsPerPixel);
+    PutLe32(&writer, static_cast<uint32_t>(IconEntrySize(icon)));
+    PutLe32(&writer, static_cast<uint32_t>(offset));
+    offset += IconEntrySize(icon);
+  }
+  for (const IconImage& icon : icons) {
+    PutIconEntryData(&writer, icon);
+  }
+  return Finish(writer);
 }
 
-// ---------------------------------------------------------------------------
-// Geometry: shapes are unions of convex polygons, measured with an
-// approximate signed distance (negative inside), which gives both coverage
-// and, for the icon, an inner edge for the outline.
+// ---------------------------------------------------------------------------------------------------
+// Geometry in whole numbers. Lengths are counted in thousandths of a pixel: every length of the art is a
+// whole number of them, and so are the centres of the 4 x 4 samples of a pixel (1/8, 3/8, 5/8, 7/8).
+// Shapes are unions of convex polygons; a sample is covered when it lies inside one of them, for the
+// icon's outline deeper inside than a given inset.
 
-struct Vec2 {
-    double x;
-    double y;
+constexpr int64_t kUnit = 1000;  // one pixel
+
+struct Point {
+  int64_t x;
+  int64_t y;
 };
 
-Vec2 operator+(Vec2 a, Vec2 b) { return Vec2{a.x + b.x, a.y + b.y}; }
-Vec2 operator-(Vec2 a, Vec2 b) { return Vec2{a.x - b.x, a.y - b.y}; }
-Vec2 operator*(Vec2 a, double k) { return Vec2{a.x * k, a.y * k}; }
-
-Vec2 normalised(Vec2 v) {
-    const double length = std::sqrt(v.x * v.x + v.y * v.y);
-    return Vec2{v.x / length, v.y / length};
+Point operator+(Point a, Point b) {
+  return Point{a.x + b.x, a.y + b.y};
 }
 
-Vec2 perpendicular(Vec2 v) { return Vec2{-v.y, v.x}; }
+Point operator-(Point a, Point b) {
+  return Point{a.x - b.x, a.y - b.y};
+}
 
-using ConvexPolygon = std::vector<Vec2>;
+Point Perpendicular(Point v) {
+  return Point{-v.y, v.x};
+}
+
+// numerator / denominator rounded half away from zero, as std::round would; denominator > 0.
+int64_t DivideRounded(int64_t numerator, int64_t denominator) {
+  return numerator >= 0 ? (numerator + denominator / 2) / denominator
+                        : -((-numerator + denominator / 2) / denominator);
+}
+
+// The whole square root, rounded down.
+int64_t SquareRoot(int64_t value) {
+  int64_t root = 0;
+  for (int64_t bit = int64_t{1} << 62; bit != 0; bit >>= 2) {
+    if (value >= root + bit) {
+      value -= root + bit;
+      root = (root >> 1) + bit;
+    } else {
+      root >>= 1;
+    }
+  }
+  return root;
+}
+
+int64_t Length(Point v) {
+  return SquareRoot(v.x * v.x + v.y * v.y);
+}
+
+// The vector of the given length (negative: backwards) along direction.
+Point Along(Point direction, int64_t length) {
+  const int64_t directionLength = Length(direction);
+  return Point{DivideRounded(direction.x * length, directionLength),
+               DivideRounded(direction.y * length, directionLength)};
+}
+
+// Angles are whole steps of 15 degrees, which is all the art turns by: the corners of a round dot and of
+// the icon's triangle. Sines of 0 to 90 degrees, times 2^30.
+constexpr int kStepsPerTurn = 24;
+constexpr int kStepsPerQuarter = kStepsPerTurn / 4;
+constexpr int64_t kSineScale = int64_t{1} << 30;
+constexpr int64_t kQuarterSines[kStepsPerQuarter + 1] = {0,         277904834,  536870912, 759250125,
+                                                         929887697, 1037154959, 1073741824};
+
+int64_t Sine(int steps) {
+  const int step = ((steps % kStepsPerTurn) + kStepsPerTurn) % kStepsPerTurn;
+  const int half = kStepsPerTurn / 2;
+  const int inHalf = step % half;
+  const int64_t sine = kQuarterSines[inHalf <= kStepsPerQuarter ? inHalf : half - inHalf];
+  return step < half ? sine : -sine;
+}
+
+int64_t Cosine(int steps) {
+  return Sine(steps + kStepsPerQuarter);
+}
+
+// The point at radius from centre, steps of 15 degrees clockwise on screen (y grows downwards) from the
+// direction of growing x.
+Point OnCircle(Point centre, int64_t radius, int steps) {
+  return Point{centre.x + DivideRounded(radius * Cosine(steps), kSineScale),
+               centre.y + DivideRounded(radius * Sine(steps), kSineScale)};
+}
+
+using ConvexPolygon = std::vector<Point>;
 using Shape = std::vector<ConvexPolygon>;
 
-double signed_area(const ConvexPolygon& polygon) {
-    double twice_area = 0.0;
-    for (std::size_t i = 0; i < polygon.size(); ++i) {
-        const Vec2 a = polygon[i];
-        const Vec2 b = polygon[(i + 1) % polygon.size()];
-        twice_area += a.x * b.y - b.x * a.y;
-    }
-    return twice_area / 2.0;
+// Twice the signed area: its sign says which way round the corners go.
+int64_t TwiceSignedArea(const ConvexPolygon& polygon) {
+  int64_t twiceArea = 0;
+  for (size_t i = 0; i < polygon.size(); ++i) {
+    const Point a = polygon[i];
+    const Point b = polygon[(i + 1) % polygon.size()];
+    twiceArea += a.x * b.y - b.x * a.y;
+  }
+  return twiceArea;
 }
 
-// Largest distance outside any edge line; exact inside, a lower bound outside,
-// which is all the coverage test needs.
-double polygon_distance(const ConvexPolygon& polygon, Vec2 p) {
-    const double winding = signed_area(polygon) > 0.0 ? 1.0 : -1.0;
-    double distance = -1e9;
-    for (std::size_t i = 0; i < polygon.size(); ++i) {
-        const Vec2 a = polygon[i];
-        const Vec2 edge = normalised(polygon[(i + 1) % polygon.size()] - a);
-        const Vec2 offset = p - a;
-        const double outside = -winding * (edge.x * offset.y - edge.y * offset.x);
-        distance = std::max(distance, outside);
+// True when p lies more than inset inside every edge line: its distance from the line through a and b is
+// the cross product of the edge and p - a, divided by the edge's length.
+bool IsDeeperInside(const ConvexPolygon& polygon, Point p, int64_t inset) {
+  const int64_t winding = TwiceSignedArea(polygon) > 0 ? 1 : -1;
+  for (size_t i = 0; i < polygon.size(); ++i) {
+    const Point a = polygon[i];
+    const Point edge = polygon[(i + 1) % polygon.size()] - a;
+    const Point offset = p - a;
+    const int64_t cross = edge.x * offset.y - edge.y * offset.x;
+    if (winding * cross <= inset * Length(edge)) {
+      return false;
     }
-    return distance;
-}
-
-double shape_distance(const Shape& shape, Vec2 p) {
-    double distance = 1e9;
-    for (const ConvexPolygon& polygon : shape) {
-        distance = std::min(distance, polygon_distance(polygon, p));
-    }
-    return distance;
+  }
+  return true;
 }
 
 // A fixed grid of samples per pixel keeps antialiasing reproducible.
 constexpr int kSamplesPerAxis = 4;
 constexpr int kSamplesPerPixel = kSamplesPerAxis * kSamplesPerAxis;
 
-// Samples of pixel (x, y) lying deeper than `inset` inside the shape.
-int covered_samples(const Shape& shape, int x, int y, double inset) {
-    int covered = 0;
-    for (int sy = 0; sy < kSamplesPerAxis; ++sy) {
-        for (int sx = 0; sx < kSamplesPerAxis; ++sx) {
-            const Vec2 p{x + (sx + 0.5) / kSamplesPerAxis, y + (sy + 0.5) / kSamplesPerAxis};
-            if (shape_distance(shape, p) < -inset) {
-                ++covered;
-            }
-        }
+// Samples of pixel (x, y) lying deeper than inset inside the shape.
+int CoveredSamples(const Shape& shape, int x, int y, int64_t inset) {
+  int covered = 0;
+  for (int sy = 0; sy < kSamplesPerAxis; ++sy) {
+    for (int sx = 0; sx < kSamplesPerAxis; ++sx) {
+      const Point p{x * kUnit + (2 * sx + 1) * kUnit / (2 * kSamplesPerAxis),
+                    y * kUnit + (2 * sy + 1) * kUnit / (2 * kSamplesPerAxis)};
+      bool inside = false;
+      for (const ConvexPolygon& polygon : shape) {
+        inside = inside || IsDeeperInside(polygon, p, inset);
+      }
+      covered += inside ? 1 : 0;
     }
-    return covered;
+  }
+  return covered;
 }
 
-void paint_shape(Image& image, const Shape& shape, Rgb colour) {
-    for (int y = 0; y < image.height; ++y) {
-        for (int x = 0; x < image.width; ++x) {
-            const int covered = covered_samples(shape, x, y, 0.0);
-            if (covered > 0) {
-                set_pixel(image, x, y, mix(get_pixel(image, x, y), colour, covered, kSamplesPerPixel));
-            }
-        }
+void PaintShape(Image* image, const Shape& shape, Rgb colour) {
+  for (int y = 0; y < image->height; ++y) {
+    for (int x = 0; x < image->width; ++x) {
+      const int covered = CoveredSamples(shape, x, y, 0);
+      if (covered > 0) {
+        SetPixel(image, x, y, Mix(GetPixel(*image, x, y), colour, covered, kSamplesPerPixel));
+      }
     }
+  }
 }
 
 // A straight stroke with square ends, as a rectangle around the segment.
-ConvexPolygon stroke(Vec2 from, Vec2 to, double half_width) {
-    const Vec2 side = perpendicular(normalised(to - from)) * half_width;
-    return ConvexPolygon{from + side, to + side, to - side, from - side};
+ConvexPolygon Stroke(Point from, Point to, int64_t halfWidth) {
+  const Point side = Along(Perpendicular(to - from), halfWidth);
+  return ConvexPolygon{from + side, to + side, to - side, from - side};
 }
 
-ConvexPolygon disc(Vec2 centre, double radius) {
-    constexpr int kDiscCorners = 24;  // round enough at the few pixels a dot covers
-    constexpr double kPi = 3.14159265358979323846;
-    ConvexPolygon polygon;
-    for (int i = 0; i < kDiscCorners; ++i) {
-        const double angle = 2.0 * kPi * i / kDiscCorners;
-        polygon.push_back(Vec2{centre.x + radius * std::cos(angle), centre.y + radius * std::sin(angle)});
-    }
-    return polygon;
+// A round dot as a polygon of one corner per 15 degrees: round enough at the few pixels a dot covers.
+ConvexPolygon Disc(Point centre, int64_t radius) {
+  ConvexPolygon polygon;
+  for (int step = 0; step < kStepsPerTurn; ++step) {
+    polygon.push_back(OnCircle(centre, radius, step));
+  }
+  return polygon;
 }
 
-// ---------------------------------------------------------------------------
-// Edit background tile
+// ---------------------------------------------------------------------------------------------------
+// Edit background tile.
 
 constexpr int kEditTileSize = 15;
 constexpr int kEditGreyDarkest = 16;
 constexpr int kEditGreyLightest = 24;
 constexpr Rgb kEditSheen{206, 206, 202};  // a touch warm so it is not clinical white
-constexpr double kSheenCentreX = 7.5;   // middle of the tile, so its left and right edges match
-constexpr double kSheenCentreY = 4.0;
-constexpr double kSheenHalfHeight = 3.2;
-constexpr double kSheenEdgeStrength = 0.55;  // strength at the tile's sides, relative to its middle
-constexpr int kSheenPeakWeight = 64;  // out of 256: a faint haze, so tiles read as mottling, not stripes
+// The sheen's sizes, in tenths of a pixel.
+constexpr int64_t kTenths = 10;
+constexpr int64_t kSheenCentreX = 75;  // middle of the tile, so its left and right edges match
+constexpr int64_t kSheenCentreY = 40;
+constexpr int64_t kSheenHalfHeight = 32;
+constexpr int64_t kSheenEdgeStrengthPercent = 55;  // strength at the tile's sides, against its middle
+constexpr int64_t kSheenPeakWeight = 64;  // out of 256: a faint haze, so tiles read as mottling, not stripes
+constexpr int64_t kGrainFloor = 128;      // the grain scales the sheen by (128 + grain) / 384
+constexpr int64_t kGrainRange = 384;
 
 // Integer hash for repeatable "random" mottling.
-std::uint32_t hash_cell(std::uint32_t x, std::uint32_t y) {
-    std::uint32_t h = x * 0x9E3779B1u ^ (y + 0x7F4A7C15u) * 0x85EBCA77u;
-    h ^= h >> 15;
-    h *= 0x2C1B3C6Du;
-    h ^= h >> 12;
-    h *= 0x297A2D39u;
-    h ^= h >> 15;
-    return h;
+uint32_t HashCell(uint32_t x, uint32_t y) {
+  uint32_t h = x * 0x9E3779B1u ^ (y + 0x7F4A7C15u) * 0x85EBCA77u;
+  h ^= h >> 15;
+  h *= 0x2C1B3C6Du;
+  h ^= h >> 12;
+  h *= 0x297A2D39u;
+  h ^= h >> 15;
+  return h;
 }
 
-Image draw_edit_pattern() {
-    // Smooth the noise with a wrap-around box filter so it mottles instead of
-    // fizzing, and so the tile's edges still meet seamlessly.
-    std::vector<int> noise(kEditTileSize * kEditTileSize);
-    for (int y = 0; y < kEditTileSize; ++y) {
-        for (int x = 0; x < kEditTileSize; ++x) {
-            noise[y * kEditTileSize + x] = static_cast<int>(hash_cell(x, y) & 0xFFu);
-        }
-    }
-    std::vector<int> smooth(noise.size());
-    int lowest = 1 << 30;
-    int highest = -1;
-    for (int y = 0; y < kEditTileSize; ++y) {
-        for (int x = 0; x < kEditTileSize; ++x) {
-            int sum = 0;
-            for (int dy = -1; dy <= 1; ++dy) {
-                for (int dx = -1; dx <= 1; ++dx) {
-                    const int nx = (x + dx + kEditTileSize) % kEditTileSize;
-                    const int ny = (y + dy + kEditTileSize) % kEditTileSize;
-                    sum += noise[ny * kEditTileSize + nx] * (dx == 0 && dy == 0 ? 2 : 1);
-                }
-            }
-            smooth[y * kEditTileSize + x] = sum;
-            lowest = std::min(lowest, sum);
-            highest = std::max(highest, sum);
-        }
-    }
-
-    Image tile = make_image(kEditTileSize, kEditTileSize, Rgb{0, 0, 0});
-    for (int y = 0; y < kEditTileSize; ++y) {
-        for (int x = 0; x < kEditTileSize; ++x) {
-            const int span = kEditGreyLightest - kEditGreyDarkest;
-            const int grey =
-                kEditGreyDarkest + ((smooth[y * kEditTileSize + x] - lowest) * span + (highest - lowest) / 2) /
-                                       (highest - lowest);
-            const Rgb ground{static_cast<std::uint8_t>(grey), static_cast<std::uint8_t>(grey),
-                             static_cast<std::uint8_t>(grey)};
-
-            // Elliptical falloff, squared for a soft shoulder instead of a hard rim.
-            // A band across the upper half, strongest in the middle; the squared
-            // falloff gives it a soft shoulder instead of a hard rim.
-            const double across = (x + 0.5 - kSheenCentreX) / kSheenCentreX;
-            const double down = (y + 0.5 - kSheenCentreY) / kSheenHalfHeight;
-            const double band = std::max(0.0, 1.0 - down * down);
-            const double strength = 1.0 - (1.0 - kSheenEdgeStrength) * across * across;
-            // The ground's own noise breaks the band up so it has no clean edge.
-            const int grain = noise[y * kEditTileSize + x];
-            const int weight =
-                static_cast<int>(std::lround(band * band * strength * kSheenPeakWeight * (128 + grain) / 384.0));
-            set_pixel(tile, x, y, mix(ground, kEditSheen, weight, 256));
-        }
-    }
-    return tile;
+// The sheen's weight out of 256 at pixel (x, y) with the ground's grain there: a band across the upper
+// half, strongest in the middle, with a soft shoulder, broken up by the grain so it has no clean edge.
+//   band = 1 - down^2 (not below 0), down = (y + 1/2 - centre y) / half height
+//   strength = 1 - (1 - edge strength) * across^2, across = (x + 1/2 - centre x) / centre x
+//   weight = band^2 * strength * peak weight * (128 + grain) / 384, rounded
+// Each factor is a fraction of whole numbers, multiplied out and divided once.
+int SheenWeight(int x, int y, int grain) {
+  const int64_t down = y * kTenths + kTenths / 2 - kSheenCentreY;
+  const int64_t across = x * kTenths + kTenths / 2 - kSheenCentreX;
+  const int64_t bandDenominator = kSheenHalfHeight * kSheenHalfHeight;
+  const int64_t band = std::max<int64_t>(0, bandDenominator - down * down);
+  const int64_t strengthDenominator = 100 * kSheenCentreX * kSheenCentreX;
+  const int64_t strength = strengthDenominator - (100 - kSheenEdgeStrengthPercent) * across * across;
+  const int64_t numerator = band * band * strength * kSheenPeakWeight * (kGrainFloor + grain);
+  const int64_t denominator = bandDenominator * bandDenominator * strengthDenominator * kGrainRange;
+  return static_cast<int>(DivideRounded(numerator, denominator));
 }
 
-// ---------------------------------------------------------------------------
-// Buttons
+Image DrawEditPattern() {
+  // Smooth the noise with a wrap-around box filter so it mottles instead of fizzing, and so the tile's
+  // edges still meet seamlessly.
+  std::vector<int> noise(kEditTileSize * kEditTileSize);
+  for (int y = 0; y < kEditTileSize; ++y) {
+    for (int x = 0; x < kEditTileSize; ++x) {
+      noise[y * kEditTileSize + x] = static_cast<int>(HashCell(x, y) & 0xFFu);
+    }
+  }
+  std::vector<int> smooth(noise.size());
+  int lowest = 1 << 30;
+  int highest = -1;
+  for (int y = 0; y < kEditTileSize; ++y) {
+    for (int x = 0; x < kEditTileSize; ++x) {
+      int sum = 0;
+      for (int dy = -1; dy <= 1; ++dy) {
+        for (int dx = -1; dx <= 1; ++dx) {
+          const int nx = (x + dx + kEditTileSize) % kEditTileSize;
+          const int ny = (y + dy + kEditTileSize) % kEditTileSize;
+          sum += noise[ny * kEditTileSize + nx] * (dx == 0 && dy == 0 ? 2 : 1);
+        }
+      }
+      smooth[y * kEditTileSize + x] = sum;
+      lowest = std::min(lowest, sum);
+      highest = std::max(highest, sum);
+    }
+  }
+
+  Image tile = MakeImage(kEditTileSize, kEditTileSize, Rgb{0, 0, 0});
+  for (int y = 0; y < kEditTileSize; ++y) {
+    for (int x = 0; x < kEditTileSize; ++x) {
+      const int span = kEditGreyLightest - kEditGreyDarkest;
+      const int grey =
+          kEditGreyDarkest +
+          ((smooth[y * kEditTileSize + x] - lowest) * span + (highest - lowest) / 2) / (highest - lowest);
+      const Rgb ground{static_cast<uint8_t>(grey), static_cast<uint8_t>(grey), static_cast<uint8_t>(grey)};
+      const int weight = SheenWeight(x, y, noise[y * kEditTileSize + x]);
+      SetPixel(&tile, x, y, Mix(ground, kEditSheen, weight, 256));
+    }
+  }
+  return tile;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Buttons. Sizes of shapes are in thousandths of a pixel (kUnit).
 
 constexpr Rgb kButtonGround{40, 39, 41};
 constexpr Rgb kChevronColour{254, 191, 143};
@@ -508,87 +578,88 @@ constexpr Rgb kEllipsisColour{254, 192, 144};
 constexpr int kConvertButtonWidth = 60;
 constexpr int kConvertButtonHeight = 18;
 constexpr int kChevronCount = 5;
-constexpr double kChevronPitch = 11.0;
-constexpr double kChevronHalfHeight = 5.0;
-constexpr double kChevronThickness = 3.4;  // measured horizontally
+constexpr int64_t kChevronPitch = 11000;
+constexpr int64_t kChevronHalfHeight = 5000;
+constexpr int64_t kChevronThickness = 3400;  // measured horizontally
 
 // Five ">" marks read as "convert this way"; the opposite button mirrors it.
-Image draw_to_address() {
-    Image image = make_image(kConvertButtonWidth, kConvertButtonHeight, kButtonGround);
-    const double reach = kChevronHalfHeight;  // 45-degree arms
-    const double total = (kChevronCount - 1) * kChevronPitch + reach + kChevronThickness;
-    const double first_left = (kConvertButtonWidth - total) / 2.0;
-    const double middle = kConvertButtonHeight / 2.0;
-    const double top = middle - kChevronHalfHeight;
-    const double bottom = middle + kChevronHalfHeight;
+Image DrawToAddress() {
+  Image image = MakeImage(kConvertButtonWidth, kConvertButtonHeight, kButtonGround);
+  const int64_t reach = kChevronHalfHeight;  // 45-degree arms
+  const int64_t total = (kChevronCount - 1) * kChevronPitch + reach + kChevronThickness;
+  const int64_t firstLeft = (kConvertButtonWidth * kUnit - total) / 2;
+  const int64_t middle = kConvertButtonHeight * kUnit / 2;
+  const int64_t top = middle - kChevronHalfHeight;
+  const int64_t bottom = middle + kChevronHalfHeight;
 
-    Shape chevrons;
-    for (int i = 0; i < kChevronCount; ++i) {
-        const double left = first_left + i * kChevronPitch;
-        // Each arm is convex on its own; together they make the ">".
-        chevrons.push_back(ConvexPolygon{{left, top},
-                                         {left + kChevronThickness, top},
-                                         {left + kChevronThickness + reach, middle},
-                                         {left + reach, middle}});
-        chevrons.push_back(ConvexPolygon{{left + reach, middle},
-                                         {left + kChevronThickness + reach, middle},
-                                         {left + kChevronThickness, bottom},
-                                         {left, bottom}});
-    }
-    paint_shape(image, chevrons, kChevronColour);
-    return image;
+  Shape chevrons;
+  for (int i = 0; i < kChevronCount; ++i) {
+    const int64_t left = firstLeft + i * kChevronPitch;
+    // Each arm is convex on its own; together they make the ">".
+    chevrons.push_back(ConvexPolygon{{left, top},
+                                     {left + kChevronThickness, top},
+                                     {left + kChevronThickness + reach, middle},
+                                     {left + reach, middle}});
+    chevrons.push_back(ConvexPolygon{{left + reach, middle},
+                                     {left + kChevronThickness + reach, middle},
+                                     {left + kChevronThickness, bottom},
+                                     {left, bottom}});
+  }
+  PaintShape(&image, chevrons, kChevronColour);
+  return image;
 }
 
 constexpr int kSelectButtonWidth = 38;
 constexpr int kSelectButtonHeight = 18;
 constexpr int kEllipsisDots = 6;
-constexpr double kEllipsisPitch = 5.0;
-constexpr double kEllipsisDotRadius = 1.25;  // on a pixel corner: a solid 2x2 dot with a faint rim
-constexpr double kEllipsisCentreY = 13.0;  // low, like a text ellipsis on the baseline
+constexpr int64_t kEllipsisPitch = 5000;
+constexpr int64_t kEllipsisDotRadius = 1250;  // on a pixel corner: a solid 2x2 dot with a faint rim
+constexpr int64_t kEllipsisCentreY = 13000;   // low, like a text ellipsis on the baseline
 
-Image draw_select() {
-    Image image = make_image(kSelectButtonWidth, kSelectButtonHeight, kButtonGround);
-    // Rounded to a whole pixel so every dot lands on the grid the same way.
-    const double first_x = std::floor(kSelectButtonWidth / 2.0 - (kEllipsisDots - 1) * kEllipsisPitch / 2.0);
-    Shape dots;
-    for (int i = 0; i < kEllipsisDots; ++i) {
-        dots.push_back(disc(Vec2{first_x + i * kEllipsisPitch, kEllipsisCentreY}, kEllipsisDotRadius));
-    }
-    paint_shape(image, dots, kEllipsisColour);
-    return image;
+Image DrawSelect() {
+  Image image = MakeImage(kSelectButtonWidth, kSelectButtonHeight, kButtonGround);
+  // Rounded down to a whole pixel so every dot lands on the grid the same way.
+  const int64_t firstX =
+      (kSelectButtonWidth * kUnit / 2 - (kEllipsisDots - 1) * kEllipsisPitch / 2) / kUnit * kUnit;
+  Shape dots;
+  for (int i = 0; i < kEllipsisDots; ++i) {
+    dots.push_back(Disc(Point{firstX + i * kEllipsisPitch, kEllipsisCentreY}, kEllipsisDotRadius));
+  }
+  PaintShape(&image, dots, kEllipsisColour);
+  return image;
 }
 
 constexpr int kCaptionButtonSize = 16;
 constexpr Rgb kCaptionGround{88, 88, 79};
 constexpr Rgb kCloseColour{239, 239, 138};
 constexpr Rgb kMinimizeColour{254, 254, 144};
-constexpr double kCloseInset = 2.5;
-constexpr double kCloseHalfWidth = 1.0;
-constexpr double kMinimizeInset = 3.0;
-constexpr double kMinimizeHalfHeight = 1.0;
+constexpr int64_t kCloseInset = 2500;
+constexpr int64_t kCloseHalfWidth = 1000;
+constexpr int64_t kMinimizeInset = 3000;
+constexpr int64_t kMinimizeHalfHeight = 1000;
 
-Image draw_close() {
-    Image image = make_image(kCaptionButtonSize, kCaptionButtonSize, kCaptionGround);
-    const double near = kCloseInset;
-    const double far = kCaptionButtonSize - kCloseInset;
-    const Shape cross{stroke({near, near}, {far, far}, kCloseHalfWidth),
-                      stroke({far, near}, {near, far}, kCloseHalfWidth)};
-    paint_shape(image, cross, kCloseColour);
-    return image;
+Image DrawClose() {
+  Image image = MakeImage(kCaptionButtonSize, kCaptionButtonSize, kCaptionGround);
+  const int64_t nearEdge = kCloseInset;
+  const int64_t farEdge = kCaptionButtonSize * kUnit - kCloseInset;
+  const Shape cross{Stroke({nearEdge, nearEdge}, {farEdge, farEdge}, kCloseHalfWidth),
+                    Stroke({farEdge, nearEdge}, {nearEdge, farEdge}, kCloseHalfWidth)};
+  PaintShape(&image, cross, kCloseColour);
+  return image;
 }
 
-Image draw_minimize() {
-    Image image = make_image(kCaptionButtonSize, kCaptionButtonSize, kCaptionGround);
-    const double middle = kCaptionButtonSize / 2.0;
-    const Shape bar{stroke({kMinimizeInset, middle}, {kCaptionButtonSize - kMinimizeInset, middle},
-                           kMinimizeHalfHeight)};
-    paint_shape(image, bar, kMinimizeColour);
-    return image;
+Image DrawMinimize() {
+  Image image = MakeImage(kCaptionButtonSize, kCaptionButtonSize, kCaptionGround);
+  const int64_t middle = kCaptionButtonSize * kUnit / 2;
+  const Shape bar{Stroke({kMinimizeInset, middle}, {kCaptionButtonSize * kUnit - kMinimizeInset, middle},
+                         kMinimizeHalfHeight)};
+  PaintShape(&image, bar, kMinimizeColour);
+  return image;
 }
 
-// ---------------------------------------------------------------------------
-// Title banner, lettered with a built-in 5x7 font. Pixels are set, never
-// blended, so the banner holds exactly two colours.
+// ---------------------------------------------------------------------------------------------------
+// Title banner, lettered with a built-in 5x7 font. Pixels are set, never blended, so the banner holds
+// exactly two colours.
 
 constexpr int kBannerWidth = 230;
 constexpr int kBannerHeight = 18;
@@ -605,12 +676,11 @@ constexpr const char* kTitleText = "PeOffset";
 constexpr const char* kSubtitleText = "PE offset <-> address";
 
 struct Glyph {
-    char character;
-    const char* rows[kGlyphRows];  // '#' is ink; glyphs are trimmed to their inked columns
+  char character;
+  const char* rows[kGlyphRows];  // '#' is ink; glyphs are trimmed to their inked columns
 };
 
-// Only the characters the banner uses. None of them descends below the
-// baseline, so 7 rows are enough.
+// Only the characters the banner uses. None of them descends below the baseline, so 7 rows are enough.
 constexpr Glyph kFont[] = {
     {'P', {"####.", "#...#", "#...#", "####.", "#....", "#....", "#...."}},
     {'E', {"#####", "#....", "#....", "####.", "#....", "#....", "#####"}},
@@ -628,278 +698,284 @@ constexpr Glyph kFont[] = {
     {'-', {".....", ".....", ".....", "#####", ".....", ".....", "....."}},
 };
 
-const Glyph& find_glyph(char character) {
-    for (const Glyph& glyph : kFont) {
-        if (glyph.character == character) {
-            return glyph;
-        }
+const Glyph& FindGlyph(char character) {
+  for (const Glyph& glyph : kFont) {
+    if (glyph.character == character) {
+      return glyph;
     }
-    throw std::invalid_argument(std::string("no glyph for '") + character + "'");
+  }
+  throw std::invalid_argument(std::string("no glyph for '") + character + "'");
 }
 
 struct InkColumns {
-    int first;
-    int last;
+  int first;
+  int last;
 };
 
 // Proportional spacing: narrow letters such as 't' take only their inked columns.
-InkColumns ink_columns(const Glyph& glyph) {
-    InkColumns columns{kGlyphColumns, -1};
-    for (const char* row : glyph.rows) {
-        for (int c = 0; c < kGlyphColumns; ++c) {
-            if (row[c] == '#') {
-                columns.first = std::min(columns.first, c);
-                columns.last = std::max(columns.last, c);
-            }
+InkColumns InkColumnsOf(const Glyph& glyph) {
+  InkColumns columns{kGlyphColumns, -1};
+  for (const char* row : glyph.rows) {
+    for (int c = 0; c < kGlyphColumns; ++c) {
+      if (row[c] == '#') {
+        columns.first = std::min(columns.first, c);
+        columns.last = std::max(columns.last, c);
+      }
+    }
+  }
+  return columns;
+}
+
+int GlyphAdvance(char character) {
+  if (character == ' ') {
+    return kSpaceWidth;
+  }
+  const InkColumns columns = InkColumnsOf(FindGlyph(character));
+  return columns.last - columns.first + 1;
+}
+
+int TextWidth(const std::string& text, int scale) {
+  int width = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    width += GlyphAdvance(text[i]) + (i + 1 < text.size() ? kLetterGap : 0);
+  }
+  return width * scale;
+}
+
+void DrawGlyph(Image* image, const Glyph& glyph, int left, int top, int scale) {
+  const InkColumns columns = InkColumnsOf(glyph);
+  for (int r = 0; r < kGlyphRows; ++r) {
+    for (int c = columns.first; c <= columns.last; ++c) {
+      if (glyph.rows[r][c] != '#') {
+        continue;
+      }
+      for (int sy = 0; sy < scale; ++sy) {
+        for (int sx = 0; sx < scale; ++sx) {
+          SetPixel(image, left + (c - columns.first) * scale + sx, top + r * scale + sy, kBannerInk);
         }
+      }
     }
-    return columns;
-}
-
-int glyph_advance(char character) {
-    if (character == ' ') {
-        return kSpaceWidth;
-    }
-    const InkColumns columns = ink_columns(find_glyph(character));
-    return columns.last - columns.first + 1;
-}
-
-int text_width(const std::string& text, int scale) {
-    int width = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        width += glyph_advance(text[i]) + (i + 1 < text.size() ? kLetterGap : 0);
-    }
-    return width * scale;
+  }
 }
 
 // Draws text with its top-left at (left, top); returns the x after the text.
-int draw_text(Image& image, const std::string& text, int left, int top, int scale) {
-    int x = left;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char character = text[i];
-        if (character != ' ') {
-            const Glyph& glyph = find_glyph(character);
-            const InkColumns columns = ink_columns(glyph);
-            for (int r = 0; r < kGlyphRows; ++r) {
-                for (int c = columns.first; c <= columns.last; ++c) {
-                    if (glyph.rows[r][c] != '#') {
-                        continue;
-                    }
-                    for (int sy = 0; sy < scale; ++sy) {
-                        for (int sx = 0; sx < scale; ++sx) {
-                            set_pixel(image, x + (c - columns.first) * scale + sx, top + r * scale + sy, kBannerInk);
-                        }
-                    }
-                }
-            }
-        }
-        x += (glyph_advance(character) + (i + 1 < text.size() ? kLetterGap : 0)) * scale;
+int DrawText(Image* image, const std::string& text, int left, int top, int scale) {
+  int x = left;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != ' ') {
+      DrawGlyph(image, FindGlyph(text[i]), x, top, scale);
     }
-    return x;
+    x += (GlyphAdvance(text[i]) + (i + 1 < text.size() ? kLetterGap : 0)) * scale;
+  }
+  return x;
 }
 
-Image draw_banner() {
-    Image image = make_image(kBannerWidth, kBannerHeight, kBannerGround);
-    const int title_width = text_width(kTitleText, kTitleScale);
-    const int subtitle_width = text_width(kSubtitleText, kSubtitleScale);
-    const int total = title_width + kTitleSubtitleGap + subtitle_width;
-    if (total > kBannerWidth) {
-        throw std::logic_error("banner lettering does not fit");
-    }
-    const int title_height = kGlyphRows * kTitleScale;
-    const int title_top = (kBannerHeight - title_height) / 2;
-    // The subtitle shares the title's baseline, as set type would.
-    const int subtitle_top = title_top + title_height - kGlyphRows * kSubtitleScale;
+Image DrawBanner() {
+  Image image = MakeImage(kBannerWidth, kBannerHeight, kBannerGround);
+  const int titleWidth = TextWidth(kTitleText, kTitleScale);
+  const int subtitleWidth = TextWidth(kSubtitleText, kSubtitleScale);
+  const int total = titleWidth + kTitleSubtitleGap + subtitleWidth;
+  if (total > kBannerWidth) {
+    throw std::logic_error("banner lettering does not fit");
+  }
+  const int titleHeight = kGlyphRows * kTitleScale;
+  const int titleTop = (kBannerHeight - titleHeight) / 2;
+  // The subtitle shares the title's baseline, as set type would.
+  const int subtitleTop = titleTop + titleHeight - kGlyphRows * kSubtitleScale;
 
-    const int left = (kBannerWidth - total) / 2;
-    const int title_end = draw_text(image, kTitleText, left, title_top, kTitleScale);
-    draw_text(image, kSubtitleText, title_end + kTitleSubtitleGap, subtitle_top, kSubtitleScale);
-    return image;
+  const int left = (kBannerWidth - total) / 2;
+  const int titleEnd = DrawText(&image, kTitleText, left, titleTop, kTitleScale);
+  DrawText(&image, kSubtitleText, titleEnd + kTitleSubtitleGap, subtitleTop, kSubtitleScale);
+  return image;
 }
 
-// ---------------------------------------------------------------------------
-// Application icon: three green arrows chasing each other round a triangle,
-// a picture of converting back and forth between offsets and addresses.
+// ---------------------------------------------------------------------------------------------------
+// Application icon: three green arrows chasing each other round a triangle, a picture of converting back
+// and forth between offsets and addresses. Sizes of shapes are in thousandths of a pixel (kUnit).
 
 constexpr Rgb kArrowLight{128, 230, 96};
 constexpr Rgb kArrowDark{24, 150, 40};
 constexpr Rgb kArrowOutline{8, 84, 24};
-constexpr double kIconMargin = 0.5;  // pixels kept clear round the edge
-constexpr double kRadiusStep = 0.05;  // pixels; fine enough for a snug fit
+constexpr int64_t kIconMargin = 500;  // kept clear round the edge
+constexpr int64_t kRadiusStep = 50;   // fine enough for a snug fit
+constexpr int kTriangleCorners = 3;
+constexpr int kApexSteps = -kStepsPerQuarter;                   // straight up
+constexpr int kCornerSteps = kStepsPerTurn / kTriangleCorners;  // 120 degrees
 
-// Stroke sizes in pixels per icon size: small icons need relatively heavier
-// strokes and fewer details to stay readable.
+// Stroke sizes per icon size: small icons need relatively heavier strokes and fewer details to stay
+// readable.
 struct ArrowStyle {
-    int size;
-    double shaft_half_width;
-    double head_half_width;
-    double head_length;
-    double tip_gap;   // clearance between a tip and the corner it points at
-    double tail_gap;  // clearance between a corner and the tail leaving it
-    double outline_width;
+  int size;  // pixels
+  int64_t shaftHalfWidth;
+  int64_t headHalfWidth;
+  int64_t headLength;
+  int64_t tipGap;   // clearance between a tip and the corner it points at
+  int64_t tailGap;  // clearance between a corner and the tail leaving it
+  int64_t outlineWidth;
 };
 
 constexpr ArrowStyle kArrowStyles[] = {
-    {16, 1.0, 3.0, 3.4, 2.2, -0.5, 0.5},
-    {32, 2.0, 5.2, 6.4, 3.4, -1.0, 1.0},
-    {48, 3.0, 7.6, 9.4, 5.0, -1.5, 1.4},
+    {16, 1000, 3000, 3400, 2200, -500, 500},
+    {32, 2000, 5200, 6400, 3400, -1000, 1000},
+    {48, 3000, 7600, 9400, 5000, -1500, 1400},
 };
 
-const ArrowStyle& arrow_style(int size) {
-    for (const ArrowStyle& style : kArrowStyles) {
-        if (style.size == size) {
-            return style;
-        }
+const ArrowStyle& ArrowStyleOf(int size) {
+  for (const ArrowStyle& style : kArrowStyles) {
+    if (style.size == size) {
+      return style;
     }
-    throw std::invalid_argument("no arrow style for this icon size");
+  }
+  throw std::invalid_argument("no arrow style for this icon size");
 }
 
-// Three arrows on the sides of an equilateral triangle round the origin,
-// apex up; each runs clockwise and points at the next corner.
-Shape triangle_arrows(const ArrowStyle& style, double radius) {
-    constexpr double kPi = 3.14159265358979323846;
-    Vec2 corners[3];
-    for (int i = 0; i < 3; ++i) {
-        // Apex first, then clockwise on screen (y grows downwards).
-        const double angle = -kPi / 2.0 + i * 2.0 * kPi / 3.0;
-        corners[i] = Vec2{radius * std::cos(angle), radius * std::sin(angle)};
-    }
+// Three arrows on the sides of an equilateral triangle round the origin, apex up; each runs clockwise and
+// points at the next corner.
+Shape TriangleArrows(const ArrowStyle& style, int64_t radius) {
+  Point corners[kTriangleCorners];
+  for (int i = 0; i < kTriangleCorners; ++i) {
+    corners[i] = OnCircle(Point{0, 0}, radius, kApexSteps + i * kCornerSteps);
+  }
 
-    Shape arrows;
-    for (int i = 0; i < 3; ++i) {
-        const Vec2 from = corners[i];
-        const Vec2 to = corners[(i + 1) % 3];
-        const Vec2 along = normalised(to - from);
-        const Vec2 across = perpendicular(along);
-        const Vec2 tail = from + along * style.tail_gap;
-        const Vec2 tip = to - along * style.tip_gap;
-        const Vec2 head_base = tip - along * style.head_length;
-        arrows.push_back(stroke(tail, head_base + along * 0.5, style.shaft_half_width));  // overlap avoids a seam
-        arrows.push_back(ConvexPolygon{head_base + across * style.head_half_width, tip,
-                                       head_base - across * style.head_half_width});
-    }
-    return arrows;
+  Shape arrows;
+  for (int i = 0; i < kTriangleCorners; ++i) {
+    const Point from = corners[i];
+    const Point to = corners[(i + 1) % kTriangleCorners];
+    const Point side = to - from;
+    const Point across = Perpendicular(side);
+    const Point tail = from + Along(side, style.tailGap);
+    const Point tip = to - Along(side, style.tipGap);
+    const Point headBase = tip - Along(side, style.headLength);
+    // The shaft reaches half a pixel into the head, so that no seam shows between them.
+    arrows.push_back(Stroke(tail, headBase + Along(side, kUnit / 2), style.shaftHalfWidth));
+    arrows.push_back(ConvexPolygon{headBase + Along(across, style.headHalfWidth), tip,
+                                   headBase - Along(across, style.headHalfWidth)});
+  }
+  return arrows;
 }
 
 struct Bounds {
-    Vec2 low;
-    Vec2 high;
+  Point low;
+  Point high;
 };
 
-Bounds shape_bounds(const Shape& shape) {
-    Bounds bounds{{1e9, 1e9}, {-1e9, -1e9}};
-    for (const ConvexPolygon& polygon : shape) {
-        for (const Vec2 corner : polygon) {
-            bounds.low = Vec2{std::min(bounds.low.x, corner.x), std::min(bounds.low.y, corner.y)};
-            bounds.high = Vec2{std::max(bounds.high.x, corner.x), std::max(bounds.high.y, corner.y)};
-        }
+Bounds ShapeBounds(const Shape& shape) {
+  Bounds bounds{shape.front().front(), shape.front().front()};
+  for (const ConvexPolygon& polygon : shape) {
+    for (const Point corner : polygon) {
+      bounds.low = Point{std::min(bounds.low.x, corner.x), std::min(bounds.low.y, corner.y)};
+      bounds.high = Point{std::max(bounds.high.x, corner.x), std::max(bounds.high.y, corner.y)};
     }
-    return bounds;
+  }
+  return bounds;
 }
 
-Shape translated(const Shape& shape, Vec2 offset) {
-    Shape moved = shape;
-    for (ConvexPolygon& polygon : moved) {
-        for (Vec2& corner : polygon) {
-            corner = corner + offset;
-        }
+Shape Translated(const Shape& shape, Point offset) {
+  Shape moved = shape;
+  for (ConvexPolygon& polygon : moved) {
+    for (Point& corner : polygon) {
+      corner = corner + offset;
     }
-    return moved;
+  }
+  return moved;
 }
 
-// The largest triangle whose arrows, heads included, fit inside the icon.
-// Heads stick out past the sides, so the fit is found by shrinking rather than
-// by formula. The triangle is centred across the icon and its base is put on
-// a pixel boundary, so the long bottom shaft rasterises as whole rows.
-Shape fitted_arrows(const ArrowStyle& style) {
-    const double size = style.size;
-    const double room = size - 2.0 * kIconMargin;
-    for (double radius = size / 2.0; radius > 0.0; radius -= kRadiusStep) {
-        const Shape arrows = triangle_arrows(style, radius);
-        const Bounds bounds = shape_bounds(arrows);
-        if (bounds.high.x - bounds.low.x > room || bounds.high.y - bounds.low.y > room) {
-            continue;
-        }
-        const double base = radius / 2.0;  // the base lies half the circumradius below the centre
-        const double centred_top = (size - (bounds.high.y - bounds.low.y)) / 2.0;
-        const double base_row = std::round(centred_top - bounds.low.y + base);
-        const double shift_y = std::min(base_row - base, size - kIconMargin - bounds.high.y);
-        const double shift_x = std::clamp(size / 2.0, kIconMargin - bounds.low.x, size - kIconMargin - bounds.high.x);
-        return translated(arrows, Vec2{shift_x, std::max(shift_y, kIconMargin - bounds.low.y)});
+// The largest triangle whose arrows, heads included, fit inside the icon. Heads stick out past the sides,
+// so the fit is found by shrinking rather than by formula. The triangle is centred across the icon and its
+// base is put on a pixel boundary, so the long bottom shaft rasterises as whole rows.
+Shape FittedArrows(const ArrowStyle& style) {
+  const int64_t size = style.size * kUnit;
+  const int64_t room = size - 2 * kIconMargin;
+  for (int64_t radius = size / 2; radius > 0; radius -= kRadiusStep) {
+    const Shape arrows = TriangleArrows(style, radius);
+    const Bounds bounds = ShapeBounds(arrows);
+    const int64_t width = bounds.high.x - bounds.low.x;
+    const int64_t height = bounds.high.y - bounds.low.y;
+    if (width > room || height > room) {
+      continue;
     }
-    throw std::logic_error("arrows do not fit the icon");
+    const int64_t base = radius / 2;  // the base lies half the circumradius below the centre
+    // The base's row when the arrows are centred down the icon, rounded to a whole pixel: twice the
+    // centred top, less twice the lowest y, plus twice the base, halved and rounded.
+    const int64_t baseRow = DivideRounded(size - height - 2 * bounds.low.y + 2 * base, 2 * kUnit) * kUnit;
+    const int64_t shiftY = std::min(baseRow - base, size - kIconMargin - bounds.high.y);
+    const int64_t shiftX =
+        std::clamp(size / 2, kIconMargin - bounds.low.x, size - kIconMargin - bounds.high.x);
+    return Translated(arrows, Point{shiftX, std::max(shiftY, kIconMargin - bounds.low.y)});
+  }
+  throw std::logic_error("arrows do not fit the icon");
 }
 
-IconImage draw_icon(int size, std::uint16_t bits_per_pixel) {
-    const ArrowStyle& style = arrow_style(size);
-    const Shape arrows = fitted_arrows(style);
-    IconImage icon{make_image(size, size, Rgb{0, 0, 0}), std::vector<bool>(static_cast<std::size_t>(size) * size, true),
-                   bits_per_pixel};
-    for (int y = 0; y < size; ++y) {
-        // Lit from above: a vertical gradient gives the arrows some body.
-        const Rgb fill = mix(kArrowLight, kArrowDark, y, size - 1);
-        for (int x = 0; x < size; ++x) {
-            const int covered = covered_samples(arrows, x, y, 0.0);
-            // The mask is 1-bit, so a pixel is either in or out; half coverage
-            // decides, which keeps edges from fringing against the desktop.
-            if (covered * 2 < kSamplesPerPixel) {
-                continue;
-            }
-            const int inner = style.outline_width > 0.0 ? covered_samples(arrows, x, y, style.outline_width) : covered;
-            icon.transparent[pixel_index(icon.picture, x, y)] = false;
-            set_pixel(icon.picture, x, y, mix(kArrowOutline, fill, inner, covered));
-        }
+IconImage DrawIcon(int size, uint16_t bitsPerPixel) {
+  const ArrowStyle& style = ArrowStyleOf(size);
+  const Shape arrows = FittedArrows(style);
+  IconImage icon{MakeImage(size, size, Rgb{0, 0, 0}),
+                 std::vector<bool>(static_cast<size_t>(size) * size, true), bitsPerPixel};
+  for (int y = 0; y < size; ++y) {
+    // Lit from above: a vertical gradient gives the arrows some body.
+    const Rgb fill = Mix(kArrowLight, kArrowDark, y, size - 1);
+    for (int x = 0; x < size; ++x) {
+      const int covered = CoveredSamples(arrows, x, y, 0);
+      // The mask is 1-bit, so a pixel is either in or out; half coverage decides, which keeps edges from
+      // fringing against the desktop.
+      if (covered * 2 < kSamplesPerPixel) {
+        continue;
+      }
+      const int inner = style.outlineWidth > 0 ? CoveredSamples(arrows, x, y, style.outlineWidth) : covered;
+      icon.transparent[PixelIndex(icon.picture, x, y)] = false;
+      SetPixel(&icon.picture, x, y, Mix(kArrowOutline, fill, inner, covered));
     }
-    return icon;
+  }
+  return icon;
 }
 
-// ---------------------------------------------------------------------------
-// Output
+// ---------------------------------------------------------------------------------------------------
+// Output.
 
-std::string join_path(const std::string& directory, const std::string& name) {
-    if (directory.empty()) {
-        return name;
-    }
-    const char last = directory.back();
-    return last == '/' || last == '\\' ? directory + name : directory + "/" + name;
+std::string JoinPath(const std::string& folder, const std::string& name) {
+  if (folder.empty()) {
+    return name;
+  }
+  const char last = folder.back();
+  return last == '/' || last == '\\' ? folder + name : folder + "/" + name;
 }
 
-void write_file(const std::string& directory, const std::string& name, const std::vector<std::uint8_t>& bytes) {
-    const std::string path = join_path(directory, name);
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    if (!out) {
-        throw std::runtime_error("cannot write " + path);
-    }
-    std::cout << path << " (" << bytes.size() << " bytes)\n";
+void WriteArtFile(const std::string& folder, const std::string& name, const std::vector<uint8_t>& bytes) {
+  const std::string path = JoinPath(folder, name);
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.close();
+  if (!out) {
+    throw std::runtime_error("cannot write " + path);
+  }
+  std::cout << path << " (" << bytes.size() << " bytes)\n";
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::cerr << "usage: draw_art <output-directory>\n";
-        return 2;
-    }
-    const std::string directory = argv[1];
-    try {
-        write_file(directory, "edit_pattern.bmp", encode_bmp(draw_edit_pattern()));
-        const Image to_address = draw_to_address();
-        write_file(directory, "to_address.bmp", encode_bmp(to_address));
-        write_file(directory, "to_offset.bmp", encode_bmp(mirror_horizontally(to_address)));
-        write_file(directory, "select.bmp", encode_bmp(draw_select()));
-        write_file(directory, "close.bmp", encode_bmp(draw_close()));
-        write_file(directory, "minimize.bmp", encode_bmp(draw_minimize()));
-        write_file(directory, "banner.bmp", encode_bmp(draw_banner()));
-        // Windows picks the 8-bit 16x16 image on low-colour displays and the
-        // true-colour ones elsewhere, so both small variants are kept.
-        write_file(directory, "main.ico",
-                   encode_icon({draw_icon(16, kPaletteBits), draw_icon(16, kTrueColourBits),
-                                draw_icon(32, kTrueColourBits), draw_icon(48, kTrueColourBits)}));
-    } catch (const std::exception& error) {
-        std::cerr << "draw_art: " << error.what() << '\n';
-        return 1;
-    }
-    return 0;
+  if (argc != 2) {
+    std::cerr << "usage: draw_art OUTPUT-FOLDER\n";
+    return 2;
+  }
+  const std::string folder = argv[1];
+  try {
+    WriteArtFile(folder, "edit_pattern.bmp", EncodeBmp(DrawEditPattern()));
+    const Image toAddress = DrawToAddress();
+    WriteArtFile(folder, "to_address.bmp", EncodeBmp(toAddress));
+    WriteArtFile(folder, "to_offset.bmp", EncodeBmp(MirrorHorizontally(toAddress)));
+    WriteArtFile(folder, "select.bmp", EncodeBmp(DrawSelect()));
+    WriteArtFile(folder, "close.bmp", EncodeBmp(DrawClose()));
+    WriteArtFile(folder, "minimize.bmp", EncodeBmp(DrawMinimize()));
+    WriteArtFile(folder, "banner.bmp", EncodeBmp(DrawBanner()));
+    // Windows picks the 8-bit 16x16 image on low-colour displays and the true-colour ones elsewhere, so
+    // both small variants are kept.
+    WriteArtFile(folder, "main.ico",
+                 EncodeIcon({DrawIcon(16, kPaletteBits), DrawIcon(16, kTrueColourBits),
+                             DrawIcon(32, kTrueColourBits), DrawIcon(48, kTrueColourBits)}));
+  } catch (const std::exception& error) {
+    std::cerr << "draw_art: " << error.what() << '\n';
+    return 1;
+  }
+  return 0;
 }
