@@ -143,6 +143,22 @@ uint64_t HeaderSpan(const uint8_t* bytes, uint32_t length) {
   return tableEnd > imageBaseEnd ? tableEnd : imageBaseEnd;
 }
 
+HeaderVerdict JudgeHeaders(const uint8_t* bytes, uint32_t length) {
+  uint16_t magic = 0;
+  if (!ReadLe16(bytes, length, 0, &magic) || magic != kDosMagic) {
+    return HeaderVerdict::NoMzSignature;
+  }
+  uint32_t lfanew = 0;
+  uint32_t signature = 0;
+  if (!ReadLfanew(bytes, length, &lfanew) || !ReadLe32(bytes, length, lfanew, &signature)) {
+    return HeaderVerdict::CutShort;
+  }
+  if (signature != kPeSignature) {
+    return HeaderVerdict::NoPeSignature;
+  }
+  return HeaderSpan(bytes, length) > length ? HeaderVerdict::CutShort : HeaderVerdict::Whole;
+}
+
 SectionMatch FindSection(const PeImage& image, uint32_t value, MapFrom from) {
   constexpr SectionMatch kNoMatch = {false, 0, 0};
   SectionTable table = {0, 0};

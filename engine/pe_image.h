@@ -69,6 +69,11 @@ bool ReadSectionName(const uint8_t* bytes, uint32_t length, const SectionTable& 
 // no more than it has. 64 bits: e_lfanew near 2^32 plus the table must not wrap.
 uint64_t HeaderSpan(const uint8_t* bytes, uint32_t length);
 
+// What a reader of the headers alone has: Whole when the bytes start with "MZ", hold "PE\0\0" at
+// e_lfanew, and reach as far as HeaderSpan asks.
+enum class HeaderVerdict { Whole, NoMzSignature, NoPeSignature, CutShort };
+HeaderVerdict JudgeHeaders(const uint8_t* bytes, uint32_t length);
+
 enum class MapFrom { RawOffset, Rva };
 
 // The first entry in table order whose range [start, start + SizeOfRawData) holds value, and the value
