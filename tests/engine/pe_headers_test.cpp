@@ -108,4 +108,33 @@ TEST(SectionNames, AreTheEightBytesAtTheStartOfEachEntry) {
   EXPECT_TRUE(ReadSectionName(bytes.data(), second + 8, table, 1, name));
 }
 
+TEST(JudgeHeaders, TellsWholeHeadersFromForeignAndCutShortOnes) {
+  PeLayout layout = SampleLayout();
+  const std::vector<uint8_t> sample = BuildPe(layout);
+  const uint32_t tableEnd = SectionTableOffset(layout) + 3 * 40;
+  std::vector<uint8_t> noMz = sample;
+  noMz[1] = 'z';
+  std::vector<uint8_t> noPe = sample;
+  noPe[0x80 + 3] = 1;
+  const struct {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    HeaderVerdict verdict;
+  } cases[] = {
+      {"the whole file", sample, HeaderVerdict::Whole},
+      {"the headers exactly", std::vector<uint8_t>(sample.begin(), sample.begin() + tableEnd), HeaderVerdict::Whole},
+      {"one byte short of the table's end", std::vector<uint8_t>(sample.begin(), sample.begin() + tableEnd - 1),
+       HeaderVerdict::CutShort},
+      {"cut inside the signature", std::vector<uint8_t>(sample.begin(), sample.begin() + 0x82),
+       HeaderVerdict::CutShort},
+      {"cut before e_lfanew", std::vector<uint8_t>(sample.begin(), sample.begin() + 0x3F), HeaderVerdict::CutShort},
+      {"empty", {}, HeaderVerdict::NoMzSignature},
+      {"mZ", noMz, HeaderVerdict::NoMzSignature},
+      {"PE\0\1", noPe, HeaderVerdict::NoPeSignature},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(JudgeHeaders(c.bytes.data(), Length(c.bytes)), c.verdict) << c.name;
+  }
+}
+
 }  // namespace
