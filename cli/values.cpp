@@ -101,12 +101,13 @@ __attribute__((format(printf, 2, 3))) void AppendFormat(OutputLine* line, const 
   }
 }
 
+// Upper-case digits by hand: this runs once per value, where a printf would cost more than the mapping.
 void AppendHex(OutputLine* line, uint64_t value, uint32_t digits) {
-  if (digits == kPe32PlusAddressDigits) {
-    AppendFormat(line, "%016" PRIX64, value);
-  } else {
-    AppendFormat(line, "%08" PRIX32, static_cast<uint32_t>(value));
+  char text[kPe32PlusAddressDigits];
+  for (uint32_t i = 0; i < digits; ++i) {
+    text[digits - 1 - i] = "0123456789ABCDEF"[(value >> (4 * i)) & 0xF];
   }
+  Append(line, text, digits);
 }
 
 // Length of the well-formed UTF-8 sequence at text, or 0 when none starts there.
@@ -304,10 +305,14 @@ ValueOutcome ConvertValue(const HeaderImage& header, Direction direction, const 
 
 OutputLine FormatValueLine(const HeaderImage& header, Direction direction, const ValueText& value,
                            const ValueOutcome& outcome, bool json) {
-  OutputLine line = {};
-  char reason[kMessageCapacity] = {};
+  // Not zero-filled: a line is 1 KiB, and a value's own work is a fraction of that.
+  OutputLine line;
+  line.length = 0;
+  line.text[0] = '\0';
+  char reason[kMessageCapacity];
   ReasonText(header, direction, outcome, reason);
-  char name[kNameTextCapacity] = {};
+  char name[kNameTextCapacity];
+  name[0] = '\0';
   if (outcome.status == ValueStatus::Converted) {
     SectionNameText(header, outcome.section, name);
   }

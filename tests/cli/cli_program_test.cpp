@@ -180,8 +180,8 @@ TEST_F(Program, AnswersEachValueFromStandardInputBeforeTheNextArrives) {
 TEST_F(Program, ReadsStandardInputWhereADashStandsAndAtTheEndOfInputToo) {
   const std::string path = Write("sample.dll", BuildPe(SampleLayout()));
   const ProgramRun run = RunProgram(kProgram, {path, "o2r", "400", "-", "1800"}, "\n 17ff\n\n21ff");
-  EXPECT_EQ(SplitLines(run.out),
-            (std::vector<std::string>{"400 00001000 .a", "17ff 000023FF .a", "21ff 000041FF .c", "1800 00003000 .b"}));
+  EXPECT_EQ(SplitLines(run.out), (std::vector<std::string>{"400 00001000 .a", "17ff 000023FF .a",
+                                                           "21ff 000041FF .c", "1800 00003000 .b"}));
   EXPECT_EQ(run.exitStatus, 0);
 
   const ProgramRun none = RunProgram(kProgram, {path, "o2r"}, "");
@@ -191,15 +191,19 @@ TEST_F(Program, ReadsStandardInputWhereADashStandsAndAtTheEndOfInputToo) {
 
 TEST_F(Program, ListsTheSectionsOfAPe32AndAPe32PlusImage) {
   const ProgramRun run = RunProgram(kProgram, {Write("sample.dll", BuildPe(SampleLayout())), "sections"});
-  EXPECT_EQ(SplitLines(run.out),
-            (std::vector<std::string>{
-                "ImageBase 00400000 (PE32)",
-                "section table at 00000178 (e_lfanew 00000080 + 24 + SizeOfOptionalHeader 224), 3 entries",
-                "index  name      VirtualAddress  SizeOfRawData  PointerToRawData  raw range          RVA range",
-                "0      .a        00001000        00001400       00000400          00000400-000017FF  00001000-000023FF",
-                "1      .b        00003000        00000800       00001800          00001800-00001FFF  00003000-000037FF",
-                "2      .c        00004000        00000200       00002000          00002000-000021FF  00004000-000041FF",
-            }));
+  EXPECT_EQ(
+      SplitLines(run.out),
+      (std::vector<std::string>{
+          "ImageBase 00400000 (PE32)",
+          "section table at 00000178 (e_lfanew 00000080 + 24 + SizeOfOptionalHeader 224), 3 entries",
+          "index  name      VirtualAddress  SizeOfRawData  PointerToRawData  raw range          RVA range",
+          "0      .a        00001000        00001400       00000400          00000400-000017FF  "
+          "00001000-000023FF",
+          "1      .b        00003000        00000800       00001800          00001800-00001FFF  "
+          "00003000-000037FF",
+          "2      .c        00004000        00000200       00002000          00002000-000021FF  "
+          "00004000-000041FF",
+      }));
   EXPECT_EQ(run.exitStatus, 0);
 
   const ProgramRun plus = RunProgram(kProgram, {Write("plus.dll", BuildPe(Pe32PlusLayout())), "sections"});
@@ -207,7 +211,8 @@ TEST_F(Program, ListsTheSectionsOfAPe32AndAPe32PlusImage) {
   ASSERT_EQ(lines.size(), 5u);
   EXPECT_EQ(lines[0], "ImageBase 0000000140000000 (PE32+)");
   EXPECT_EQ(lines[4],
-            "1      .b        00002000        00000400       00000C00          00000C00-00000FFF  00002000-000023FF");
+            "1      .b        00002000        00000400       00000C00          00000C00-00000FFF  "
+            "00002000-000023FF");
 }
 
 TEST_F(Program, ConvertsPe32PlusAddressesOfSixteenDigits) {
@@ -215,7 +220,8 @@ TEST_F(Program, ConvertsPe32PlusAddressesOfSixteenDigits) {
   layout.imageBase = 0x7FF612340000;
   const std::string path = Write("plus.dll", BuildPe(layout));
   const ProgramRun toAddress = RunProgram(kProgram, {path, "o2a", "400", "c10"});
-  EXPECT_EQ(SplitLines(toAddress.out), (std::vector<std::string>{"400 00007FF612341000 .a", "c10 00007FF612342010 .b"}));
+  EXPECT_EQ(SplitLines(toAddress.out),
+            (std::vector<std::string>{"400 00007FF612341000 .a", "c10 00007FF612342010 .b"}));
   const ProgramRun toOffset =
       RunProgram(kProgram, {path, "a2o", "00007ff612341234", "7FF612340FFF", "7FF712341000", "7FF61233FFFF"});
   EXPECT_EQ(SplitLines(toOffset.out), (std::vector<std::string>{
@@ -240,7 +246,8 @@ TEST_F(Program, ReadsOnlyTheHeadersOfAFileOfThreeGibibytes) {
 }
 
 TEST_F(Program, OpensANameOutsideTheAnsiCodePage) {
-  const std::string path = Write("\xD1\x84\xD0\xB0\xD0\xB9\xD0\xBB-\xED\x95\x9C.dll", BuildPe(SampleLayout()));
+  const std::string path =
+      Write("\xD1\x84\xD0\xB0\xD0\xB9\xD0\xBB-\xED\x95\x9C.dll", BuildPe(SampleLayout()));
   const ProgramRun run = RunProgram(kProgram, {path, "r2o", "4100"});
   EXPECT_EQ(run.out, "4100 00002100 .c\n");
   EXPECT_EQ(run.exitStatus, 0);
@@ -285,13 +292,17 @@ TEST_F(Program, ReportsEveryErrorOnStandardErrorWithItsExitStatus) {
   } cases[] = {
       {{missing, "o2a", "400"}, missing + ": cannot open: No such file or directory", 2},
       {{Write("nomz.dll", noMz), "o2a", "400"},
-       folder.PathOf("nomz.dll") + ": not a PE file (no MZ signature at its start)", 2},
-      {{Write("empty.dll", {}), "sections"}, folder.PathOf("empty.dll") + ": not a PE file (no MZ signature at its start)",
+       folder.PathOf("nomz.dll") + ": not a PE file (no MZ signature at its start)",
+       2},
+      {{Write("empty.dll", {}), "sections"},
+       folder.PathOf("empty.dll") + ": not a PE file (no MZ signature at its start)",
        2},
       {{Write("nope.dll", noPe), "o2a", "400"},
-       folder.PathOf("nope.dll") + ": not a PE file (no PE signature at e_lfanew)", 2},
+       folder.PathOf("nope.dll") + ": not a PE file (no PE signature at e_lfanew)",
+       2},
       {{Write("cut.dll", cut), "o2a", "400"},
-       folder.PathOf("cut.dll") + ": header cut short (the file ends before the end of its section table)", 2},
+       folder.PathOf("cut.dll") + ": header cut short (the file ends before the end of its section table)",
+       2},
       {{good, "o2x", "400"}, good + ": unknown direction 'o2x' (o2a, a2o, o2r, r2o or sections)", 2},
       {{good}, good + ": missing DIRECTION (o2a, a2o, o2r, r2o or sections)", 2},
       {{}, "missing FILE and DIRECTION", 2},

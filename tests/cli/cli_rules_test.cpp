@@ -42,7 +42,12 @@ TEST(CommandLine, ParsesFileDirectionValuesAndOptions) {
     std::vector<std::string> values;
     std::string error;
   } cases[] = {
-      {{"f.dll", "o2a", "400", "0x1000"}, Action::Convert, false, Direction::OffsetToAddress, {"400", "0x1000"}, ""},
+      {{"f.dll", "o2a", "400", "0x1000"},
+       Action::Convert,
+       false,
+       Direction::OffsetToAddress,
+       {"400", "0x1000"},
+       ""},
       {{"f.dll", "a2o"}, Action::Convert, false, Direction::AddressToOffset, {}, ""},
       {{"--json", "f.dll", "o2r", "-"}, Action::Convert, true, Direction::OffsetToRva, {"-"}, ""},
       {{"f.dll", "r2o", "1", "--json", "2"}, Action::Convert, true, Direction::RvaToOffset, {"1", "2"}, ""},
@@ -64,7 +69,12 @@ TEST(CommandLine, ParsesFileDirectionValuesAndOptions) {
        Direction::OffsetToAddress,
        {},
        "f.dll: unknown direction 'O2A' (o2a, a2o, o2r, r2o or sections)"},
-      {{"f.dll", "o2a", "-x"}, Action::UsageError, false, Direction::OffsetToAddress, {}, "unknown option '-x'"},
+      {{"f.dll", "o2a", "-x"},
+       Action::UsageError,
+       false,
+       Direction::OffsetToAddress,
+       {},
+       "unknown option '-x'"},
       {{"f.dll", "sections", "400"},
        Action::UsageError,
        false,
@@ -118,14 +128,16 @@ TEST(ValueText, HexInEitherCaseWithOrWithout0xUpToTheDigitLimit) {
       {pe32, Direction::AddressToOffset, "402300", "402300 00001700 .a"},
       {pe32, Direction::AddressToOffset, "3FFFFF", "3FFFFF: below ImageBase 00400000"},
       {pe32, Direction::AddressToOffset, "400000", "400000: no section holds this address"},
-      {pe32, Direction::AddressToOffset, "0000000000401000", "0000000000401000: more than 8 hexadecimal digits"},
+      {pe32, Direction::AddressToOffset, "0000000000401000",
+       "0000000000401000: more than 8 hexadecimal digits"},
       // PE32+: addresses have 16 digits, offsets and RVAs still 8.
       {plus, Direction::OffsetToAddress, "c10", "c10 0000000140002010 .b"},
       {plus, Direction::OffsetToAddress, "000000c10", "000000c10: more than 8 hexadecimal digits"},
       {plus, Direction::OffsetToRva, "c10", "c10 00002010 .b"},
       {plus, Direction::AddressToOffset, "0000000140001234", "0000000140001234 00000634 .a"},
       {plus, Direction::AddressToOffset, "0x140001234", "0x140001234 00000634 .a"},
-      {plus, Direction::AddressToOffset, "00000000140001234", "00000000140001234: more than 16 hexadecimal digits"},
+      {plus, Direction::AddressToOffset, "00000000140001234",
+       "00000000140001234: more than 16 hexadecimal digits"},
       {plus, Direction::AddressToOffset, "13FFFFFFF", "13FFFFFFF: below ImageBase 0000000140000000"},
       // 4 GiB above ImageBase: an RVA of 2^32 + 0x1000 must not wrap into the first section.
       {plus, Direction::AddressToOffset, "240001000", "240001000: no section holds this address"},
@@ -148,7 +160,8 @@ TEST(ValueText, ALongTextIsKeptCutAndShownWithAnEllipsis) {
   const Fixture f = Headers(SampleLayout());
   const std::string digits(200, '4');
   const std::string kept(kValueTextCapacity, '4');
-  EXPECT_EQ(Convert(f, Direction::OffsetToAddress, digits.c_str()), kept + "...: more than 8 hexadecimal digits");
+  EXPECT_EQ(Convert(f, Direction::OffsetToAddress, digits.c_str()),
+            kept + "...: more than 8 hexadecimal digits");
   std::map<std::string, JsonMember> object;
   ASSERT_TRUE(ParseJsonLine(Convert(f, Direction::OffsetToAddress, digits.c_str(), true), &object));
   EXPECT_EQ(object["value"].text, kept);
@@ -203,7 +216,8 @@ TEST(SectionNames, ShowInOnePieceWithOddBytesEscaped) {
   EXPECT_EQ(Line(FormatValueLine(header, Direction::OffsetToRva, value, outcome, false)),
             "400 00001000 .t\\\\\\x01 \\xE4\"x");
   std::map<std::string, JsonMember> object;
-  ASSERT_TRUE(ParseJsonLine(Line(FormatValueLine(header, Direction::OffsetToRva, value, outcome, true)), &object));
+  ASSERT_TRUE(
+      ParseJsonLine(Line(FormatValueLine(header, Direction::OffsetToRva, value, outcome, true)), &object));
   EXPECT_EQ(object["name"].text, ".t\\\\\\x01 \\xE4\"x");
   EXPECT_EQ(object["section"].number, 0);
 }
@@ -238,9 +252,9 @@ TEST(ValueScanner, SplitsAtAnyWhiteSpaceAndKeepsTheLastValue) {
 
 TEST(SectionListing, ShowsImageBaseTheTableAndEachEntryAsTheMappingReadsIt) {
   PeLayout layout = SampleLayout();
-  layout.sections.push_back({0x9000, 0, 0, 0x3000});             // empty
-  layout.sections.push_back({0x1000, 0, 0x2000, 0xFFFFF000});    // raw range to 2^32
-  layout.sections.push_back({0xFFFFFF00, 0, 0x100, 0x400});      // RVA range ending exactly at 2^32
+  layout.sections.push_back({0x9000, 0, 0, 0x3000});           // empty
+  layout.sections.push_back({0x1000, 0, 0x2000, 0xFFFFF000});  // raw range to 2^32
+  layout.sections.push_back({0xFFFFFF00, 0, 0x100, 0x400});    // RVA range ending exactly at 2^32
   const Fixture f = Headers(layout);
   std::vector<std::string> lines;
   for (uint32_t i = 0; i < SectionListingLineCount(f.header); ++i) {
@@ -250,11 +264,15 @@ TEST(SectionListing, ShowsImageBaseTheTableAndEachEntryAsTheMappingReadsIt) {
       "ImageBase 00400000 (PE32)",
       "section table at 00000178 (e_lfanew 00000080 + 24 + SizeOfOptionalHeader 224), 6 entries",
       "index  name      VirtualAddress  SizeOfRawData  PointerToRawData  raw range          RVA range",
-      "0      .a        00001000        00001400       00000400          00000400-000017FF  00001000-000023FF",
-      "1      .b        00003000        00000800       00001800          00001800-00001FFF  00003000-000037FF",
-      "2      .c        00004000        00000200       00002000          00002000-000021FF  00004000-000041FF",
+      "0      .a        00001000        00001400       00000400          00000400-000017FF  "
+      "00001000-000023FF",
+      "1      .b        00003000        00000800       00001800          00001800-00001FFF  "
+      "00003000-000037FF",
+      "2      .c        00004000        00000200       00002000          00002000-000021FF  "
+      "00004000-000041FF",
       "3      .d        00009000        00000000       00003000          none (empty)       none (empty)",
-      "4      .e        00001000        00002000       FFFFF000          none (to 2^32)     00001000-00002FFF",
+      "4      .e        00001000        00002000       FFFFF000          none (to 2^32)     "
+      "00001000-00002FFF",
       "5      .f        FFFFFF00        00000100       00000400          00000400-000004FF  none (to 2^32)",
   };
   EXPECT_EQ(lines, expected);

@@ -122,12 +122,14 @@ TEST(JudgeHeaders, TellsWholeHeadersFromForeignAndCutShortOnes) {
     HeaderVerdict verdict;
   } cases[] = {
       {"the whole file", sample, HeaderVerdict::Whole},
-      {"the headers exactly", std::vector<uint8_t>(sample.begin(), sample.begin() + tableEnd), HeaderVerdict::Whole},
-      {"one byte short of the table's end", std::vector<uint8_t>(sample.begin(), sample.begin() + tableEnd - 1),
-       HeaderVerdict::CutShort},
+      {"the headers exactly", std::vector<uint8_t>(sample.begin(), sample.begin() + tableEnd),
+       HeaderVerdict::Whole},
+      {"one byte short of the table's end",
+       std::vector<uint8_t>(sample.begin(), sample.begin() + tableEnd - 1), HeaderVerdict::CutShort},
       {"cut inside the signature", std::vector<uint8_t>(sample.begin(), sample.begin() + 0x82),
        HeaderVerdict::CutShort},
-      {"cut before e_lfanew", std::vector<uint8_t>(sample.begin(), sample.begin() + 0x3F), HeaderVerdict::CutShort},
+      {"cut before e_lfanew", std::vector<uint8_t>(sample.begin(), sample.begin() + 0x3F),
+       HeaderVerdict::CutShort},
       {"empty", {}, HeaderVerdict::NoMzSignature},
       {"mZ", noMz, HeaderVerdict::NoMzSignature},
       {"PE\0\1", noPe, HeaderVerdict::NoPeSignature},

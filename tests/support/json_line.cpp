@@ -125,7 +125,8 @@ bool ParseJsonLine(const std::string& line, std::map<std::string, JsonMember>* o
         }
       } else {
         const size_t start = r.at;
-        while (r.at < line.size() && (std::isdigit(static_cast<unsigned char>(line[r.at])) || line[r.at] == '-')) {
+        while (r.at < line.size() &&
+               (std::isdigit(static_cast<unsigned char>(line[r.at])) || line[r.at] == '-')) {
           ++r.at;
         }
         if (r.at == start) {

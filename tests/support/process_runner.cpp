@@ -115,8 +115,8 @@ std::string ReadFromStart(HANDLE file) {
   return text;
 }
 
-bool Spawn(const std::string& program, const std::vector<std::string>& args, HANDLE in, HANDLE out, HANDLE err,
-           PROCESS_INFORMATION* process) {
+bool Spawn(const std::string& program, const std::vector<std::string>& args, HANDLE in, HANDLE out,
+           HANDLE err, PROCESS_INFORMATION* process) {
   STARTUPINFOW startup = {};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;
@@ -137,10 +137,12 @@ int WaitForExit(HANDLE process) {
 
 }  // namespace
 
-ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& args, const std::string& input) {
+ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& args,
+                      const std::string& input) {
   ProgramRun run = {false, -1, "", ""};
   HANDLE files[3] = {InheritableTempFile(), InheritableTempFile(), InheritableTempFile()};
-  if (files[0] != INVALID_HANDLE_VALUE && files[1] != INVALID_HANDLE_VALUE && files[2] != INVALID_HANDLE_VALUE) {
+  if (files[0] != INVALID_HANDLE_VALUE && files[1] != INVALID_HANDLE_VALUE &&
+      files[2] != INVALID_HANDLE_VALUE) {
     DWORD written = 0;
     WriteFile(files[0], input.data(), static_cast<DWORD>(input.size()), &written, nullptr);
     SetFilePointer(files[0], 0, nullptr, FILE_BEGIN);
@@ -228,8 +230,8 @@ bool ReceiveLine(Conversation* conversation, std::string* line) {
     }
     char buffer[4096];
     DWORD got = 0;
-    if (!ReadFile(conversation->fromChild, buffer, available < sizeof buffer ? available : sizeof buffer, &got,
-                  nullptr)) {
+    if (!ReadFile(conversation->fromChild, buffer, available < sizeof buffer ? available : sizeof buffer,
+                  &got, nullptr)) {
       return false;
     }
     conversation->pending.append(buffer, got);
@@ -285,7 +287,8 @@ int WaitForExit(pid_t pid) {
 
 }  // namespace
 
-ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& args, const std::string& input) {
+ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& args,
+                      const std::string& input) {
   ProgramRun run = {false, -1, "", ""};
   FILE* files[3] = {std::tmpfile(), std::tmpfile(), std::tmpfile()};
   if (files[0] != nullptr && files[1] != nullptr && files[2] != nullptr) {
