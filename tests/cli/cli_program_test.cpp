@@ -191,19 +191,7 @@ TEST_F(Program, ReadsStandardInputWhereADashStandsAndAtTheEndOfInputToo) {
 
 TEST_F(Program, ListsTheSectionsOfAPe32AndAPe32PlusImage) {
   const ProgramRun run = RunProgram(kProgram, {Write("sample.dll", BuildPe(SampleLayout())), "sections"});
-  EXPECT_EQ(
-      SplitLines(run.out),
-      (std::vector<std::string>{
-          "ImageBase 00400000 (PE32)",
-          "section table at 00000178 (e_lfanew 00000080 + 24 + SizeOfOptionalHeader 224), 3 entries",
-          "index  name      VirtualAddress  SizeOfRawData  PointerToRawData  raw range          RVA range",
-          "0      .a        00001000        00001400       00000400          00000400-000017FF  "
-          "00001000-000023FF",
-          "1      .b        00003000        00000800       00001800          00001800-00001FFF  "
-          "00003000-000037FF",
-          "2      .c        00004000        00000200       00002000          00002000-000021FF  "
-          "00004000-000041FF",
-      }));
+  EXPECT_EQ(SplitLines(run.out), SampleSectionListing(3));
   EXPECT_EQ(run.exitStatus, 0);
 
   const ProgramRun plus = RunProgram(kProgram, {Write("plus.dll", BuildPe(Pe32PlusLayout())), "sections"});

@@ -8,6 +8,7 @@
 
 #include "arguments.h"
 #include "json_line.h"
+#include "mapping_cases.h"
 #include "pe_builder.h"
 #include "values.h"
 
@@ -260,21 +261,16 @@ TEST(SectionListing, ShowsImageBaseTheTableAndEachEntryAsTheMappingReadsIt) {
   for (uint32_t i = 0; i < SectionListingLineCount(f.header); ++i) {
     lines.push_back(Line(FormatSectionListingLine(f.header, i)));
   }
-  const std::vector<std::string> expected = {
-      "ImageBase 00400000 (PE32)",
-      "section table at 00000178 (e_lfanew 00000080 + 24 + SizeOfOptionalHeader 224), 6 entries",
-      "index  name      VirtualAddress  SizeOfRawData  PointerToRawData  raw range          RVA range",
-      "0      .a        00001000        00001400       00000400          00000400-000017FF  "
-      "00001000-000023FF",
-      "1      .b        00003000        00000800       00001800          00001800-00001FFF  "
-      "00003000-000037FF",
-      "2      .c        00004000        00000200       00002000          00002000-000021FF  "
-      "00004000-000041FF",
-      "3      .d        00009000        00000000       00003000          none (empty)       none (empty)",
-      "4      .e        00001000        00002000       FFFFF000          none (to 2^32)     "
-      "00001000-00002FFF",
-      "5      .f        FFFFFF00        00000100       00000400          00000400-000004FF  none (to 2^32)",
-  };
+  std::vector<std::string> expected = SampleSectionListing(6);
+  expected.insert(
+      expected.end(),
+      {
+          "3      .d        00009000        00000000       00003000          none (empty)       none (empty)",
+          "4      .e        00001000        00002000       FFFFF000          none (to 2^32)     "
+          "00001000-00002FFF",
+          "5      .f        FFFFFF00        00000100       00000400          00000400-000004FF  none (to "
+          "2^32)",
+      });
   EXPECT_EQ(lines, expected);
 
   const Fixture plus = Headers(Pe32PlusLayout());

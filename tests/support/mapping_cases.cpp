@@ -56,3 +56,18 @@ std::vector<MappingCase> MappingCases() {
       {"PE32+: beyond the last raw byte", plus, raw, 0x1000, false, 0, 0},
   };
 }
+
+std::vector<std::string> SampleSectionListing(int tableEntries) {
+  return {
+      "ImageBase 00400000 (PE32)",
+      "section table at 00000178 (e_lfanew 00000080 + 24 + SizeOfOptionalHeader 224), " +
+          std::to_string(tableEntries) + " entries",
+      "index  name      VirtualAddress  SizeOfRawData  PointerToRawData  raw range          RVA range",
+      "0      .a        00001000        00001400       00000400          00000400-000017FF  "
+      "00001000-000023FF",
+      "1      .b        00003000        00000800       00001800          00001800-00001FFF  "
+      "00003000-000037FF",
+      "2      .c        00004000        00000200       00002000          00002000-000021FF  "
+      "00004000-000041FF",
+  };
+}

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "pe_builder.h"
@@ -20,3 +21,7 @@ struct MappingCase {
 };
 
 std::vector<MappingCase> MappingCases();
+
+// The companion's section listing of SampleLayout(): its heading, for a table of tableEntries entries,
+// and the lines of the sample's three entries.
+std::vector<std::string> SampleSectionListing(int tableEntries);
