@@ -50,7 +50,7 @@ const char kUsageText[] =
     "\n"
     "Each value gives one line: VALUE RESULT SECTION-NAME, or VALUE: REASON when it did not convert.\n"
     "  --json     one JSON object per value instead: value, result, section (the entry's index) and\n"
-    "             name, or value and error\n"
+    "             name, or value and error (conversions only)\n"
     "  --help     this text\n"
     "  --version  the program's version\n"
     "\n"
@@ -98,6 +98,11 @@ Arguments ParseArguments(int argc, const char* const* argv, const char** values)
     if (arguments.valueCount > 0) {
       return UsageError(arguments, "%s: sections takes no values, but got '%s'", arguments.file,
                         arguments.values[0]);
+    }
+    // The listing is a table for people; a silent plain answer to --json would break a JSON reader.
+    if (arguments.json) {
+      return UsageError(arguments, "%s: --json is for conversions; sections prints a plain table",
+                        arguments.file);
     }
     arguments.action = Action::ListSections;
     return arguments;
