@@ -221,8 +221,8 @@ TEST_F(Program, ConvertsPe32PlusAddressesOfSixteenDigits) {
   EXPECT_EQ(toOffset.exitStatus, 1);
 }
 
-// Only the headers are read: the file may be of any size, and its name of any script.
-TEST_F(Program, ReadsOnlyTheHeadersOfAFileOfThreeGibibytes) {
+// The file may be of any size (the 32-bit exe opens files beyond 2 GiB too), and its name of any script.
+TEST_F(Program, ConvertsOnAFileOfThreeGibibytes) {
   const std::string path = Write("large.dll", BuildPe(SampleLayout()));
   std::error_code error;
   std::filesystem::resize_file(std::filesystem::u8path(path), 3ull << 30, error);  // sparse
