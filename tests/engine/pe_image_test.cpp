@@ -18,9 +18,7 @@ TEST(MappingTable, EveryCaseMapsThroughTheEntryThatDecides) {
     const SectionMatch match = FindSection(image, c.value, c.from);
     EXPECT_EQ(match.found, c.found) << c.name;
     EXPECT_EQ(match.result, c.found ? c.result : 0) << c.name;
-    if (c.found) {
-      EXPECT_EQ(match.index, c.index) << c.name;
-    }
+    EXPECT_EQ(match.index, c.found ? c.index : 0) << c.name;
     const uint32_t mapped =
         c.from == MapFrom::RawOffset ? RawOffsetToRva(image, c.value) : RvaToRawOffset(image, c.value);
     EXPECT_EQ(mapped, c.found ? c.result : 0) << c.name;
