@@ -28,6 +28,9 @@ bool HoldsImageBase(const uint8_t* bytes, uint32_t length);
 // True when the optional-header magic (16 bits at e_lfanew + 24) marks a PE32+ image.
 bool IsPe32PlusImage(const uint8_t* bytes, uint32_t length);
 
+// ImageBase of a PE32+ image, the 64 bits at e_lfanew + 0x30; 0 when the buffer is too short for it.
+uint64_t ReadPe32PlusImageBase(const uint8_t* bytes, uint32_t length);
+
 // Where the section table lies: e_lfanew + 24 + SizeOfOptionalHeader, as the Windows loader finds it.
 struct SectionTable {
   uint64_t start;  // 64 bits: e_lfanew near 2^32 plus the header must not wrap back into the buffer
@@ -51,6 +54,25 @@ bool LocateSectionTable(const uint8_t* bytes, uint32_t length, SectionTable* tab
 // inside the buffer.
 bool ReadSectionEntry(const uint8_t* bytes, uint32_t length, const SectionTable& table, uint32_t index,
                       SectionEntry* entry);
+
+// Each entry starts with its name: 8 bytes, padded with zeros, not terminated when all 8 are used.
+constexpr uint32_t kSectionNameSize = 8;
+
+// The 8 name bytes of entry index; false when index is not below count or the name is not wholly inside
+// the buffer.
+bool ReadSectionName(const uint8_t* bytes, uint32_t length, const SectionTable& table, uint32_t index,
+                     uint8_t name[kSectionNameSize]);
+
+// How many bytes from the start of a file its headers take, up to the end of the section table (and at
+// least to the end of ImageBase), as far as the first length bytes of the file tell: a reader that has
+// fewer asks again once it has read that many. A prefix that already fails the MZ or PE signature needs
+// no more than it has. 64 bits: e_lfanew near 2^32 plus the table must not wrap.
+uint64_t HeaderSpan(const uint8_t* bytes, uint32_t length);
+
+// What a reader of the headers alone has: Whole when the bytes start with "MZ", hold "PE\0\0" at
+// e_lfanew, and reach as far as HeaderSpan asks.
+enum class HeaderVerdict { Whole, NoMzSignature, NoPeSignature, CutShort };
+HeaderVerdict JudgeHeaders(const uint8_t* bytes, uint32_t length);
 
 enum class MapFrom { RawOffset, Rva };
 

@@ -4,95 +4,32 @@
 
 #include <vector>
 
+#include "mapping_cases.h"
 #include "pe_builder.h"
 
 namespace {
 
-struct MappingCase {
-  uint32_t value;
-  uint32_t expected;
-};
-
-TEST(SampleImage, RawOffsetToRvaMapsThroughTheFirstSectionThatHoldsTheOffset) {
-  std::vector<uint8_t> bytes = BuildPe(SampleLayout());
-  ASSERT_EQ(bytes.size(), 0x2200u);
-  const PeImage image = ImageOver(bytes);
-  const MappingCase cases[] = {
-      {0x400, 0x1000},  {0x17FF, 0x23FF}, {0x1800, 0x3000},
-      {0x21FF, 0x41FF}, {0x3FF, 0},  // inside the headers
-      {0x2200, 0},                   // the end of the file
-      {0, 0},           {0xFFFFFFFF, 0},
-  };
-  for (const MappingCase& c : cases) {
-    EXPECT_EQ(RawOffsetToRva(image, c.value), c.expected) << std::hex << "offset 0x" << c.value;
-  }
-}
-
-TEST(SampleImage, RvaToRawOffsetMapsThroughTheFirstSectionThatHoldsTheRva) {
-  std::vector<uint8_t> bytes = BuildPe(SampleLayout());
-  const PeImage image = ImageOver(bytes);
-  const MappingCase cases[] = {
-      {0x1000, 0x400},  {0x2300, 0x1700},  // beyond entry 0's VirtualSize, inside its SizeOfRawData
-      {0x2400, 0},                         // the gap before entry 1
-      {0x4100, 0x2100}, {0x4200, 0},       // entry 2's virtual tail beyond its raw data
-      {0xFFF, 0},       {0x23FF, 0x17FF}, {0x3000, 0x1800},
-  };
-  for (const MappingCase& c : cases) {
-    EXPECT_EQ(RvaToRawOffset(image, c.value), c.expected) << std::hex << "rva 0x" << c.value;
+// The shared table: the entry that decides, and the value mapped through it, by both mappings and by
+// FindSection.
+TEST(MappingTable, EveryCaseMapsThroughTheEntryThatDecides) {
+  for (const MappingCase& c : MappingCases()) {
+    std::vector<uint8_t> bytes = BuildPe(c.layout);
+    const PeImage image = ImageOver(bytes);
+    const SectionMatch match = FindSection(image, c.value, c.from);
+    EXPECT_EQ(match.found, c.found) << c.name;
+    EXPECT_EQ(match.result, c.found ? c.result : 0) << c.name;
+    EXPECT_EQ(match.index, c.found ? c.index : 0) << c.name;
+    const uint32_t mapped =
+        c.from == MapFrom::RawOffset ? RawOffsetToRva(image, c.value) : RvaToRawOffset(image, c.value);
+    EXPECT_EQ(mapped, c.found ? c.result : 0) << c.name;
   }
 }
 
 TEST(SampleImage, ReadImageBaseReadsTheFieldAtLfanewPlus0x34) {
   std::vector<uint8_t> bytes = BuildPe(SampleLayout());
+  EXPECT_EQ(bytes.size(), 0x2200u);
   EXPECT_EQ(ReadImageBase(bytes.data(), static_cast<uint32_t>(bytes.size())), 0x400000u);
   EXPECT_TRUE(IsPeFile(bytes.data(), static_cast<uint32_t>(bytes.size())));
-}
-
-struct WalkCase {
-  const char* name;
-  std::vector<SectionLayout> sections;
-  bool fromRaw;
-  uint32_t value;
-  uint32_t expected;
-};
-
-TEST(SectionWalk, FollowsTheTableRules) {
-  const WalkCase cases[] = {
-      {"overlap: the earlier entry decides (raw)",
-       {{0x1000, 0, 0x1000, 0x400}, {0x8000, 0, 0x1000, 0x800}},
-       true,
-       0x900,
-       0x1500},
-      {"overlap: the earlier entry decides (rva)",
-       {{0x1000, 0, 0x1000, 0x400}, {0x1800, 0, 0x1000, 0x9000}},
-       false,
-       0x1900,
-       0xD00},
-      {"an empty entry is passed over",
-       {{0x1000, 0, 0, 0x400}, {0x5000, 0, 0x100, 0x400}},
-       true,
-       0x400,
-       0x5000},
-      {"a raw range reaching 2^32 never matches", {{0x1000, 0, 0x2000, 0xFFFFF000}}, true, 0xFFFFF800, 0},
-      {"a raw range ending exactly at 2^32 never matches",
-       {{0x1000, 0, 0x1000, 0xFFFFF000}},
-       true,
-       0xFFFFF000,
-       0},
-      {"an RVA range reaching 2^32 never matches", {{0xFFFFF000, 0, 0x2000, 0x400}}, false, 0xFFFFF800, 0},
-      {"a sum that wraps to 0 reads as no match", {{0xFFFFF000, 0, 0x2000, 0x400}}, true, 0x1400, 0},
-      {"a sum that wraps past 0 is kept", {{0xFFFFF000, 0, 0x2000, 0x400}}, true, 0x1500, 0x100},
-      {"a genuine result of 0 cannot be told from a miss", {{0, 0, 0x200, 0x400}}, true, 0x400, 0},
-      {"the range end is excluded", {{0x1000, 0, 0x200, 0x400}}, true, 0x600, 0},
-  };
-  for (const WalkCase& c : cases) {
-    PeLayout layout;
-    layout.sections = c.sections;
-    std::vector<uint8_t> bytes = BuildPe(layout);
-    const PeImage image = ImageOver(bytes);
-    const uint32_t result = c.fromRaw ? RawOffsetToRva(image, c.value) : RvaToRawOffset(image, c.value);
-    EXPECT_EQ(result, c.expected) << c.name;
-  }
 }
 
 TEST(SectionWalk, NeverLooksPastNumberOfSections) {
@@ -159,28 +96,6 @@ TEST(SectionWalk, ATableThatStartsPastTheEndOfTheFileMatchesNothing) {
   EXPECT_EQ(RawOffsetToRva(cut, 0x400), 0u);
   SectionTable table = {0, 0};
   EXPECT_FALSE(LocateSectionTable(bytes.data(), static_cast<uint32_t>(bytes.size()), &table));
-}
-
-TEST(SectionWalk, FindSectionNamesTheEntryThatDecides) {
-  std::vector<uint8_t> bytes = BuildPe(SampleLayout());
-  const PeImage image = ImageOver(bytes);
-  const struct {
-    uint32_t value;
-    MapFrom from;
-    bool found;
-    uint32_t index;
-    uint32_t result;
-  } cases[] = {
-      {0x400, MapFrom::RawOffset, true, 0, 0x1000},  {0x1800, MapFrom::RawOffset, true, 1, 0x3000},
-      {0x21FF, MapFrom::RawOffset, true, 2, 0x41FF}, {0x3FF, MapFrom::RawOffset, false, 0, 0},
-      {0x4100, MapFrom::Rva, true, 2, 0x2100},       {0x4200, MapFrom::Rva, false, 0, 0},
-  };
-  for (const auto& c : cases) {
-    const SectionMatch match = FindSection(image, c.value, c.from);
-    EXPECT_EQ(match.found, c.found) << std::hex << c.value;
-    EXPECT_EQ(match.index, c.index) << std::hex << c.value;
-    EXPECT_EQ(match.result, c.result) << std::hex << c.value;
-  }
 }
 
 TEST(SectionWalk, AnEntryCutShortByTheEndOfTheBufferNeverMatches) {

@@ -1,0 +1,118 @@
+#include "arguments.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+struct DirectionName {
+  const char* name;
+  Direction direction;
+};
+
+constexpr DirectionName kDirections[] = {
+    {"o2a", Direction::OffsetToAddress},
+    {"a2o", Direction::AddressToOffset},
+    {"o2r", Direction::OffsetToRva},
+    {"r2o", Direction::RvaToOffset},
+};
+
+constexpr char kSectionsWord[] = "sections";
+
+__attribute__((format(printf, 2, 3))) Arguments UsageError(Arguments arguments, const char* format, ...) {
+  arguments.action = Action::UsageError;
+  va_list details;
+  va_start(details, format);
+  std::vsnprintf(arguments.error, sizeof arguments.error, format, details);
+  va_end(details);
+  return arguments;
+}
+
+}  // namespace
+
+const char kUsageText[] =
+    "Usage: peoffset-cli [--json] FILE DIRECTION [VALUE...]\n"
+    "       peoffset-cli FILE sections\n"
+    "Converts between raw file offsets and addresses of a PE image (PE32 or PE32+) through its\n"
+    "section table, reading only the file's headers.\n"
+    "\n"
+    "DIRECTION:\n"
+    "  o2a       raw file offset to address (ImageBase + RVA)\n"
+    "  a2o       address to raw file offset\n"
+    "  o2r       raw file offset to RVA\n"
+    "  r2o       RVA to raw file offset\n"
+    "  sections  ImageBase, the section table and each entry's ranges\n"
+    "\n"
+    "VALUE: hexadecimal, either case, with or without 0x, at most 8 digits (16 for an address of a\n"
+    "PE32+ image). With no VALUE, or with -, values are read from standard input, separated by white\n"
+    "space, and each answer is written as soon as its value has been read.\n"
+    "\n"
+    "Each value gives one line: VALUE RESULT SECTION-NAME, or VALUE: REASON when it did not convert.\n"
+    "  --json     one JSON object per value instead: value, result, section (the entry's index) and\n"
+    "             name, or value and error (conversions only)\n"
+    "  --help     this text\n"
+    "  --version  the program's version\n"
+    "\n"
+    "Exit status: 0 when every value converted, 1 when some value did not, 2 for a usage or file error.\n";
+
+Arguments ParseArguments(int argc, const char* const* argv, const char** values) {
+  Arguments arguments = {};
+  arguments.values = values;
+  arguments.action = Action::Convert;
+  const char* positionals[2] = {nullptr, nullptr};
+  int positionalCount = 0;
+  bool optionsEnded = false;
+  for (int i = 1; i < argc; ++i) {
+    const char* arg = argv[i];
+    // "-" alone is a value (standard input); any other text that starts with '-' is an option.
+    if (!optionsEnded && arg[0] == '-' && arg[1] != '\0') {
+      if (std::strcmp(arg, "--") == 0) {
+        optionsEnded = true;
+      } else if (std::strcmp(arg, "--json") == 0) {
+        arguments.json = true;
+      } else if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0) {
+        arguments.action = Action::Help;
+        return arguments;
+      } else if (std::strcmp(arg, "--version") == 0) {
+        arguments.action = Action::Version;
+        return arguments;
+      } else {
+        return UsageError(arguments, "unknown option '%s'", arg);
+      }
+    } else if (positionalCount < 2) {
+      positionals[positionalCount++] = arg;
+    } else {
+      values[arguments.valueCount++] = arg;
+    }
+  }
+  if (positionalCount == 0) {
+    return UsageError(arguments, "missing FILE and DIRECTION");
+  }
+  arguments.file = positionals[0];
+  if (positionalCount == 1) {
+    return UsageError(arguments, "%s: missing DIRECTION (o2a, a2o, o2r, r2o or sections)", arguments.file);
+  }
+  const char* word = positionals[1];
+  if (std::strcmp(word, kSectionsWord) == 0) {
+    if (arguments.valueCount > 0) {
+      return UsageError(arguments, "%s: sections takes no values, but got '%s'", arguments.file,
+                        arguments.values[0]);
+    }
+    // The listing is a table for people; a silent plain answer to --json would break a JSON reader.
+    if (arguments.json) {
+      return UsageError(arguments, "%s: --json is for conversions; sections prints a plain table",
+                        arguments.file);
+    }
+    arguments.action = Action::ListSections;
+    return arguments;
+  }
+  for (const DirectionName& d : kDirections) {
+    if (std::strcmp(word, d.name) == 0) {
+      arguments.direction = d.direction;
+      return arguments;
+    }
+  }
+  return UsageError(arguments, "%s: unknown direction '%s' (o2a, a2o, o2r, r2o or sections)", arguments.file,
+                    word);
+}

@@ -1,0 +1,25 @@
+// The companion's command line: FILE DIRECTION [VALUE...] with the options --json, --help and --version
+// anywhere before a "--". Pure.
+#pragma once
+
+#include "values.h"
+
+enum class Action { Convert, ListSections, Help, Version, UsageError };
+
+constexpr unsigned kUsageErrorCapacity = 256;
+
+struct Arguments {
+  Action action;
+  bool json;
+  const char* file;
+  Direction direction;  // Convert only
+  const char** values;  // in order; "-" stands for standard input; none: standard input
+  int valueCount;
+  char error[kUsageErrorCapacity];  // UsageError only: the message, without the program's name
+};
+
+// values has room for argc pointers; the values are put there, and point into argv.
+Arguments ParseArguments(int argc, const char* const* argv, const char** values);
+
+// The text of --help.
+extern const char kUsageText[];

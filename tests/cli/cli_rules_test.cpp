@@ -1,0 +1,294 @@
+// The companion's pure decisions: its command line, reading and converting a value's text, the lines
+// and JSON objects it writes, the splitting of standard input, and the section listing.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "arguments.h"
+#include "json_line.h"
+#include "mapping_cases.h"
+#include "pe_builder.h"
+#include "values.h"
+
+namespace {
+
+struct Fixture {
+  std::vector<uint8_t> bytes;
+  HeaderImage header;
+};
+
+Fixture Headers(const PeLayout& layout) {
+  Fixture f = {BuildPe(layout), {}};
+  f.header = HeaderImageOver(f.bytes.data(), static_cast<uint32_t>(f.bytes.size()));
+  return f;
+}
+
+std::string Line(const OutputLine& line) {
+  return std::string(line.text, line.length);
+}
+
+std::string Convert(const Fixture& f, Direction direction, const char* text, bool json = false) {
+  const ValueText value = ValueTextOf(text);
+  return Line(FormatValueLine(f.header, direction, value, ConvertValue(f.header, direction, value), json));
+}
+
+TEST(CommandLine, ParsesFileDirectionValuesAndOptions) {
+  const struct {
+    std::vector<const char*> argv;
+    Action action;
+    bool json;
+    Direction direction;
+    std::vector<std::string> values;
+    std::string error;
+  } cases[] = {
+      {{"f.dll", "o2a", "400", "0x1000"},
+       Action::Convert,
+       false,
+       Direction::OffsetToAddress,
+       {"400", "0x1000"},
+       ""},
+      {{"f.dll", "a2o"}, Action::Convert, false, Direction::AddressToOffset, {}, ""},
+      {{"--json", "f.dll", "o2r", "-"}, Action::Convert, true, Direction::OffsetToRva, {"-"}, ""},
+      {{"f.dll", "r2o", "1", "--json", "2"}, Action::Convert, true, Direction::RvaToOffset, {"1", "2"}, ""},
+      {{"f.dll", "o2a", "--", "--json"}, Action::Convert, false, Direction::OffsetToAddress, {"--json"}, ""},
+      {{"f.dll", "sections"}, Action::ListSections, false, Direction::OffsetToAddress, {}, ""},
+      {{"f.dll", "o2a", "--help"}, Action::Help, false, Direction::OffsetToAddress, {}, ""},
+      {{"-h"}, Action::Help, false, Direction::OffsetToAddress, {}, ""},
+      {{"--version", "f.dll"}, Action::Version, false, Direction::OffsetToAddress, {}, ""},
+      {{}, Action::UsageError, false, Direction::OffsetToAddress, {}, "missing FILE and DIRECTION"},
+      {{"f.dll"},
+       Action::UsageError,
+       false,
+       Direction::OffsetToAddress,
+       {},
+       "f.dll: missing DIRECTION (o2a, a2o, o2r, r2o or sections)"},
+      {{"f.dll", "O2A"},
+       Action::UsageError,
+       false,
+       Direction::OffsetToAddress,
+       {},
+       "f.dll: unknown direction 'O2A' (o2a, a2o, o2r, r2o or sections)"},
+      {{"f.dll", "o2a", "-x"},
+       Action::UsageError,
+       false,
+       Direction::OffsetToAddress,
+       {},
+       "unknown option '-x'"},
+      {{"--json", "f.dll", "sections"},
+       Action::UsageError,
+       false,
+       Direction::OffsetToAddress,
+       {},
+       "f.dll: --json is for conversions; sections prints a plain table"},
+      {{"f.dll", "sections", "400"},
+       Action::UsageError,
+       false,
+       Direction::OffsetToAddress,
+       {},
+       "f.dll: sections takes no values, but got '400'"},
+  };
+  for (const auto& c : cases) {
+    std::vector<const char*> argv = {"peoffset-cli"};
+    argv.insert(argv.end(), c.argv.begin(), c.argv.end());
+    std::vector<const char*> values(argv.size());
+    const Arguments a = ParseArguments(static_cast<int>(argv.size()), argv.data(), values.data());
+    const std::string name = c.argv.empty() ? "(none)" : c.argv[0] + std::string(" ...") + c.error;
+    EXPECT_EQ(a.action, c.action) << name;
+    EXPECT_EQ(a.error, c.error) << name;
+    if (c.action == Action::Convert || c.action == Action::ListSections) {
+      EXPECT_STREQ(a.file, "f.dll") << name;
+      EXPECT_EQ(a.json, c.json) << name;
+      EXPECT_EQ(std::vector<std::string>(a.values, a.values + a.valueCount), c.values) << name;
+    }
+    if (c.action == Action::Convert) {
+      EXPECT_EQ(a.direction, c.direction) << name;
+    }
+  }
+}
+
+TEST(ValueText, HexInEitherCaseWithOrWithout0xUpToTheDigitLimit) {
+  const Fixture pe32 = Headers(SampleLayout());
+  const Fixture plus = Headers(Pe32PlusLayout());
+  const struct {
+    const Fixture& f;
+    Direction direction;
+    const char* text;
+    std::string line;
+  } cases[] = {
+      {pe32, Direction::OffsetToAddress, "400", "400 00401000 .a"},
+      {pe32, Direction::OffsetToAddress, "0x17ff", "0x17ff 004023FF .a"},
+      {pe32, Direction::OffsetToAddress, "0X17FF", "0X17FF 004023FF .a"},
+      {pe32, Direction::OffsetToAddress, "00001800", "00001800 00403000 .b"},
+      {pe32, Direction::OffsetToAddress, "0x00001800", "0x00001800 00403000 .b"},
+      {pe32, Direction::OffsetToAddress, "000001800", "000001800: more than 8 hexadecimal digits"},
+      {pe32, Direction::OffsetToAddress, "0x", "0x: not a hexadecimal number"},
+      {pe32, Direction::OffsetToAddress, "", ": not a hexadecimal number"},
+      {pe32, Direction::OffsetToAddress, "4g0", "4g0: not a hexadecimal number"},
+      {pe32, Direction::OffsetToAddress, "-400", "-400: not a hexadecimal number"},
+      {pe32, Direction::OffsetToAddress, "0x0x400", "0x0x400: not a hexadecimal number"},
+      {pe32, Direction::OffsetToAddress, "3ff", "3ff: no section holds this raw offset"},
+      {pe32, Direction::OffsetToRva, "21FF", "21FF 000041FF .c"},
+      {pe32, Direction::RvaToOffset, "4100", "4100 00002100 .c"},
+      {pe32, Direction::RvaToOffset, "4200", "4200: no section holds this RVA"},
+      {pe32, Direction::AddressToOffset, "402300", "402300 00001700 .a"},
+      {pe32, Direction::AddressToOffset, "3FFFFF", "3FFFFF: below ImageBase 00400000"},
+      {pe32, Direction::AddressToOffset, "400000", "400000: no section holds this address"},
+      {pe32, Direction::AddressToOffset, "0000000000401000",
+       "0000000000401000: more than 8 hexadecimal digits"},
+      // PE32+: addresses have 16 digits, offsets and RVAs still 8.
+      {plus, Direction::OffsetToAddress, "c10", "c10 0000000140002010 .b"},
+      {plus, Direction::OffsetToAddress, "000000c10", "000000c10: more than 8 hexadecimal digits"},
+      {plus, Direction::OffsetToRva, "c10", "c10 00002010 .b"},
+      {plus, Direction::AddressToOffset, "0000000140001234", "0000000140001234 00000634 .a"},
+      {plus, Direction::AddressToOffset, "0x140001234", "0x140001234 00000634 .a"},
+      {plus, Direction::AddressToOffset, "00000000140001234",
+       "00000000140001234: more than 16 hexadecimal digits"},
+      {plus, Direction::AddressToOffset, "13FFFFFFF", "13FFFFFFF: below ImageBase 0000000140000000"},
+      // 4 GiB above ImageBase: an RVA of 2^32 + 0x1000 must not wrap into the first section.
+      {plus, Direction::AddressToOffset, "240001000", "240001000: no section holds this address"},
+      {plus, Direction::RvaToOffset, "140001000", "140001000: more than 8 hexadecimal digits"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Convert(c.f, c.direction, c.text), c.line) << c.text;
+  }
+}
+
+TEST(ValueText, APe32AddressWrapsModulo2To32AsInTheWindow) {
+  PeLayout layout = SampleLayout();
+  layout.imageBase = 0xFFFFF000;
+  const Fixture f = Headers(layout);
+  EXPECT_EQ(Convert(f, Direction::OffsetToAddress, "400"), "400 00000000 .a");
+  EXPECT_EQ(Convert(f, Direction::OffsetToAddress, "401"), "401 00000001 .a");
+}
+
+TEST(ValueText, ALongTextIsKeptCutAndShownWithAnEllipsis) {
+  const Fixture f = Headers(SampleLayout());
+  const std::string digits(200, '4');
+  const std::string kept(kValueTextCapacity, '4');
+  EXPECT_EQ(Convert(f, Direction::OffsetToAddress, digits.c_str()),
+            kept + "...: more than 8 hexadecimal digits");
+  std::map<std::string, JsonMember> object;
+  ASSERT_TRUE(ParseJsonLine(Convert(f, Direction::OffsetToAddress, digits.c_str(), true), &object));
+  EXPECT_EQ(object["value"].text, kept);
+}
+
+TEST(JsonLines, CarryValueResultSectionAndNameOrTheError) {
+  const Fixture f = Headers(SampleLayout());
+  EXPECT_EQ(Convert(f, Direction::OffsetToAddress, "1800", true),
+            R"({"value":"1800","result":"00403000","section":1,"name":".b"})");
+  EXPECT_EQ(Convert(f, Direction::AddressToOffset, "1000", true),
+            R"({"value":"1000","error":"below ImageBase 00400000"})");
+  EXPECT_EQ(Convert(f, Direction::OffsetToAddress, "3ff", true),
+            R"({"value":"3ff","error":"no section holds this raw offset"})");
+}
+
+TEST(JsonLines, AnyValueTextGivesALineThatParsesBackToIt) {
+  const Fixture f = Headers(SampleLayout());
+  const struct {
+    const char* name;
+    std::string text;
+    std::string parsed;
+  } cases[] = {
+      {"quote and backslash", "4\"0\\0", "4\"0\\0"},
+      {"control characters", "4\x01\x1F", "4\x01\x1F"},
+      {"UTF-8: fullwidth digits", "\xEF\xBC\x94\xEF\xBC\x90", "\xEF\xBC\x94\xEF\xBC\x90"},
+      {"UTF-8: four bytes", "\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},
+      {"a stray continuation byte", "4\x80", "4\xEF\xBF\xBD"},
+      {"a lead byte cut short", "\xE4\xB8", "\xEF\xBF\xBD\xEF\xBF\xBD"},
+      {"an overlong form", "\xC0\xB0", "\xEF\xBF\xBD\xEF\xBF\xBD"},
+      {"an encoded surrogate", "\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
+  };
+  for (const auto& c : cases) {
+    std::map<std::string, JsonMember> object;
+    const std::string line = Convert(f, Direction::OffsetToAddress, c.text.c_str(), true);
+    ASSERT_TRUE(ParseJsonLine(line, &object)) << c.name << ": " << line;
+    EXPECT_EQ(object["value"].text, c.parsed) << c.name;
+    EXPECT_EQ(object["error"].text, "not a hexadecimal number") << c.name;
+  }
+}
+
+TEST(SectionNames, ShowInOnePieceWithOddBytesEscaped) {
+  PeLayout layout = SampleLayout();
+  std::vector<uint8_t> bytes = BuildPe(layout);
+  const uint32_t table = SectionTableOffset(layout);
+  const uint8_t odd[8] = {'.', 't', '\\', 0x01, ' ', 0xE4, '"', 'x'};  // all 8 bytes used: no zero
+  for (int i = 0; i < 8; ++i) {
+    bytes[table + i] = odd[i];
+  }
+  const HeaderImage header = HeaderImageOver(bytes.data(), static_cast<uint32_t>(bytes.size()));
+  const ValueText value = ValueTextOf("400");
+  const ValueOutcome outcome = ConvertValue(header, Direction::OffsetToRva, value);
+  EXPECT_EQ(Line(FormatValueLine(header, Direction::OffsetToRva, value, outcome, false)),
+            "400 00001000 .t\\\\\\x01 \\xE4\"x");
+  std::map<std::string, JsonMember> object;
+  ASSERT_TRUE(
+      ParseJsonLine(Line(FormatValueLine(header, Direction::OffsetToRva, value, outcome, true)), &object));
+  EXPECT_EQ(object["name"].text, ".t\\\\\\x01 \\xE4\"x");
+  EXPECT_EQ(object["section"].number, 0);
+}
+
+TEST(ValueScanner, SplitsAtAnyWhiteSpaceAndKeepsTheLastValue) {
+  const std::string input = "  400\t0x1800\r\n\n21ff \v\f zz\n3ff";
+  ValueScanner scanner = {};
+  std::vector<std::string> values;
+  for (char c : input) {
+    if (ScanByte(&scanner, c)) {
+      values.emplace_back(scanner.value.text, scanner.value.length);
+    }
+  }
+  if (ScanEnd(&scanner)) {
+    values.emplace_back(scanner.value.text, scanner.value.length);
+  }
+  EXPECT_EQ(values, (std::vector<std::string>{"400", "0x1800", "21ff", "zz", "3ff"}));
+  EXPECT_FALSE(ScanEnd(&scanner)) << "the last value is given once";
+
+  ValueScanner longValue = {};
+  for (int i = 0; i < 1000; ++i) {
+    ASSERT_FALSE(ScanByte(&longValue, 'a'));
+  }
+  ASSERT_TRUE(ScanByte(&longValue, '\n'));
+  EXPECT_EQ(longValue.value.length, kValueTextCapacity);
+  EXPECT_TRUE(longValue.value.cut);
+  ASSERT_FALSE(ScanByte(&longValue, '1'));
+  ASSERT_TRUE(ScanEnd(&longValue));
+  EXPECT_EQ(std::string(longValue.value.text, longValue.value.length), "1");
+  EXPECT_FALSE(longValue.value.cut) << "a new value starts uncut";
+}
+
+TEST(SectionListing, ShowsImageBaseTheTableAndEachEntryAsTheMappingReadsIt) {
+  PeLayout layout = SampleLayout();
+  layout.sections.push_back({0x9000, 0, 0, 0x3000});           // empty
+  layout.sections.push_back({0x1000, 0, 0x2000, 0xFFFFF000});  // raw range to 2^32
+  layout.sections.push_back({0xFFFFFF00, 0, 0x100, 0x400});    // RVA range ending exactly at 2^32
+  const Fixture f = Headers(layout);
+  std::vector<std::string> lines;
+  for (uint32_t i = 0; i < SectionListingLineCount(f.header); ++i) {
+    lines.push_back(Line(FormatSectionListingLine(f.header, i)));
+  }
+  std::vector<std::string> expected = SampleSectionListing(6);
+  expected.insert(
+      expected.end(),
+      {
+          "3      .d        00009000        00000000       00003000          none (empty)       none (empty)",
+          "4      .e        00001000        00002000       FFFFF000          none (to 2^32)     "
+          "00001000-00002FFF",
+          "5      .f        FFFFFF00        00000100       00000400          00000400-000004FF  none (to "
+          "2^32)",
+      });
+  EXPECT_EQ(lines, expected);
+
+  const Fixture plus = Headers(Pe32PlusLayout());
+  EXPECT_EQ(Line(FormatSectionListingLine(plus.header, 0)), "ImageBase 0000000140000000 (PE32+)");
+  EXPECT_EQ(Line(FormatSectionListingLine(plus.header, 1)),
+            "section table at 00000188 (e_lfanew 00000080 + 24 + SizeOfOptionalHeader 240), 2 entries");
+}
+
+TEST(ExitStatus, IsOneWhenAnyValueFailed) {
+  EXPECT_EQ(ExitStatusFor(0), 0);
+  EXPECT_EQ(ExitStatusFor(1), 1);
+  EXPECT_EQ(ExitStatusFor(10000000000ull), 1);
+}
+
+}  // namespace

@@ -1,0 +1,14 @@
+// Parses one flat JSON object, as a line of --json output: string and integer members only.
+#pragma once
+
+#include <map>
+#include <string>
+
+struct JsonMember {
+  bool isString;
+  std::string text;  // a string member, decoded to UTF-8
+  long long number;  // an integer member
+};
+
+// False when line is not exactly one such object (nothing before or after it but white space).
+bool ParseJsonLine(const std::string& line, std::map<std::string, JsonMember>* object);

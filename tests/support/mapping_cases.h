@@ -1,0 +1,27 @@
+// One table of mapping cases, each a fixture layout, a value and the entry that must decide it. The
+// engine's mapping tests and the command-line companion's tests both run it, so that the two front ends
+// cannot drift apart.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "pe_builder.h"
+#include "pe_image.h"
+
+struct MappingCase {
+  const char* name;
+  PeLayout layout;
+  MapFrom from;
+  uint32_t value;
+  bool found;      // false: no section holds the value (or the mapped result is 0)
+  uint32_t index;  // the entry that decides, when found
+  uint32_t result;
+};
+
+std::vector<MappingCase> MappingCases();
+
+// The companion's section listing of SampleLayout(): its heading, for a table of tableEntries entries,
+// and the lines of the sample's three entries.
+std::vector<std::string> SampleSectionListing(int tableEntries);

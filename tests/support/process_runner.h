@@ -1,0 +1,33 @@
+// Runs a real program from a test: natively with posix_spawn, under Windows (and Wine) with
+// CreateProcessW. Arguments are UTF-8; on Windows they reach the program as UTF-16.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct ProgramRun {
+  bool started;
+  int exitStatus;
+  std::string out;  // standard output, with every "\r\n" turned into "\n"
+  std::string err;  // standard error, the same
+};
+
+// Runs program to its end with input as its standard input. Input and output go through temporary
+// files, so no pipe can fill up and stall either side.
+ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& args,
+                      const std::string& input = "");
+
+// A program talked to through pipes, one line at a time; its standard error is the test's.
+struct Conversation;
+
+Conversation* StartConversation(const std::string& program, const std::vector<std::string>& args);
+bool SendText(Conversation* conversation, const std::string& text);
+// The next line of standard output without its line end; false when the program ended its output, or
+// when none came within a hang guard of 20 s (a program that never answers must not stall the test run).
+bool ReceiveLine(Conversation* conversation, std::string* line);
+// Closes the program's standard input, waits for its end and gives its exit status (-1 when it could
+// not be had); frees the conversation.
+int EndConversation(Conversation* conversation);
+
+// Lines of a text, each without its "\n".
+std::vector<std::string> SplitLines(const std::string& text);
