@@ -27,10 +27,9 @@ export LANG=zh_CN.UTF-8 LC_ALL=zh_CN.UTF-8
 export WINEDEBUG=${WINEDEBUG:--all}
 # A prefix of its own, so that mapping the window's font changes nothing for other Wine programs.
 export WINEPREFIX=${PEOFFSET_WINEPREFIX:-$PWD/build/wine-prefix}
-export WINEARCH=win32
 if [ ! -d "$WINEPREFIX" ]; then
   echo "run.sh: making the Wine prefix $WINEPREFIX"
-  WINEDLLOVERRIDES="mscoree,mshtml=" wineboot -i >/dev/null 2>&1
+  WINEARCH=win32 WINEDLLOVERRIDES="mscoree,mshtml=" wineboot -i >/dev/null 2>&1
 fi
 bash scripts/map-song-font.sh
 exec wine build/windows/ui/PeOffset.exe
