@@ -25,12 +25,17 @@ trap cleanup EXIT
 
 # Make the prefix first (it shows nothing), so that the only window that then appears is the program's.
 tests/wine/run-under-wine.sh cmd /c exit >/dev/null 2>&1 || true
+# The window's font as scripts/run.sh has it, so that the picture shows the window's designed size.
+WINEPREFIX=$PEOFFSET_WINEPREFIX bash scripts/map-song-font.sh
 tests/wine/run-under-wine.sh build/windows/ui/PeOffset.exe &
 
 # The window is the one top-level window of its size class; wait until it is mapped and painted.
+window_geometry() {
+  xwininfo -root -children | grep -E ' [0-9]+x[0-9]+\+[0-9]+\+[0-9]+' | grep -vE ' 1x1\+' | head -n 1 || true
+}
 geometry=""
 for _ in $(seq 1 100); do
-  geometry=$(xwininfo -root -children | grep -E ' [0-9]+x[0-9]+\+[0-9]+\+[0-9]+' | grep -vE ' 1x1\+' | head -n 1 || true)
+  geometry=$(window_geometry)
   [ -n "$geometry" ] && break
   sleep 0.2
 done
@@ -39,6 +44,8 @@ if [ -z "$geometry" ]; then
   echo "screenshot.sh: the window did not appear" >&2
   exit 1
 fi
+# Again once it is painted: the window can be made at the template's place (0, 0) and centred after.
+geometry=$(window_geometry)
 size=$(echo "$geometry" | grep -oE '[0-9]+x[0-9]+\+-?[0-9]+\+-?[0-9]+' | head -n 1)
 import -window root -crop "$size" +repage "$out"
 echo "screenshot.sh: wrote $out ($size)"

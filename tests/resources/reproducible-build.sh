@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds the program twice from the same sources, each time in a fresh build folder of its own, with
-# SOURCE_DATE_EPOCH set, and checks that the two PeOffset.exe files are byte for byte the same and that
-# the version block's SpecialBuild is the UTC date of SOURCE_DATE_EPOCH.
+# Builds the program and its release package twice from the same sources, each time in a fresh build
+# folder of its own and in another time zone, with SOURCE_DATE_EPOCH set, and checks that the two
+# PeOffset.exe files and the two packages are byte for byte the same, that the version block's
+# SpecialBuild is the UTC date of SOURCE_DATE_EPOCH and that every entry of the package bears that time.
 #   reproducible-build.sh --cmake CMAKE --source DIR --toolchain FILE --build-type TYPE --generator NAME
 #                         --program RELATIVE/PATH.exe --scratch DIR [--linker-flags FLAGS]
 set -euo pipefail
@@ -31,7 +32,7 @@ done
 # 2023-11-14 22:13:20 UTC, already 2023-11-15 in China: a build that used local time would say 20231115.
 export SOURCE_DATE_EPOCH=1700000000
 expected_date=20231114
-export TZ=CST-8
+expected_stamp=20231114.221320
 # Nothing from a calling make may reach the builds.
 unset MAKEFLAGS MFLAGS MAKELEVEL
 
@@ -50,16 +51,17 @@ build() {
     echo "configuring $dir failed" >&2
     exit 1
   fi
-  if ! "$cmake" --build "$dir" --target PeOffset -j8 >"$dir.build.log" 2>&1; then
+  if ! "$cmake" --build "$dir" --target package -j8 >"$dir.build.log" 2>&1; then
     cat "$dir.build.log" >&2
     echo "building $dir failed" >&2
     exit 1
   fi
 }
 
-# Two different folder names, so that a build folder's path that leaks into the file shows too.
-build "$scratch/first"
-build "$scratch/second"
+# Two different folder names, so that a build folder's path that leaks into the file shows too; two time
+# zones, so that local time shows too.
+TZ=CST-8 build "$scratch/first"
+TZ=UTC0 build "$scratch/second"
 first=$scratch/first/$program
 second=$scratch/second/$program
 
@@ -91,6 +93,25 @@ special_build=$(strings -el "$first" | awk 'found { print; exit } $0 == "Special
 echo "SpecialBuild: $special_build"
 if [ "$special_build" != "$expected_date" ]; then
   echo "SpecialBuild is '$special_build', not the date of SOURCE_DATE_EPOCH, $expected_date" >&2
+  status=1
+fi
+
+# The one zip that the package target makes in each build folder (its name and contents are the package
+# test's to check).
+package=$(cd "$scratch/first" && ls -- *.zip)
+if cmp -s "$scratch/first/$package" "$scratch/second/$package"; then
+  echo "identical packages $package: $(stat -c %s "$scratch/first/$package") bytes"
+else
+  echo "the two packages $package differ (offset, octal byte in the first, in the second):" >&2
+  cmp -l "$scratch/first/$package" "$scratch/second/$package" | head -20 >&2 || true
+  status=1
+fi
+
+# zipinfo's listing in UTC: permissions, version, system, size, kind, method, date.time, name.
+late=$(TZ=UTC0 zipinfo -T "$scratch/first/$package" | awk -v stamp="$expected_stamp" '$1 ~ /^-/ && $7 != stamp')
+if [ -n "$late" ]; then
+  echo "package entries not stamped with SOURCE_DATE_EPOCH ($expected_stamp UTC):" >&2
+  echo "$late" >&2
   status=1
 fi
 

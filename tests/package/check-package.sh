@@ -1,0 +1,108 @@
+#!/usr/bin/env bash
+# Makes the release package of a built tree with CPack, into a folder of its own, and checks it as a user
+# gets it: its file name carries the project version, it holds exactly the expected files in name order,
+# its SHA256SUMS lists every other file and verifies, and the programs in it report that same version
+# (the version block of PeOffset.exe, `peoffset-cli --version`).
+#   check-package.sh --cpack CPACK --config CPackConfig.cmake --name PeOffset-VERSION-SYSTEM.zip
+#                    --version VERSION --files "NAME..." --cli NAME --cli-built 0|1 --scratch DIR
+#                    [--runner PROGRAM]
+# --files lists every file but SHA256SUMS and the companion, which is expected where it is built; the
+# runner starts a program of the package (the Wine runner for Windows programs).
+set -euo pipefail
+
+cpack="" config="" name="" version="" files="" cli="" cli_built=0 scratch="" runner=""
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --cpack) cpack=$2 ;;
+    --config) config=$2 ;;
+    --name) name=$2 ;;
+    --version) version=$2 ;;
+    --files) files=$2 ;;
+    --cli) cli=$2 ;;
+    --cli-built) cli_built=$2 ;;
+    --scratch) scratch=$2 ;;
+    --runner) runner=$2 ;;
+    *) echo "unknown argument: $1" >&2; exit 2 ;;
+  esac
+  shift 2
+done
+for required in cpack config name version files cli scratch; do
+  if [ -z "${!required}" ]; then
+    echo "missing --$required" >&2
+    exit 2
+  fi
+done
+if [ "$cli_built" != 1 ]; then cli=""; fi
+
+rm -rf "$scratch"
+mkdir -p "$scratch/made" "$scratch/unpacked"
+if ! "$cpack" --config "$config" -B "$scratch/made" >"$scratch/cpack.log" 2>&1; then
+  cat "$scratch/cpack.log" >&2
+  echo "cpack failed" >&2
+  exit 1
+fi
+package=$(find "$scratch/made" -maxdepth 1 -name '*.zip')
+if [ "$(echo "$package" | wc -w)" != 1 ]; then
+  echo "cpack made not one zip but: $(ls "$scratch/made")" >&2
+  exit 1
+fi
+
+status=0
+fail() {
+  echo "$*" >&2
+  status=1
+}
+
+if [ "$(basename "$package")" != "$name" ]; then
+  fail "the package is called $(basename "$package"), not $name"
+fi
+
+# Every file of the package, in the order the zip holds them.
+expected=$(printf '%s\n' $files $cli SHA256SUMS | LC_ALL=C sort)
+actual=$(unzip -Z1 "$package" | grep -v '/$')
+if [ "$actual" != "$expected" ]; then
+  fail "the package holds (in this order):"$'\n'"$actual"$'\n'"and not, in name order:"$'\n'"$expected"
+fi
+
+unpacked=$scratch/unpacked
+unzip -q "$package" -d "$unpacked"
+listed=$(awk '{ print $2 }' "$unpacked/SHA256SUMS" | LC_ALL=C sort)
+if [ "$listed" != "$(printf '%s\n' $files $cli | LC_ALL=C sort)" ]; then
+  fail "SHA256SUMS does not list exactly the other files of the package:"$'\n'"$(cat "$unpacked/SHA256SUMS")"
+fi
+if ! (cd "$unpacked" && sha256sum --check --strict SHA256SUMS >/dev/null); then
+  (cd "$unpacked" && sha256sum --check SHA256SUMS >&2) || true
+  fail "the checksums in SHA256SUMS do not verify"
+fi
+
+# The version block of PeOffset.exe: the strings "1, 0, 0, 1" and the fixed numbers after the signature
+# 0xFEEF04BD (file version, then product version, each as high and low 32-bit halves).
+program=$(printf '%s\n' $files | grep -E '(^|/)PeOffset\.exe$' || true)
+if [ -n "$program" ]; then
+  IFS=. read -r major minor patch tweak <<<"$version"
+  text="$major, $minor, $patch, ${tweak:-0}"
+  for key in FileVersion ProductVersion; do
+    value=$(strings -el "$unpacked/$program" | awk -v key="$key" 'found { print; exit } $0 == key { found = 1 }')
+    if [ "$value" != "$text" ]; then
+      fail "the version block's $key is '$value', not '$text'"
+    fi
+  done
+  signature=$(LC_ALL=C grep -obUaP '\xBD\x04\xEF\xFE' "$unpacked/$program" | head -n 1 | cut -d: -f1)
+  numbers=$(od -An -tu2 -j $((signature + 8)) -N 16 "$unpacked/$program" | xargs)
+  if [ "$numbers" != "$minor $major ${tweak:-0} $patch $minor $major ${tweak:-0} $patch" ]; then
+    fail "the version block's fixed numbers (16-bit halves, low first) are '$numbers', not those of $version"
+  fi
+fi
+
+if [ -n "$cli" ]; then
+  said=$(cd "$unpacked" && ${runner:+"$runner"} "./$cli" --version | tr -d '\r')
+  if ! grep -qE "(^|[^0-9.])${version//./\\.}([^0-9.]|$)" <<<"$said"; then
+    fail "$cli --version says '$said', not the version $version"
+  fi
+fi
+
+if [ "$status" = 0 ]; then
+  echo "package $name: $(printf '%s\n' $files $cli | wc -l) files and SHA256SUMS, checksums verify, version $version"
+  rm -rf "$scratch"
+fi
+exit "$status"
