@@ -5,14 +5,11 @@
 #include <cstdio>
 #include <cstring>
 
-#include "byte_reader.h"
 
 namespace {
 
 constexpr uint32_t kOffsetDigits = 8;
 constexpr uint32_t kPe32PlusAddressDigits = 16;
-constexpr uint32_t kOptionalHeaderDistance = 24;  // the signature and IMAGE_FILE_HEADER
-constexpr uint64_t kLfanewPosition = 0x3C;
 constexpr uint32_t kHeadingLines = 3;  // ImageBase, the table's position, the column heading
 // A section name of 8 bytes, each shown as at most 4 characters ("\xNN"), and its terminating zero.
 constexpr uint32_t kNameTextCapacity = 4 * kSectionNameSize + 1;
@@ -362,13 +359,11 @@ OutputLine FormatSectionListingLine(const HeaderImage& header, uint32_t line) {
     return out;
   }
   if (line == 1) {
-    uint32_t lfanew = 0;
-    ReadLe32(header.image.bytes, header.image.size, kLfanewPosition, &lfanew);
-    const uint64_t optionalHeaderSize = header.table.start - lfanew - kOptionalHeaderDistance;
-    AppendFormat(&out,
-                 "section table at %08" PRIX64 " (e_lfanew %08" PRIX32 " + 24 + SizeOfOptionalHeader %" PRIu64
-                 "), %u entries",
-                 header.table.start, lfanew, optionalHeaderSize, static_cast<unsigned>(header.table.count));
+    AppendFormat(
+        &out,
+        "section table at %08" PRIX64 " (e_lfanew %08" PRIX32 " + 24 + SizeOfOptionalHeader %u), %u entries",
+        header.table.start, header.table.lfanew, static_cast<unsigned>(header.table.optionalHeaderSize),
+        static_cast<unsigned>(header.table.count));
     return out;
   }
   if (line == 2) {

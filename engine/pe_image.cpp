@@ -90,6 +90,8 @@ bool LocateSectionTable(const uint8_t* bytes, uint32_t length, SectionTable* tab
   }
   table->start = lfanew + kOptionalHeaderOffset + optionalHeaderSize;
   table->count = count;
+  table->lfanew = lfanew;
+  table->optionalHeaderSize = optionalHeaderSize;
   return true;
 }
 
@@ -135,7 +137,7 @@ uint64_t HeaderSpan(const uint8_t* bytes, uint32_t length) {
   if (signature != kPeSignature) {
     return length;
   }
-  SectionTable table = {0, 0};
+  SectionTable table = {0, 0, 0, 0};
   if (!LocateSectionTable(bytes, length, &table)) {
     return imageBaseEnd;
   }
@@ -161,7 +163,7 @@ HeaderVerdict JudgeHeaders(const uint8_t* bytes, uint32_t length) {
 
 SectionMatch FindSection(const PeImage& image, uint32_t value, MapFrom from) {
   constexpr SectionMatch kNoMatch = {false, 0, 0};
-  SectionTable table = {0, 0};
+  SectionTable table = {0, 0, 0, 0};
   if (!LocateSectionTable(image.bytes, image.size, &table)) {
     return kNoMatch;
   }

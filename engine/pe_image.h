@@ -33,8 +33,10 @@ uint64_t ReadPe32PlusImageBase(const uint8_t* bytes, uint32_t length);
 
 // Where the section table lies: e_lfanew + 24 + SizeOfOptionalHeader, as the Windows loader finds it.
 struct SectionTable {
-  uint64_t start;  // 64 bits: e_lfanew near 2^32 plus the header must not wrap back into the buffer
-  uint16_t count;  // NumberOfSections
+  uint64_t start;   // 64 bits: e_lfanew near 2^32 plus the header must not wrap back into the buffer
+  uint16_t count;   // NumberOfSections
+  uint32_t lfanew;  // where the NT headers start
+  uint16_t optionalHeaderSize;  // SizeOfOptionalHeader
 };
 
 // The three fields of a section entry that the mappings read.

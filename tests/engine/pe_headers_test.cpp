@@ -96,7 +96,7 @@ TEST(SectionNames, AreTheEightBytesAtTheStartOfEachEntry) {
   for (uint32_t i = 0; i < kSectionNameSize; ++i) {
     bytes[second + i] = eight[i];
   }
-  SectionTable table = {0, 0};
+  SectionTable table = {0, 0, 0, 0};
   ASSERT_TRUE(LocateSectionTable(bytes.data(), Length(bytes), &table));
   uint8_t name[kSectionNameSize] = {};
   ASSERT_TRUE(ReadSectionName(bytes.data(), Length(bytes), table, 0, name));

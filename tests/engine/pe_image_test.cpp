@@ -94,7 +94,7 @@ TEST(SectionWalk, ATableThatStartsPastTheEndOfTheFileMatchesNothing) {
   bytes.resize(layout.lfanew + 21);
   const PeImage cut = {bytes.data(), static_cast<uint32_t>(bytes.size()), 0};
   EXPECT_EQ(RawOffsetToRva(cut, 0x400), 0u);
-  SectionTable table = {0, 0};
+  SectionTable table = {0, 0, 0, 0};
   EXPECT_FALSE(LocateSectionTable(bytes.data(), static_cast<uint32_t>(bytes.size()), &table));
 }
 

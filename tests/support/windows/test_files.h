@@ -25,6 +25,13 @@ bool WriteWholeFile(const std::string& path, const std::vector<uint8_t>& bytes);
 // The file's bytes through ReadFile, independently of any mapping; nullopt when it cannot be read whole.
 std::optional<std::vector<uint8_t>> ReadWholeFile(const std::string& path);
 
+// Removes a folder and everything in it; true when all of it went. Give it the extended form to reach
+// paths of any length.
+bool RemoveTree(const std::wstring& folder);
+
+// The extended form of a full path ("\\?\C:\..."), which the wide file functions take at any length.
+std::wstring ExtendedForm(const std::wstring& fullPath);
+
 // A fresh folder of its own under the temporary folder, removed with everything in it when the test ends,
 // whether it passed or not. A file that cannot be removed then (still open somewhere) fails the test.
 class TempFolder {
@@ -40,8 +47,8 @@ class TempFolder {
   // Writes a file into the folder and gives its full path; an empty string when it could not be written.
   std::string Write(const std::string& name, const std::vector<uint8_t>& bytes) const;
 
-  // The \\?\ form of a full path, which the wide calls accept at any length.
-  static std::wstring LongForm(const std::string& path) { return L"\\\\?\\" + Widen(path); }
+  // The extended form of a full path in the ANSI code page.
+  static std::wstring LongForm(const std::string& path) { return ExtendedForm(Widen(path)); }
 
  private:
   std::string path_;
@@ -65,10 +72,3 @@ class WideTempFolder {
  private:
   std::wstring path_;
 };
-
-// Removes a folder and everything in it; true when all of it went. Give it the extended form to reach
-// paths of any length.
-bool RemoveTree(const std::wstring& folder);
-
-// The extended form of a full path ("\\?\C:\..."), which the wide file functions take at any length.
-std::wstring ExtendedForm(const std::wstring& fullPath);
