@@ -1,0 +1,62 @@
+// A view of a PE file's headers, parsed once from where they lie in the file: the DOS header, the NT
+// headers at e_lfanew and the section table after the optional header, and nothing in between. The
+// companion reads files through it without holding them whole; its mapping is the rule that
+// FindSection applies to a held image.
+#pragma once
+
+#include <cstdint>
+
+#include "pe_image.h"
+
+// Where the bytes come from: a file, or a buffer in memory.
+struct ByteSource {
+  void* context;
+  uint64_t size;  // the source's length in bytes
+  // Copies at most length bytes from offset into buffer and sets *got to the number copied, fewer only
+  // at the end of the source; false on a read error.
+  bool (*readAt)(void* context, uint64_t offset, uint8_t* buffer, uint32_t length, uint32_t* got);
+};
+
+// A source over bytes in memory; the bytes stay the caller's.
+ByteSource MemoryByteSource(const uint8_t* bytes, uint64_t length);
+
+// The fields of one IMAGE_SECTION_HEADER (40 bytes) that the companion reads.
+struct SectionHeader {
+  uint8_t name[kSectionNameSize];  // zero-padded, not terminated when all 8 are used
+  uint32_t virtualSize;            // at 8
+  uint32_t virtualAddress;         // at 12
+  uint32_t sizeOfRawData;          // at 16
+  uint32_t pointerToRawData;       // at 20
+  uint32_t characteristics;        // at 36
+};
+
+struct PeHeaders {
+  uint64_t fileSize;
+  bool pe32Plus;
+  uint64_t imageBase;             // 64 bits at e_lfanew + 0x30 for PE32+, else the 32 bits at e_lfanew + 0x34
+  uint32_t sizeOfImage;           // e_lfanew + 24 + 56, in both forms
+  uint32_t sizeOfHeaders;         // e_lfanew + 24 + 60, in both forms
+  uint32_t pointerToSymbolTable;  // e_lfanew + 12: the COFF string table follows the symbols
+  uint32_t numberOfSymbols;       // e_lfanew + 16; each symbol is 18 bytes
+  SectionTable table;             // e_lfanew, SizeOfOptionalHeader, where the table starts, NumberOfSections
+  SectionHeader* sections;        // table.count entries, in table order; FreePeHeaders gives them back
+};
+
+enum class HeaderReadResult {
+  Whole,          // headers and every entry read
+  NoMzSignature,  // no "MZ" at the start
+  NoPeSignature,  // no "PE\0\0" at e_lfanew
+  CutShort,       // the file ends before the end of its section table
+  TablePast4GiB,  // e_lfanew + 24 + SizeOfOptionalHeader lies at or beyond 4 GiB
+  ReadError,      // the source failed
+  OutOfMemory,    // no room for the entries
+};
+
+// Reads the headers of source: the bytes it needs and no others, so time and memory are bounded by the
+// size of the headers and the table, whatever e_lfanew. On any result but Whole, headers holds no entries.
+HeaderReadResult ReadPeHeaders(const ByteSource& source, PeHeaders* headers);
+void FreePeHeaders(PeHeaders* headers);
+
+// The mapping over parsed entries: the first entry in table order whose range [start, start +
+// SizeOfRawData) holds value, modulo 2^32; a result of 0 counts as no match. The same rule as FindSection.
+SectionMatch FindSectionIn(const SectionHeader* sections, uint32_t count, uint32_t value, MapFrom from);
