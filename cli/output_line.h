@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "header_image.h"
+#include "pe_headers.h"
 
 constexpr uint32_t kLineCapacity = 1024;
 
@@ -25,6 +25,6 @@ void AppendHex(OutputLine* line, uint64_t value, uint32_t digits);
 // A JSON string of the bytes: UTF-8 passes through, a byte that is not part of it becomes U+FFFD.
 void AppendJsonString(OutputLine* line, const char* text, uint32_t length);
 
-// The name of entry index as far as its first zero byte; printable ASCII as it is, a backslash doubled,
-// any other byte as \xNN, so that every name shows in one piece on one line.
-void SectionNameText(const HeaderImage& header, uint32_t index, char text[kNameTextCapacity]);
+// A section's name as far as its first zero byte; printable ASCII as it is, a backslash doubled, any
+// other byte as \xNN, so that every name shows in one piece on one line.
+void SectionNameText(const uint8_t name[kSectionNameSize], char text[kNameTextCapacity]);
