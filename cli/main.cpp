@@ -1,33 +1,26 @@
 // peoffset-cli: converts raw file offsets of a PE image to addresses and back, in bulk, on the engine's
-// mapping. This file holds the thin shell: the file and standard input and output, and the entry point.
+// mapping. This file holds the shell: it reads the command line, the file's headers and the values, and
+// writes each answer; the decisions are in the pure files, the platform's part in console_*.cpp.
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "answers.h"
 #include "arguments.h"
+#include "console.h"
 #include "header_file.h"
 #include "header_image.h"
+#include "section_listing.h"
 #include "values.h"
-
-#ifdef _WIN32
-#include <io.h>
-#include <windows.h>
-#else
-#include <unistd.h>
-#endif
 
 namespace {
 
-constexpr char kProgramName[] = "peoffset-cli";
 constexpr unsigned kInputPieceSize = 64 * 1024;
 
-FILE* OpenForReading(const char* name);
-long ReadStandardInput(char* buffer, unsigned capacity);
-
 void WriteLine(const OutputLine& line) {
-  std::fwrite(line.text, 1, line.length, stdout);
-  std::fputc('\n', stdout);
+  WriteStandardOutput(line.text, line.length);
+  WriteStandardOutput("\n", 1);
 }
 
 struct Conversions {
@@ -139,7 +132,9 @@ int RunArguments(const Arguments& arguments) {
   return status;
 }
 
-int Run(int argc, const char* const* argv) {
+}  // namespace
+
+int RunCompanion(int argc, const char* const* argv) {
   const char** values =
       static_cast<const char**>(std::calloc(static_cast<size_t>(argc) + 1, sizeof(const char*)));
   if (values == nullptr) {
@@ -151,72 +146,3 @@ int Run(int argc, const char* const* argv) {
   std::free(values);
   return status;
 }
-
-#ifdef _WIN32
-
-// Names and values reach the program as UTF-8, whatever the ANSI code page, so that any file name opens.
-char* ToUtf8(const wchar_t* text) {
-  const int size = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
-  char* utf8 = static_cast<char*>(std::malloc(size > 0 ? size : 1));
-  if (utf8 != nullptr) {
-    utf8[0] = '\0';
-    WideCharToMultiByte(CP_UTF8, 0, text, -1, utf8, size, nullptr, nullptr);
-  }
-  return utf8;
-}
-
-FILE* OpenForReading(const char* name) {
-  const int size = MultiByteToWideChar(CP_UTF8, 0, name, -1, nullptr, 0);
-  wchar_t* wide = static_cast<wchar_t*>(std::malloc(sizeof(wchar_t) * (size > 0 ? size : 1)));
-  if (wide == nullptr) {
-    errno = ENOMEM;
-    return nullptr;
-  }
-  wide[0] = L'\0';
-  MultiByteToWideChar(CP_UTF8, 0, name, -1, wide, size);
-  FILE* file = _wfopen(wide, L"rb");
-  std::free(wide);
-  return file;
-}
-
-long ReadStandardInput(char* buffer, unsigned capacity) {
-  return _read(0, buffer, capacity);
-}
-
-#else
-
-FILE* OpenForReading(const char* name) {
-  return std::fopen(name, "rb");
-}
-
-long ReadStandardInput(char* buffer, unsigned capacity) {
-  return static_cast<long>(read(0, buffer, capacity));
-}
-
-#endif
-
-}  // namespace
-
-#ifdef _WIN32
-int wmain(int argc, wchar_t** wideArgv) {
-  char** argv = static_cast<char**>(std::calloc(static_cast<size_t>(argc) + 1, sizeof(char*)));
-  bool converted = argv != nullptr;
-  for (int i = 0; converted && i < argc; ++i) {
-    argv[i] = ToUtf8(wideArgv[i]);
-    converted = argv[i] != nullptr;
-  }
-  const int status = converted ? Run(argc, argv) : kExitUsageOrFileError;
-  if (!converted) {
-    std::fprintf(stderr, "%s: not enough memory for the command line\n", kProgramName);
-  }
-  for (int i = 0; argv != nullptr && i < argc; ++i) {
-    std::free(argv[i]);
-  }
-  std::free(argv);
-  return status;
-}
-#else
-int main(int argc, char** argv) {
-  return Run(argc, argv);
-}
-#endif

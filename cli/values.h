@@ -1,5 +1,5 @@
-// The companion's decisions on one value: reading its text, converting it on the headers, and the plain
-// line or JSON object that reports it; the listing of the section table; the exit status. Pure.
+// The companion's decisions on one value: reading its text and converting it on the headers; and the
+// exit status that the values' outcomes give. Pure.
 #pragma once
 
 #include <cstdint>
@@ -7,6 +7,13 @@
 #include "header_image.h"
 
 enum class Direction { OffsetToAddress, AddressToOffset, OffsetToRva, RvaToOffset };
+
+// Offsets and RVAs have 8 hexadecimal digits, and so do PE32 addresses; PE32+ addresses have 16.
+constexpr uint32_t kOffsetDigits = 8;
+constexpr uint32_t kPe32PlusAddressDigits = 16;
+uint32_t AddressDigits(const HeaderImage& header);
+// How many digits a value of direction may have.
+uint32_t MaxValueDigits(const HeaderImage& header, Direction direction);
 
 // At most this many bytes of one value's text are kept; a longer text is shown cut, with "...".
 constexpr uint32_t kValueTextCapacity = 64;
@@ -43,22 +50,6 @@ struct ValueOutcome {
 // Converts the value's text: hexadecimal, either case, "0x" or "0X" allowed in front, at most 8 digits
 // (16 for an address of a PE32+ image). A mapped result of 0 is no match, as in the window.
 ValueOutcome ConvertValue(const HeaderImage& header, Direction direction, const ValueText& value);
-
-constexpr uint32_t kLineCapacity = 1024;
-
-struct OutputLine {
-  char text[kLineCapacity];
-  uint32_t length;  // without a line end
-};
-
-// "VALUE RESULT NAME" or "VALUE: reason"; with json, one JSON object with value, result, section and
-// name, or value and error.
-OutputLine FormatValueLine(const HeaderImage& header, Direction direction, const ValueText& value,
-                           const ValueOutcome& outcome, bool json);
-
-// The section listing: ImageBase, where the table lies, a column heading, then one line per entry.
-uint32_t SectionListingLineCount(const HeaderImage& header);
-OutputLine FormatSectionListingLine(const HeaderImage& header, uint32_t line);
 
 constexpr int kExitAllConverted = 0;
 constexpr int kExitSomeValueFailed = 1;

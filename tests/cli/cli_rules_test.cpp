@@ -6,10 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "answers.h"
 #include "arguments.h"
 #include "json_line.h"
 #include "mapping_cases.h"
 #include "pe_builder.h"
+#include "section_listing.h"
 #include "values.h"
 
 namespace {

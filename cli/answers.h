@@ -1,0 +1,10 @@
+// The line that answers one value: plain text for people, or one JSON object for scripts. Pure.
+#pragma once
+
+#include "output_line.h"
+#include "values.h"
+
+// "VALUE RESULT NAME" or "VALUE: reason"; with json, one JSON object with value, result, section and
+// name, or value and error.
+OutputLine FormatValueLine(const HeaderImage& header, Direction direction, const ValueText& value,
+                           const ValueOutcome& outcome, bool json);

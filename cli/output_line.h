@@ -1,0 +1,30 @@
+// One line of the companion's output, built piece by piece in a fixed buffer: text, hexadecimal
+// numbers, JSON strings and section names. Pure; shared by the answers and the section listing.
+#pragma once
+
+#include <cstdint>
+
+#include "header_image.h"
+
+constexpr uint32_t kLineCapacity = 1024;
+
+struct OutputLine {
+  char text[kLineCapacity];
+  uint32_t length;  // without a line end
+};
+
+// A section name of 8 bytes, each shown as at most 4 characters ("\xNN"), and its terminating zero.
+constexpr uint32_t kNameTextCapacity = 4 * kSectionNameSize + 1;
+
+// Pieces past the line's capacity are dropped.
+void Append(OutputLine* line, const char* text, uint32_t length);
+void AppendText(OutputLine* line, const char* text);
+__attribute__((format(printf, 2, 3))) void AppendFormat(OutputLine* line, const char* format, ...);
+// The low digits hexadecimal digits of value, upper case; at most 16.
+void AppendHex(OutputLine* line, uint64_t value, uint32_t digits);
+// A JSON string of the bytes: UTF-8 passes through, a byte that is not part of it becomes U+FFFD.
+void AppendJsonString(OutputLine* line, const char* text, uint32_t length);
+
+// The name of entry index as far as its first zero byte; printable ASCII as it is, a backslash doubled,
+// any other byte as \xNN, so that every name shows in one piece on one line.
+void SectionNameText(const HeaderImage& header, uint32_t index, char text[kNameTextCapacity]);
