@@ -8,19 +8,46 @@ namespace {
 
 constexpr uint32_t kMessageCapacity = 96;
 
+// The machine-readable word of each error, for JSON readers: it never changes with the wording.
+const char* ErrorCode(ValueStatus status) {
+  switch (status) {
+    case ValueStatus::Converted:
+      break;
+    case ValueStatus::NotHex:
+      return "not-hex";
+    case ValueStatus::NotDecimal:
+      return "not-decimal";
+    case ValueStatus::TooManyDigits:
+      return "too-many-digits";
+    case ValueStatus::TooLarge:
+      return "too-large";
+    case ValueStatus::NoSection:
+      return "no-section";
+    case ValueStatus::BelowImageBase:
+      return "below-image-base";
+  }
+  return "";
+}
+
 void ReasonText(const PeHeaders& header, Direction direction, const ValueOutcome& outcome,
-                char reason[kMessageCapacity]) {
+                const ValueOptions& options, char reason[kMessageCapacity]) {
   const uint32_t maxDigits = MaxValueDigits(header, direction);
+  const char* radix = options.decimal ? "decimal" : "hexadecimal";
   switch (outcome.status) {
     case ValueStatus::Converted:
       reason[0] = '\0';
       break;
     case ValueStatus::NotHex:
-      std::snprintf(reason, kMessageCapacity, "not a hexadecimal number");
+    case ValueStatus::NotDecimal:
+      std::snprintf(reason, kMessageCapacity, "not a %s number", radix);
       break;
     case ValueStatus::TooManyDigits:
-      std::snprintf(reason, kMessageCapacity, "more than %u hexadecimal digits",
-                    static_cast<unsigned>(maxDigits));
+      std::snprintf(reason, kMessageCapacity, "more than %u %s digits",
+                    static_cast<unsigned>(options.decimal ? MaxDecimalDigits(maxDigits) : maxDigits), radix);
+      break;
+    case ValueStatus::TooLarge:
+      std::snprintf(reason, kMessageCapacity, "larger than %" PRIu64,
+                    maxDigits >= kPe32PlusAddressDigits ? UINT64_MAX : uint64_t{UINT32_MAX});
       break;
     case ValueStatus::NoSection: {
       const char* what = direction == Direction::AddressToOffset ? "address"
@@ -29,27 +56,29 @@ void ReasonText(const PeHeaders& header, Direction direction, const ValueOutcome
       std::snprintf(reason, kMessageCapacity, "no section holds this %s", what);
       break;
     }
-    case ValueStatus::BelowImageBase:
+    case ValueStatus::BelowImageBase: {
+      const char* base = options.rebased ? "--base" : "ImageBase";
       if (header.pe32Plus) {
-        std::snprintf(reason, kMessageCapacity, "below ImageBase %016" PRIX64, outcome.result);
+        std::snprintf(reason, kMessageCapacity, "below %s %016" PRIX64, base, outcome.result);
       } else {
-        std::snprintf(reason, kMessageCapacity, "below ImageBase %08" PRIX32,
+        std::snprintf(reason, kMessageCapacity, "below %s %08" PRIX32, base,
                       static_cast<uint32_t>(outcome.result));
       }
       break;
+    }
   }
 }
 
 }  // namespace
 
 OutputLine FormatValueLine(const PeHeaders& header, Direction direction, const ValueText& value,
-                           const ValueOutcome& outcome, bool json) {
+                           const ValueOutcome& outcome, bool json, const ValueOptions& options) {
   // Not zero-filled: a line is 1 KiB, and a value's own work is a fraction of that.
   OutputLine line;
   line.length = 0;
   line.text[0] = '\0';
   char reason[kMessageCapacity];
-  ReasonText(header, direction, outcome, reason);
+  ReasonText(header, direction, outcome, options, reason);
   char name[kNameTextCapacity];
   name[0] = '\0';
   if (outcome.status == ValueStatus::Converted) {
@@ -66,6 +95,9 @@ OutputLine FormatValueLine(const PeHeaders& header, Direction direction, const V
     } else {
       AppendText(&line, ",\"error\":");
       AppendJsonString(&line, reason, static_cast<uint32_t>(std::strlen(reason)));
+      AppendText(&line, ",\"code\":\"");
+      AppendText(&line, ErrorCode(outcome.status));
+      AppendText(&line, "\"");
     }
     AppendText(&line, "}");
     return line;

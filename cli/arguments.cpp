@@ -19,6 +19,7 @@ constexpr DirectionName kDirections[] = {
 };
 
 constexpr char kSectionsWord[] = "sections";
+constexpr char kBaseOption[] = "--base";
 
 __attribute__((format(printf, 2, 3))) Arguments UsageError(Arguments arguments, const char* format, ...) {
   arguments.action = Action::UsageError;
@@ -71,6 +72,26 @@ Arguments ParseArguments(int argc, const char* const* argv, const char** values)
         optionsEnded = true;
       } else if (std::strcmp(arg, "--json") == 0) {
         arguments.json = true;
+      } else if (std::strcmp(arg, "--lines") == 0) {
+        arguments.lines = true;
+      } else if (std::strcmp(arg, "--decimal") == 0) {
+        arguments.decimal = true;
+      } else if (std::strncmp(arg, kBaseOption, sizeof kBaseOption - 1) == 0 &&
+                 (arg[sizeof kBaseOption - 1] == '\0' || arg[sizeof kBaseOption - 1] == '=')) {
+        // "--base ADDR" or "--base=ADDR".
+        if (arg[sizeof kBaseOption - 1] == '=') {
+          arguments.base = arg + sizeof kBaseOption;
+        } else if (i + 1 < argc) {
+          arguments.base = argv[++i];
+        } else {
+          return UsageError(arguments, "--base needs an address (hexadecimal)");
+        }
+        // Its digits are checked again once the file tells whether its addresses have 8 or 16.
+        uint64_t base = 0;
+        if (!ReadBase(arguments.base, false, &base, arguments.error, sizeof arguments.error)) {
+          arguments.action = Action::UsageError;
+          return arguments;
+        }
       } else if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0) {
         arguments.action = Action::Help;
         return arguments;
@@ -98,6 +119,10 @@ Arguments ParseArguments(int argc, const char* const* argv, const char** values)
     if (arguments.valueCount > 0) {
       return UsageError(arguments, "%s: sections takes no values, but got '%s'", arguments.file,
                         arguments.values[0]);
+    }
+    if (arguments.lines || arguments.decimal) {
+      return UsageError(arguments, "%s: sections reads no values; --lines and --decimal are for conversions",
+                        arguments.file);
     }
     // The listing is a table for people; a silent plain answer to --json would break a JSON reader.
     if (arguments.json) {

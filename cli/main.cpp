@@ -12,6 +12,7 @@
 #include "file_source.h"
 #include "header_messages.h"
 #include "pe_headers.h"
+#include "input_lines.h"
 #include "section_listing.h"
 #include "values.h"
 
@@ -19,32 +20,40 @@ namespace {
 
 constexpr unsigned kInputPieceSize = 64 * 1024;
 
+void EndOutputLine() {
+  WriteStandardOutput("\n", 1);
+}
+
 void WriteLine(const OutputLine& line) {
   WriteStandardOutput(line.text, line.length);
-  WriteStandardOutput("\n", 1);
+  EndOutputLine();
 }
 
 struct Conversions {
   const PeHeaders& header;
   Direction direction;
   bool json;
+  ValueOptions options;
   uint64_t failed;
 };
 
-void Answer(Conversions* run, const ValueText& value) {
-  const ValueOutcome outcome = ConvertValue(run->header, run->direction, value);
+OutputLine AnswerLine(Conversions* run, const ValueText& value) {
+  const ValueOutcome outcome = ConvertValue(run->header, run->direction, value, run->options);
   if (outcome.status != ValueStatus::Converted) {
     ++run->failed;
   }
-  WriteLine(FormatValueLine(run->header, run->direction, value, outcome, run->json));
+  return FormatValueLine(run->header, run->direction, value, outcome, run->json, run->options);
 }
 
-// Values from standard input, answered as they come: whatever is written is flushed before the program
-// waits for more input, so a reader sees each answer before it sends the next value, while a pipe of
-// many values still gets its answers in large writes.
-bool AnswerStandardInput(Conversions* run) {
+void Answer(Conversions* run, const ValueText& value) {
+  WriteLine(AnswerLine(run, value));
+}
+
+// Standard input in pieces, each given to take: whatever is written is flushed before the program waits
+// for more input, so a reader sees each answer before it sends the next value, while a pipe of many
+// values still gets its answers in large writes. False after a read error.
+bool ReadPieces(void (*take)(void* context, const char* piece, uint32_t length), void* context) {
   char piece[kInputPieceSize];
-  ValueScanner scanner = {};
   for (;;) {
     std::fflush(stdout);
     const long got = ReadStandardInput(piece, sizeof piece);
@@ -53,18 +62,71 @@ bool AnswerStandardInput(Conversions* run) {
       return false;
     }
     if (got == 0) {
-      break;
+      return true;
     }
-    for (long i = 0; i < got; ++i) {
-      if (ScanByte(&scanner, piece[i])) {
-        Answer(run, scanner.value);
-      }
+    take(context, piece, static_cast<uint32_t>(got));
+  }
+}
+
+struct ScannedValues {
+  Conversions* run;
+  ValueScanner scanner;
+};
+
+void AnswerScannedValues(void* context, const char* piece, uint32_t length) {
+  ScannedValues* values = static_cast<ScannedValues*>(context);
+  for (uint32_t i = 0; i < length; ++i) {
+    if (ScanByte(&values->scanner, piece[i])) {
+      Answer(values->run, values->scanner.value);
     }
   }
-  if (ScanEnd(&scanner)) {
-    Answer(run, scanner.value);
+}
+
+// Values from standard input, separated by white space, answered as they come.
+bool AnswerStandardInput(Conversions* run) {
+  ScannedValues values = {run, {}};
+  const bool read = ReadPieces(AnswerScannedValues, &values);
+  if (ScanEnd(&values.scanner)) {
+    Answer(run, values.scanner.value);
   }
-  return true;
+  return read;
+}
+
+OutputLine AnswerLineOf(void* context, const ValueText& value) {
+  return AnswerLine(static_cast<Conversions*>(context), value);
+}
+
+void WriteOutput(void*, const char* bytes, uint32_t length) {
+  WriteStandardOutput(bytes, length);
+}
+
+void EndLineOfOutput(void*) {
+  EndOutputLine();
+}
+
+struct FilteredLines {
+  LineFilter filter;
+  LineEvents events;
+};
+
+void FilterPiece(void* context, const char* piece, uint32_t length) {
+  FilteredLines* lines = static_cast<FilteredLines*>(context);
+  FilterLines(&lines->filter, piece, length, lines->events);
+}
+
+// --lines: standard input line by line, one output line for each.
+bool AnswerStandardInputLines(Conversions* run) {
+  LineWriter writer = {};
+  writer.json = run->json;
+  writer.answerContext = run;
+  writer.answer = AnswerLineOf;
+  writer.sink = {nullptr, WriteOutput, EndLineOfOutput};
+  FilteredLines lines = {};
+  lines.filter.decimal = run->options.decimal;
+  lines.events = LineWriterEvents(&writer);
+  const bool read = ReadPieces(FilterPiece, &lines);
+  EndLines(&lines.filter, lines.events);
+  return read;
 }
 
 int AnswerAll(const Arguments& arguments, const PeHeaders& header) {
@@ -74,15 +136,24 @@ int AnswerAll(const Arguments& arguments, const PeHeaders& header) {
     }
     return kExitAllConverted;
   }
-  Conversions run = {header, arguments.direction, arguments.json, 0};
+  Conversions run = {header, arguments.direction, arguments.json, {arguments.decimal, false, 0}, 0};
+  if (arguments.base != nullptr) {
+    char error[kUsageErrorCapacity];
+    if (!ReadBase(arguments.base, !header.pe32Plus, &run.options.base, error, sizeof error)) {
+      std::fprintf(stderr, "%s: %s: %s\n", kProgramName, arguments.file, error);
+      return kExitUsageOrFileError;
+    }
+    run.options.rebased = true;
+  }
+  bool (*answerInput)(Conversions*) = arguments.lines ? AnswerStandardInputLines : AnswerStandardInput;
   bool inputRead = true;
   if (arguments.valueCount == 0) {
-    inputRead = AnswerStandardInput(&run);
+    inputRead = answerInput(&run);
   }
   for (int i = 0; i < arguments.valueCount; ++i) {
     const char* value = arguments.values[i];
     if (std::strcmp(value, "-") == 0) {
-      inputRead = AnswerStandardInput(&run) && inputRead;
+      inputRead = answerInput(&run) && inputRead;
     } else {
       Answer(&run, ValueTextOf(value));
     }

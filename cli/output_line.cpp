@@ -11,17 +11,13 @@ constexpr uint32_t kMaxHexDigits = 16;
 // Length of the well-formed UTF-8 sequence at text, or 0 when none starts there.
 uint32_t Utf8SequenceLength(const unsigned char* text, uint32_t length) {
   const unsigned char lead = text[0];
-  uint32_t size = 0;
+  const uint32_t size = Utf8SequenceSize(lead);
   unsigned char low = 0x80;
   unsigned char high = 0xBF;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    size = 2;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    size = 3;
+  if (size == 3) {
     low = lead == 0xE0 ? 0xA0 : 0x80;   // no overlong forms
     high = lead == 0xED ? 0x9F : 0xBF;  // no surrogates
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    size = 4;
+  } else if (size == 4) {
     low = lead == 0xF0 ? 0x90 : 0x80;
     high = lead == 0xF4 ? 0x8F : 0xBF;  // nothing past U+10FFFF
   }
@@ -71,9 +67,27 @@ void AppendHex(OutputLine* line, uint64_t value, uint32_t digits) {
   Append(line, text, digits);
 }
 
+uint32_t Utf8SequenceSize(unsigned char lead) {
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    return 2;
+  }
+  if (lead >= 0xE0 && lead <= 0xEF) {
+    return 3;
+  }
+  if (lead >= 0xF0 && lead <= 0xF4) {
+    return 4;
+  }
+  return 0;
+}
+
 // So that the line always parses, whatever bytes the value's text holds.
 void AppendJsonString(OutputLine* line, const char* text, uint32_t length) {
   AppendText(line, "\"");
+  AppendJsonText(line, text, length);
+  AppendText(line, "\"");
+}
+
+void AppendJsonText(OutputLine* line, const char* text, uint32_t length) {
   const unsigned char* bytes = reinterpret_cast<const unsigned char*>(text);
   for (uint32_t i = 0; i < length;) {
     const unsigned char c = bytes[i];
@@ -95,7 +109,6 @@ void AppendJsonString(OutputLine* line, const char* text, uint32_t length) {
       ++i;
     }
   }
-  AppendText(line, "\"");
 }
 
 void SectionNameText(const uint8_t name[kSectionNameSize], char text[kNameTextCapacity]) {

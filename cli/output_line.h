@@ -24,6 +24,10 @@ __attribute__((format(printf, 2, 3))) void AppendFormat(OutputLine* line, const 
 void AppendHex(OutputLine* line, uint64_t value, uint32_t digits);
 // A JSON string of the bytes: UTF-8 passes through, a byte that is not part of it becomes U+FFFD.
 void AppendJsonString(OutputLine* line, const char* text, uint32_t length);
+// The same without the quotes, so that a long string can be written in pieces.
+void AppendJsonText(OutputLine* line, const char* text, uint32_t length);
+// How many bytes the UTF-8 sequence that lead starts has: 2 to 4, or 0 when lead starts none.
+uint32_t Utf8SequenceSize(unsigned char lead);
 
 // A section's name as far as its first zero byte; printable ASCII as it is, a backslash doubled, any
 // other byte as \xNN, so that every name shows in one piece on one line.

@@ -1,5 +1,6 @@
 #include "values.h"
 
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -46,6 +47,32 @@ ValueStatus ParseHexValue(const ValueText& value, uint32_t maxDigits, uint64_t* 
   return ValueStatus::Converted;
 }
 
+// Decimal digits alone: no sign, no prefix; the largest value is that of hexDigits hexadecimal digits.
+ValueStatus ParseDecimalValue(const ValueText& value, uint32_t hexDigits, uint64_t* parsed) {
+  if (value.length == 0) {
+    return ValueStatus::NotDecimal;
+  }
+  for (uint32_t i = 0; i < value.length; ++i) {
+    if (value.text[i] < '0' || value.text[i] > '9') {
+      return ValueStatus::NotDecimal;
+    }
+  }
+  if (value.cut || value.length > MaxDecimalDigits(hexDigits)) {
+    return ValueStatus::TooManyDigits;
+  }
+  const uint64_t largest = hexDigits >= kPe32PlusAddressDigits ? UINT64_MAX : UINT32_MAX;
+  uint64_t result = 0;
+  for (uint32_t i = 0; i < value.length; ++i) {
+    const uint64_t digit = static_cast<uint64_t>(value.text[i] - '0');
+    if (result > (largest - digit) / 10) {
+      return ValueStatus::TooLarge;
+    }
+    result = result * 10 + digit;
+  }
+  *parsed = result;
+  return ValueStatus::Converted;
+}
+
 ValueOutcome Failure(ValueStatus status) {
   return {status, 0, 0, 0};
 }
@@ -66,6 +93,10 @@ uint32_t AddressDigits(const PeHeaders& header) {
 
 uint32_t MaxValueDigits(const PeHeaders& header, Direction direction) {
   return direction == Direction::AddressToOffset ? AddressDigits(header) : kOffsetDigits;
+}
+
+uint32_t MaxDecimalDigits(uint32_t hexDigits) {
+  return hexDigits >= kPe32PlusAddressDigits ? kPe32PlusAddressDecimalDigits : kOffsetDecimalDigits;
 }
 
 ValueText ValueTextOf(const char* text) {
@@ -102,12 +133,16 @@ bool ScanEnd(ValueScanner* scanner) {
   return ended;
 }
 
-ValueOutcome ConvertValue(const PeHeaders& header, Direction direction, const ValueText& value) {
+ValueOutcome ConvertValue(const PeHeaders& header, Direction direction, const ValueText& value,
+                          const ValueOptions& options) {
   uint64_t v = 0;
-  const ValueStatus parsed = ParseHexValue(value, MaxValueDigits(header, direction), &v);
+  const uint32_t digits = MaxValueDigits(header, direction);
+  const ValueStatus parsed =
+      options.decimal ? ParseDecimalValue(value, digits, &v) : ParseHexValue(value, digits, &v);
   if (parsed != ValueStatus::Converted) {
     return Failure(parsed);
   }
+  const uint64_t base = options.rebased ? options.base : header.imageBase;
   switch (direction) {
     case Direction::OffsetToRva:
       return Mapped(header, static_cast<uint32_t>(v), MapFrom::RawOffset);
@@ -117,8 +152,8 @@ ValueOutcome ConvertValue(const PeHeaders& header, Direction direction, const Va
       ValueOutcome outcome = Mapped(header, static_cast<uint32_t>(v), MapFrom::RawOffset);
       if (outcome.status == ValueStatus::Converted) {
         // A PE32 address wraps modulo 2^32, as the window's does.
-        outcome.result = header.pe32Plus ? header.imageBase + outcome.result
-                                         : static_cast<uint32_t>(header.imageBase + outcome.result);
+        outcome.result =
+            header.pe32Plus ? base + outcome.result : static_cast<uint32_t>(base + outcome.result);
         outcome.resultDigits = AddressDigits(header);
       }
       return outcome;
@@ -126,15 +161,27 @@ ValueOutcome ConvertValue(const PeHeaders& header, Direction direction, const Va
     case Direction::AddressToOffset:
       break;
   }
-  if (v < header.imageBase) {
-    return {ValueStatus::BelowImageBase, header.imageBase, 0, AddressDigits(header)};
+  if (v < base) {
+    return {ValueStatus::BelowImageBase, base, 0, AddressDigits(header)};
   }
-  // RVAs are 32 bits: a PE32+ address 4 GiB or more above ImageBase lies in no section.
-  const uint64_t rva = v - header.imageBase;
+  // RVAs are 32 bits: a PE32+ address 4 GiB or more above the base lies in no section.
+  const uint64_t rva = v - base;
   if (rva > UINT32_MAX) {
     return Failure(ValueStatus::NoSection);
   }
   return Mapped(header, static_cast<uint32_t>(rva), MapFrom::Rva);
+}
+
+bool ReadBase(const char* text, bool pe32Image, uint64_t* base, char* error, uint32_t capacity) {
+  const uint32_t digits = pe32Image ? kOffsetDigits : kPe32PlusAddressDigits;
+  const ValueStatus status = ParseHexValue(ValueTextOf(text), digits, base);
+  if (status == ValueStatus::NotHex) {
+    std::snprintf(error, capacity, "--base '%s': not a hexadecimal number", text);
+  } else if (status == ValueStatus::TooManyDigits) {
+    std::snprintf(error, capacity, "--base '%s': more than %u hexadecimal digits%s", text,
+                  static_cast<unsigned>(digits), pe32Image ? " (the addresses of a PE32 image)" : "");
+  }
+  return status == ValueStatus::Converted;
 }
 
 int ExitStatusFor(uint64_t failedValues) {

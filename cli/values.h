@@ -38,7 +38,20 @@ bool ScanByte(ValueScanner* scanner, char c);
 // True when the input ended inside a value, which is then in scanner->value.
 bool ScanEnd(ValueScanner* scanner);
 
-enum class ValueStatus { Converted, NotHex, TooManyDigits, NoSection, BelowImageBase };
+enum class ValueStatus { Converted, NotHex, NotDecimal, TooManyDigits, TooLarge, NoSection, BelowImageBase };
+
+// How values are read and converted beyond their direction.
+struct ValueOptions {
+  bool decimal;   // values are decimal (results stay hexadecimal)
+  bool rebased;   // base stands in for ImageBase in o2a and a2o
+  uint64_t base;
+};
+
+// Decimal values have at most 10 digits and 32 bits where hexadecimal ones have 8, at most 20 digits and
+// 64 bits where they have 16.
+constexpr uint32_t kOffsetDecimalDigits = 10;
+constexpr uint32_t kPe32PlusAddressDecimalDigits = 20;
+uint32_t MaxDecimalDigits(uint32_t hexDigits);
 
 struct ValueOutcome {
   ValueStatus status;
@@ -48,8 +61,14 @@ struct ValueOutcome {
 };
 
 // Converts the value's text: hexadecimal, either case, "0x" or "0X" allowed in front, at most 8 digits
-// (16 for an address of a PE32+ image). A mapped result of 0 is no match, as in the window.
-ValueOutcome ConvertValue(const PeHeaders& header, Direction direction, const ValueText& value);
+// (16 for an address of a PE32+ image); with options.decimal, decimal digits alone, at most 10 digits
+// and 2^32 - 1 (20 and 2^64 - 1). A mapped result of 0 is no match, as in the window.
+ValueOutcome ConvertValue(const PeHeaders& header, Direction direction, const ValueText& value,
+                          const ValueOptions& options = {});
+
+// Reads --base's text as an address value is read (hexadecimal, with or without 0x), at most 8 digits
+// for a PE32 image and 16 otherwise; false with the message "--base 'TEXT': REASON" in error.
+bool ReadBase(const char* text, bool pe32Image, uint64_t* base, char* error, uint32_t capacity);
 
 constexpr int kExitAllConverted = 0;
 constexpr int kExitSomeValueFailed = 1;

@@ -105,6 +105,7 @@ TEST_F(Program, AnswersEveryCaseOfTheSharedMappingTable) {
           anyMiss = true;
           lines.push_back(values.back() + ": no section holds this " + d.missText);
           object["error"] = {true, std::string("no section holds this ") + d.missText, 0};
+          object["code"] = {true, "no-section", 0};
         } else {
           uint64_t result = c.result;
           std::string digits = Hex8(result);

@@ -23,9 +23,17 @@ std::string Line(const OutputLine& line) {
   return std::string(line.text, line.length);
 }
 
-std::string Convert(const Fixture& f, Direction direction, const char* text, bool json = false) {
+std::string Convert(const Fixture& f, Direction direction, const char* text, bool json = false,
+                    const ValueOptions& options = {}) {
   const ValueText value = ValueTextOf(text);
-  return Line(FormatValueLine(f.headers, direction, value, ConvertValue(f.headers, direction, value), json));
+  return Line(FormatValueLine(f.headers, direction, value, ConvertValue(f.headers, direction, value, options),
+                              json, options));
+}
+
+constexpr ValueOptions kDecimal = {true, false, 0};
+
+ValueOptions Rebased(uint64_t base) {
+  return {false, true, base};
 }
 
 TEST(CommandLine, ParsesFileDirectionValuesAndOptions) {
@@ -102,6 +110,135 @@ TEST(CommandLine, ParsesFileDirectionValuesAndOptions) {
   }
 }
 
+TEST(CommandLine, TakesLinesDecimalAndABaseAndChecksTheBaseAsAnAddress) {
+  const struct {
+    std::vector<const char*> argv;
+    bool lines;
+    bool decimal;
+    const char* base;
+    std::vector<std::string> values;
+    std::string error;
+  } cases[] = {
+      {{"--lines", "f.dll", "o2a"}, true, false, nullptr, {}, ""},
+      {{"f.dll", "o2a", "--decimal", "1024"}, false, true, nullptr, {"1024"}, ""},
+      {{"--base", "7FF61230000", "f.dll", "a2o", "1"}, false, false, "7FF61230000", {"1"}, ""},
+      {{"f.dll", "o2a", "--base=0x10000000", "400"}, false, false, "0x10000000", {"400"}, ""},
+      {{"f.dll", "o2a", "--", "--base", "1"}, false, false, nullptr, {"--base", "1"}, ""},
+      {{"f.dll", "o2a", "--base"}, false, false, nullptr, {}, "--base needs an address (hexadecimal)"},
+      {{"--base", "zz", "f.dll", "o2a"}, false, false, nullptr, {}, "--base 'zz': not a hexadecimal number"},
+      {{"--base", "-1", "f.dll", "o2a"}, false, false, nullptr, {}, "--base '-1': not a hexadecimal number"},
+      {{"--base=", "f.dll", "o2a"}, false, false, nullptr, {}, "--base '': not a hexadecimal number"},
+      {{"--base", "00000000000000001", "f.dll", "o2a"},
+       false,
+       false,
+       nullptr,
+       {},
+       "--base '00000000000000001': more than 16 hexadecimal digits"},
+      {{"--basex", "f.dll", "o2a"}, false, false, nullptr, {}, "unknown option '--basex'"},
+      {{"--lines", "f.dll", "sections"},
+       false,
+       false,
+       nullptr,
+       {},
+       "f.dll: sections reads no values; --lines and --decimal are for conversions"},
+      {{"f.dll", "sections", "--decimal"},
+       false,
+       false,
+       nullptr,
+       {},
+       "f.dll: sections reads no values; --lines and --decimal are for conversions"},
+  };
+  for (const auto& c : cases) {
+    std::vector<const char*> argv = {"peoffset-cli"};
+    argv.insert(argv.end(), c.argv.begin(), c.argv.end());
+    std::vector<const char*> values(argv.size());
+    const Arguments a = ParseArguments(static_cast<int>(argv.size()), argv.data(), values.data());
+    const std::string name = c.argv[0] + std::string(" ") + c.argv[1];
+    EXPECT_EQ(a.error, c.error) << name;
+    EXPECT_EQ(a.action, c.error.empty() ? Action::Convert : Action::UsageError) << name;
+    if (c.error.empty()) {
+      EXPECT_EQ(a.lines, c.lines) << name;
+      EXPECT_EQ(a.decimal, c.decimal) << name;
+      EXPECT_EQ(a.base == nullptr ? "(none)" : std::string(a.base), c.base == nullptr ? "(none)" : c.base)
+          << name;
+      EXPECT_EQ(std::vector<std::string>(a.values, a.values + a.valueCount), c.values) << name;
+    }
+  }
+}
+
+TEST(Base, HasTheDigitsOfTheImagesAddresses) {
+  char error[kUsageErrorCapacity] = {};
+  uint64_t base = 0;
+  EXPECT_TRUE(ReadBase("0x10000000", true, &base, error, sizeof error));
+  EXPECT_EQ(base, 0x10000000u);
+  EXPECT_TRUE(ReadBase("00007FF612340000", false, &base, error, sizeof error));
+  EXPECT_EQ(base, 0x7FF612340000u);
+  EXPECT_FALSE(ReadBase("7FF612340000", true, &base, error, sizeof error));
+  EXPECT_STREQ(error, "--base '7FF612340000': more than 8 hexadecimal digits (the addresses of a PE32 image)");
+  EXPECT_FALSE(ReadBase("010000000", true, &base, error, sizeof error)) << "a leading zero counts, as in a2o";
+}
+
+TEST(ValueText, ABaseStandsInForImageBaseInAddressesAlone) {
+  const Fixture pe32(SampleLayout());
+  const Fixture plus(Pe32PlusLayout());
+  const struct {
+    const Fixture& f;
+    Direction direction;
+    uint64_t base;
+    const char* text;
+    std::string line;
+  } cases[] = {
+      {pe32, Direction::OffsetToAddress, 0x10000000, "400", "400 10001000 .a"},
+      {pe32, Direction::AddressToOffset, 0x10000000, "10001000", "10001000 00000400 .a"},
+      {pe32, Direction::AddressToOffset, 0x10000000, "401000", "401000: below --base 10000000"},
+      {pe32, Direction::OffsetToRva, 0x10000000, "400", "400 00001000 .a"},
+      {pe32, Direction::RvaToOffset, 0x10000000, "1000", "1000 00000400 .a"},
+      {pe32, Direction::OffsetToAddress, 0xFFFFF000, "401", "401 00000001 .a"},  // wraps as ImageBase does
+      {pe32, Direction::OffsetToAddress, 0, "400", "400 00001000 .a"},
+      {plus, Direction::OffsetToAddress, 0x7FF612340000, "c10", "c10 00007FF612342010 .b"},
+      {plus, Direction::AddressToOffset, 0x7FF612340000, "7FF612341234", "7FF612341234 00000634 .a"},
+      {plus, Direction::AddressToOffset, 0x7FF612340000, "140001234", "140001234: below --base 00007FF612340000"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Convert(c.f, c.direction, c.text, false, Rebased(c.base)), c.line) << c.text;
+  }
+}
+
+TEST(ValueText, DecimalValuesHaveDigitsAloneAndResultsStayHexadecimal) {
+  const Fixture pe32(SampleLayout());
+  const Fixture plus(Pe32PlusLayout());
+  const struct {
+    const Fixture& f;
+    Direction direction;
+    const char* text;
+    std::string line;
+  } cases[] = {
+      {pe32, Direction::OffsetToAddress, "1024", "1024 00401000 .a"},
+      {pe32, Direction::OffsetToRva, "6143", "6143 000023FF .a"},
+      {pe32, Direction::OffsetToAddress, "0001024", "0001024 00401000 .a"},
+      {pe32, Direction::OffsetToAddress, "4294967295", "4294967295: no section holds this raw offset"},
+      {pe32, Direction::OffsetToAddress, "4294967296", "4294967296: larger than 4294967295"},
+      {pe32, Direction::OffsetToAddress, "99999999999", "99999999999: more than 10 decimal digits"},
+      {pe32, Direction::OffsetToAddress, "0x400", "0x400: not a decimal number"},
+      {pe32, Direction::OffsetToAddress, "40a", "40a: not a decimal number"},
+      {pe32, Direction::OffsetToAddress, "", ": not a decimal number"},
+      {pe32, Direction::OffsetToAddress, "-1", "-1: not a decimal number"},
+      {pe32, Direction::AddressToOffset, "4198400", "4198400 00000400 .a"},
+      {pe32, Direction::AddressToOffset, "4294967296", "4294967296: larger than 4294967295"},
+      {plus, Direction::AddressToOffset, "5368713780", "5368713780 00000634 .a"},
+      {plus, Direction::AddressToOffset, "18446744073709551615",
+       "18446744073709551615: no section holds this address"},
+      {plus, Direction::AddressToOffset, "18446744073709551616",
+       "18446744073709551616: larger than 18446744073709551615"},
+      {plus, Direction::AddressToOffset, "099999999999999999999",
+       "099999999999999999999: more than 20 decimal digits"},
+      {plus, Direction::OffsetToRva, "4294967296", "4294967296: larger than 4294967295"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Convert(c.f, c.direction, c.text, false, kDecimal), c.line) << c.text;
+  }
+}
+
 TEST(ValueText, HexInEitherCaseWithOrWithout0xUpToTheDigitLimit) {
   const Fixture pe32(SampleLayout());
   const Fixture plus(Pe32PlusLayout());
@@ -173,9 +310,34 @@ TEST(JsonLines, CarryValueResultSectionAndNameOrTheError) {
   EXPECT_EQ(Convert(f, Direction::OffsetToAddress, "1800", true),
             R"({"value":"1800","result":"00403000","section":1,"name":".b"})");
   EXPECT_EQ(Convert(f, Direction::AddressToOffset, "1000", true),
-            R"({"value":"1000","error":"below ImageBase 00400000"})");
+            R"({"value":"1000","error":"below ImageBase 00400000","code":"below-image-base"})");
   EXPECT_EQ(Convert(f, Direction::OffsetToAddress, "3ff", true),
-            R"({"value":"3ff","error":"no section holds this raw offset"})");
+            R"({"value":"3ff","error":"no section holds this raw offset","code":"no-section"})");
+}
+
+TEST(JsonLines, EveryErrorHasItsCode) {
+  const Fixture f(SampleLayout());
+  const struct {
+    Direction direction;
+    const char* text;
+    ValueOptions options;
+    const char* code;
+  } cases[] = {
+      {Direction::OffsetToAddress, "4g0", {}, "not-hex"},
+      {Direction::OffsetToAddress, "0x400", kDecimal, "not-decimal"},
+      {Direction::OffsetToAddress, "000000400", {}, "too-many-digits"},
+      {Direction::OffsetToAddress, "00000001024", kDecimal, "too-many-digits"},
+      {Direction::OffsetToAddress, "4294967296", kDecimal, "too-large"},
+      {Direction::OffsetToAddress, "3ff", {}, "no-section"},
+      {Direction::AddressToOffset, "3fffff", {}, "below-image-base"},
+      {Direction::AddressToOffset, "401000", Rebased(0x10000000), "below-image-base"},
+  };
+  for (const auto& c : cases) {
+    std::map<std::string, JsonMember> object;
+    ASSERT_TRUE(ParseJsonLine(Convert(f, c.direction, c.text, true, c.options), &object)) << c.text;
+    EXPECT_EQ(object["code"].text, c.code) << c.text;
+    EXPECT_FALSE(object["error"].text.empty()) << c.text;
+  }
 }
 
 TEST(JsonLines, AnyValueTextGivesALineThatParsesBackToIt) {
