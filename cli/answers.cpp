@@ -87,6 +87,10 @@ OutputLine FormatValueLine(const PeHeaders& header, Direction direction, const V
   if (json) {
     AppendText(&line, "{\"value\":");
     AppendJsonString(&line, value.text, value.length);
+    if (value.cut) {
+      // The text kept is the start of a longer value, as "..." says in a plain line.
+      AppendText(&line, ",\"cut\":true");
+    }
     if (outcome.status == ValueStatus::Converted) {
       AppendText(&line, ",\"result\":\"");
       AppendHex(&line, outcome.result, outcome.resultDigits);
@@ -113,9 +117,7 @@ OutputLine FormatValueLine(const PeHeaders& header, Direction direction, const V
   }
   AppendText(&line, " ");
   AppendHex(&line, outcome.result, outcome.resultDigits);
-  if (name[0] != '\0') {
-    AppendText(&line, " ");
-    AppendText(&line, name);
-  }
+  AppendText(&line, " ");
+  AppendText(&line, name);
   return line;
 }

@@ -23,6 +23,14 @@ namespace {
 
 const std::string kProgram = PEOFFSET_CLI_PATH;
 
+// How the C runtime names the error of reading a directory: msvcrt turns ReadFile's
+// ERROR_INVALID_FUNCTION into EINVAL.
+#ifdef _WIN32
+constexpr char kDirectoryReadError[] = "Invalid argument";
+#else
+constexpr char kDirectoryReadError[] = "Is a directory";
+#endif
+
 std::string Hex(const char* format, uint64_t value) {
   char text[32];
   std::snprintf(text, sizeof text, format, value);
@@ -274,6 +282,10 @@ TEST_F(Program, ReportsEveryErrorOnStandardErrorWithItsExitStatus) {
   noPe[0x80] = 'N';
   const std::vector<uint8_t> cut(sample.begin(), sample.begin() + SectionTableOffset(layout) + 3 * 40 - 1);
   const std::string missing = folder.PathOf("missing.dll");
+  std::vector<uint8_t> past4GiB = sample;
+  PutLe32(&past4GiB, 0x3C, 0xFFFFFFF0);  // the table lies at least e_lfanew + 24 on: past 2^32
+  const std::string tryHelp = "\nTry 'peoffset-cli --help' for more information.";
+  const std::string hint = " (a value that starts with '-' goes after --: FILE DIRECTION -- VALUE...)";
   const struct {
     std::vector<std::string> args;
     std::string err;
@@ -292,11 +304,19 @@ TEST_F(Program, ReportsEveryErrorOnStandardErrorWithItsExitStatus) {
       {{Write("cut.dll", cut), "o2a", "400"},
        folder.PathOf("cut.dll") + ": header cut short (the file ends before the end of its section table)",
        2},
-      {{good, "o2x", "400"}, good + ": unknown direction 'o2x' (o2a, a2o, o2r, r2o or sections)", 2},
-      {{good}, good + ": missing DIRECTION (o2a, a2o, o2r, r2o or sections)", 2},
-      {{}, "missing FILE and DIRECTION", 2},
-      {{good, "o2a", "--hex"}, "unknown option '--hex'", 2},
-      {{good, "sections", "400"}, good + ": sections takes no values, but got '400'", 2},
+      {{Write("past4gib.dll", past4GiB), "o2a", "400"},
+       folder.PathOf("past4gib.dll") + ": section table past 4 GiB (e_lfanew + 24 + SizeOfOptionalHeader "
+                                       "reaches 2^32)",
+       2},
+      {{folder.PathOf(""), "o2a", "400"}, folder.PathOf("") + ": cannot read: Is a directory", 2},
+      {{good, "o2x", "400"},
+       good + ": unknown direction 'o2x' (o2a, a2o, o2r, r2o or sections)" + tryHelp,
+       2},
+      {{good}, good + ": missing DIRECTION (o2a, a2o, o2r, r2o or sections)" + tryHelp, 2},
+      {{}, "missing FILE and DIRECTION" + tryHelp, 2},
+      {{good, "o2a", "--hex"}, "unknown option '--hex'" + tryHelp, 2},
+      {{good, "o2a", "400", "-400"}, "unknown option '-400'" + hint + tryHelp, 2},
+      {{good, "sections", "400"}, good + ": sections takes no values, but got '400'" + tryHelp, 2},
       {{good, "o2a", "400", "zz", "21ff"}, "", 1},
       {{good, "o2a", "3ff"}, "", 1},
       {{good, "a2o", "1000"}, "", 1},
@@ -311,6 +331,81 @@ TEST_F(Program, ReportsEveryErrorOnStandardErrorWithItsExitStatus) {
       EXPECT_EQ(run.out, "") << what;
     }
   }
+}
+
+std::string ManyValues(int count) {
+  std::string values;
+  for (int i = 0; i < count; ++i) {
+    values += "400\n";
+  }
+  return values;
+}
+
+// A script must never take a conversion it did not get for one it did.
+TEST_F(Program, OutputThatCannotBeWrittenFailsAndAReaderThatLeftEndsItQuietly) {
+  const std::string good = Write("good.dll", BuildPe(SampleLayout()));
+  RunStreams gone = {};
+  gone.closedOutputPipe = true;
+  const struct {
+    std::vector<std::string> args;
+    std::string input;
+    int status;
+  } quiet[] = {
+      {{good, "o2a", "400", "1800"}, "", 0},
+      {{good, "o2a", "zz"}, "", 1},  // the status of what it answered
+      {{good, "o2r"}, ManyValues(50000), 0},
+      {{good, "sections"}, "", 0},
+  };
+  for (const auto& c : quiet) {
+    const ProgramRun run = RunProgramWith(kProgram, c.args, gone, c.input);
+    ASSERT_TRUE(run.started);
+    EXPECT_EQ(run.exitStatus, c.status) << c.args[1];
+    EXPECT_EQ(run.err, "") << c.args[1];
+  }
+#ifndef _WIN32
+  RunStreams full = {};
+  full.outputPath = "/dev/full";
+  const std::vector<std::string> failing[] = {
+      {good, "o2a", "400"}, {good, "o2a"},  // values from standard input
+      {good, "sections"},   {"--help"},    {"--version"},
+  };
+  for (const auto& args : failing) {
+    const ProgramRun run = RunProgramWith(kProgram, args, full, "400 1800\n");
+    ASSERT_TRUE(run.started);
+    EXPECT_EQ(run.exitStatus, 2) << args.back();
+    EXPECT_EQ(run.err, "peoffset-cli: standard output: No space left on device\n") << args.back();
+  }
+#endif
+}
+
+TEST_F(Program, AnUnreadableStandardInputIsAFailure) {
+  const std::string good = Write("good.dll", BuildPe(SampleLayout()));
+  RunStreams directory = {};
+  directory.inputPath = folder.PathOf("");
+  const ProgramRun run = RunProgramWith(kProgram, {good, "o2a", "400", "-"}, directory);
+  ASSERT_TRUE(run.started);
+  EXPECT_EQ(run.exitStatus, 2);
+  EXPECT_EQ(run.out, "400 00401000 .a\n") << "what came before is answered";
+  EXPECT_EQ(run.err, "peoffset-cli: standard input: " + std::string(kDirectoryReadError) + "\n");
+}
+
+// Whatever bytes a value or a name holds, a JSON line parses and a plain line keeps its fields.
+TEST_F(Program, OddBytesInAValueOrANameComeOutEscaped) {
+  PeLayout layout = SampleLayout();
+  std::vector<uint8_t> bytes = BuildPe(layout);
+  bytes[SectionTableOffset(layout) + 1] = 0x7F;  // entry 0 is named ".\x7F"
+  const std::string path = Write("odd.dll", bytes);
+  const ProgramRun plain = RunProgram(kProgram, {path, "o2a", "400"});
+  EXPECT_EQ(plain.out, "400 00401000 .\\x7F\n");
+  const ProgramRun json = RunProgram(kProgram, {"--json", path, "o2a"}, "\xE0\x80\x80 \xED\xA0\x80\n");
+  const std::vector<std::string> lines = SplitLines(json.out);
+  ASSERT_EQ(lines.size(), 2u);
+  for (const std::string& line : lines) {
+    std::map<std::string, JsonMember> object;
+    ASSERT_TRUE(ParseJsonLine(line, &object)) << line;
+    EXPECT_EQ(object["value"].text, "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD") << line;
+  }
+  EXPECT_EQ(json.exitStatus, 1);
 }
 
 TEST_F(Program, PrintsItsHelpAndVersion) {
