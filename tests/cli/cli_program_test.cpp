@@ -14,7 +14,9 @@
 #include "process_runner.h"
 #include "temp_folder.h"
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include "test_files.h"
+#else
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -247,6 +249,48 @@ TEST_F(Program, OpensANameOutsideTheAnsiCodePage) {
       Write("\xD1\x84\xD0\xB0\xD0\xB9\xD0\xBB-\xED\x95\x9C.dll", BuildPe(SampleLayout()));
   const ProgramRun run = RunProgram(kProgram, {path, "r2o", "4100"});
   EXPECT_EQ(run.out, "4100 00002100 .c\n");
+  EXPECT_EQ(run.exitStatus, 0);
+}
+
+// Past MAX_PATH a name reaches the system in the long form ("\\?\"), as the window's does. Wine opens a
+// long plain path too, but only the long form keeps a trailing dot, which the plain form strips: so the
+// name ends in one.
+TEST_F(Program, OpensAPathLongerThanMaxPath) {
+  const std::string outer(120, 'd');
+  const std::string inner(120, 'e');
+  const std::vector<uint8_t> bytes = BuildPe(SampleLayout());
+#ifdef _WIN32
+  WideTempFolder wide;
+  const std::string relative = outer + "\\" + inner + "\\sample.dll.";
+  const std::wstring widePath = wide.Write(std::wstring(relative.begin(), relative.end()), bytes);
+  const std::string path(widePath.begin(), widePath.end());  // ASCII alone
+#else
+  std::filesystem::create_directories(folder.PathOf(outer + "/" + inner));
+  const std::string path = Write(outer + "/" + inner + "/sample.dll.", bytes);
+#endif
+  ASSERT_GT(path.size(), 259u);
+  const ProgramRun run = RunProgram(kProgram, {path, "r2o", "4100"});
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.out, "4100 00002100 .c\n");
+  EXPECT_EQ(run.exitStatus, 0);
+}
+
+// FILE is read as bytes: a text-mode read would end at the first 0x1A and turn CR LF into LF, and a DOS
+// stub holds both ("...DOS mode.\r\r\n$"), as can any field.
+TEST_F(Program, ReadsHeadersThatHoldCrLfAndControlZAsTheyAre) {
+  PeLayout layout = SampleLayout();
+  layout.sections[0].virtualSize = 0x1A0D0A0D;
+  std::vector<uint8_t> bytes = BuildPe(layout);
+  const std::string stub =
+      "\x0E\x1F\xBA\x0E\x00\xB4\x09\xCD\x21\xB8\x01\x4C\xCD\x21"
+      "This program cannot be run in DOS mode.\r\r\n$\x1A";
+  std::copy(stub.begin(), stub.end(), bytes.begin() + 0x40);
+  PutLe32(&bytes, 0x80 + 8, 0x0A1A0D0A);  // TimeDateStamp
+  const std::string path = Write("stub.dll", bytes);
+  const ProgramRun run = RunProgram(kProgram, {path, "o2a", "400", "1800", "21ff"});
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(SplitLines(run.out),
+            (std::vector<std::string>{"400 00401000 .a", "1800 00403000 .b", "21ff 004041FF .c"}));
   EXPECT_EQ(run.exitStatus, 0);
 }
 
