@@ -1,8 +1,11 @@
-"""Times peoffset-cli, pefile (fast_load=True) and pev's ofs2rva converting 1, 1,000 and 100,000 raw
-offsets to addresses on a small DLL, a 20 MiB DLL and a 2 GiB file with a valid header, and prints the
-figures and their ratios. Each tool runs as a user would run it: peoffset-cli and a pefile script once
-for the whole list (offsets on standard input), ofs2rva once per value. Wall-clock times include process
-start; the best of several runs is kept for the short ones."""
+"""Times peoffset-cli, pefile (fast_load=True), LIEF (through lief_o2a, a small C++ program) and pev's
+ofs2rva converting 1, 1,000 and 100,000 raw offsets to addresses on a small DLL, a 20 MiB DLL and a 2 GiB
+file with a valid header, and prints the figures, their ratios and whether the aims hold. Each tool runs
+as a user would run it: peoffset-cli, the pefile script and lief_o2a once for the whole list (offsets
+on standard input), ofs2rva once per value; and each one's output goes through a pipe into a reader
+that takes every line, as a user's script does. Wall-clock times include process start; the best of
+several runs is kept for the short ones. Then --lines on the same offsets as YARA prints them, and ten
+million values for time and peak memory."""
 
 import os
 import random
@@ -17,6 +20,9 @@ WINE_DLLS = "/usr/lib/i386-linux-gnu/wine/i386-windows"
 COUNTS = (1, 1000, 100000)
 REPEATS = 5  # runs of each measurement under a second; the best is kept
 SEED = 20261222
+# A line of YARA's match list (yara -s) without its offset.
+YARA_REST = ":$title: N\\x00o\\x00t\\x00e\\x00p\\x00a\\x00d\\x00"
+MANY = (1000000, 10000000)  # the values of the memory runs
 
 PEFILE_SCRIPT = r"""
 import sys, pefile
@@ -52,13 +58,23 @@ def offsets_for(path, count):
     return picks
 
 
-def timed(command, stdin_text, repeats):
+def read_through_pipe(command, stdin_text):
+    """Runs command with stdin_text as its input and reads its output from a pipe, line by line, as a
+    script reads a tool's answers; gives the number of lines read."""
+    process = subprocess.Popen(command, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                               stderr=subprocess.DEVNULL, text=True)
+    out, _ = process.communicate(stdin_text)
+    return sum(1 for _ in out.splitlines())
+
+
+def timed(command, stdin_text, expected_lines, repeats=REPEATS):
     best = None
     for _ in range(repeats):
         started = time.perf_counter()
-        subprocess.run(command, input=stdin_text, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                       check=False, text=True)
+        lines = read_through_pipe(command, stdin_text)
         elapsed = time.perf_counter() - started
+        if lines != expected_lines:
+            sys.exit("%s gave %d lines for %d values" % (command[0], lines, expected_lines))
         best = elapsed if best is None else min(best, elapsed)
         if elapsed > 1.0:
             break
@@ -68,19 +84,30 @@ def timed(command, stdin_text, repeats):
 def time_ofs2rva(path, offsets):
     # xargs starts one ofs2rva per value without a shell in between.
     started = time.perf_counter()
-    subprocess.run(["xargs", "-n", "1", "-I", "{}", "ofs2rva", "{}", path], input="\n".join(offsets) + "\n",
-                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=False, text=True)
+    read_through_pipe(["xargs", "-n", "1", "-I", "{}", "ofs2rva", "{}", path], "\n".join(offsets) + "\n")
     return time.perf_counter() - started
 
 
-def agree(cli, path, offsets):
-    """How many of the offsets peoffset-cli and pefile map to the same address."""
-    ours = subprocess.run([cli, path, "o2a"], input="\n".join(offsets), capture_output=True, text=True).stdout
-    theirs = subprocess.run([sys.executable, "-c", PEFILE_SCRIPT, path], input="\n".join(offsets),
-                            capture_output=True, text=True).stdout
-    a = [line.split()[:2] for line in ours.splitlines()]
-    b = [line.split()[:2] for line in theirs.splitlines()]
-    return sum(1 for x, y in zip(a, b) if x == y)
+def answers(command, offsets):
+    out = subprocess.run(command, input="\n".join(offsets) + "\n", capture_output=True, text=True).stdout
+    return [line.split()[:2] for line in out.splitlines()]
+
+
+def agree(cli, lief, path, offsets):
+    """How many of the offsets pefile and LIEF map to the same address as peoffset-cli."""
+    ours = answers([cli, path, "o2a"], offsets)
+    theirs = answers([sys.executable, "-c", PEFILE_SCRIPT, path], offsets)
+    liefs = answers([lief, path], offsets)
+    return (sum(1 for x, y in zip(ours, theirs) if x == y), sum(1 for x, y in zip(ours, liefs) if x == y))
+
+
+def peak_run(command_line):
+    """Runs a shell pipeline whose one timed program is marked {time}; gives its seconds and peak
+    resident size in MiB, as GNU time measures them (its line is the last on standard error)."""
+    marked = command_line.replace("{time}", "/usr/bin/time -f '%e %M'")
+    result = subprocess.run(["bash", "-c", marked], capture_output=True, text=True)
+    seconds, kib = result.stderr.split()[-2:]
+    return float(seconds), int(kib) / 1024
 
 
 def fmt(seconds):
@@ -89,35 +116,55 @@ def fmt(seconds):
     return "%.0f ms" % (seconds * 1000) if seconds < 10 else "%.1f s" % seconds
 
 
+def ratio(a, b):
+    return "-" if a is None or b is None else "%.1f" % (a / b)
+
+
 def main():
-    cli, work = sys.argv[1], sys.argv[2]
-    quick = "--quick" in sys.argv[3:]
+    cli, lief, work = sys.argv[1], sys.argv[2], sys.argv[3]
+    quick = "--quick" in sys.argv[4:]
     files = make_files(work)
     print("machine: %d cores, %s" % (os.cpu_count(), cpu_model()))
     print("peoffset-cli: %s" % cli)
     print()
-    header = "| file | values | peoffset-cli | pefile | ofs2rva | pefile / cli | ofs2rva / cli |"
-    print(header)
-    print("|---|---|---|---|---|---|---|")
-    cli_times = {}
+    print("| file | values | peoffset-cli | --lines (YARA) | pefile | LIEF | ofs2rva | pefile / cli "
+          "| LIEF / cli | ofs2rva / cli |")
+    print("|---|---|---|---|---|---|---|---|---|---|")
+    times = {}
     for label, path in files:
         for count in COUNTS:
             offsets = offsets_for(path, count)
             text = "\n".join(offsets) + "\n"
-            ours = timed([cli, path, "o2a"], text, REPEATS)
-            theirs = timed([sys.executable, "-c", PEFILE_SCRIPT, path], text, REPEATS)
+            yara = "".join(o + YARA_REST + "\n" for o in offsets)
+            ours = timed([cli, path, "o2a"], text, count)
+            lines = timed([cli, "--lines", path, "o2a"], yara, count)
+            theirs = timed([sys.executable, "-c", PEFILE_SCRIPT, path], text, count)
+            liefs = timed([lief, path], text, count)
             pev = None if quick and count > 1000 else time_ofs2rva(path, offsets)
-            cli_times[(label, count)] = ours
-            print("| %s | %d | %s | %s | %s | %.1f | %s |" % (
-                label, count, fmt(ours), fmt(theirs), fmt(pev), theirs / ours,
-                "-" if pev is None else "%.1f" % (pev / ours)), flush=True)
+            times[(label, count)] = (ours, lines, theirs, liefs)
+            print("| %s | %d | %s | %s | %s | %s | %s | %s | %s | %s |" % (
+                label, count, fmt(ours), fmt(lines), fmt(theirs), fmt(liefs), fmt(pev), ratio(theirs, ours),
+                ratio(liefs, ours), ratio(pev, ours)), flush=True)
     print()
+    top = COUNTS[-1]
+    for label, _ in files:
+        ours, lines, theirs, liefs = times[(label, top)]
+        print("%s at %d values: pefile / cli %.1f (aim: at least 10), LIEF / cli %.1f (aim: above 1), "
+              "--lines / plain %.2f (aim: at most 1.5)" % (label, top, theirs / ours, liefs / ours, lines / ours))
     for count in COUNTS:
-        ratio = cli_times[("2 GiB file", count)] / cli_times[("small DLL", count)]
-        print("peoffset-cli, 2 GiB file / small DLL at %d values: %.2f" % (count, ratio))
+        size_ratio = times[("2 GiB file", count)][0] / times[("small DLL", count)][0]
+        print("peoffset-cli, 2 GiB file / small DLL at %d values: %.2f (aim: at most 1.5)" % (count, size_ratio))
+    small = files[0][1]
+    for count in MANY:
+        plain = peak_run("yes 0x1a2b | head -n %d | {time} %s %s o2a | cat >/dev/null" % (count, cli, small))
+        yara = peak_run("yes '0x1a2b%s' | head -n %d | {time} %s --lines %s o2a | cat >/dev/null" %
+                        (YARA_REST, count, cli, small))
+        print("%d values piped through: %.2f s, peak %.1f MiB; with --lines on YARA's lines: %.2f s, "
+              "peak %.1f MiB" % (count, plain[0], plain[1], yara[0], yara[1]), flush=True)
     for label, path in files:
         offsets = offsets_for(path, 1000)
-        print("agreement with pefile on %s: %d of %d offsets" % (label, agree(cli, path, offsets), len(offsets)))
+        with_pefile, with_lief = agree(cli, lief, path, offsets)
+        print("agreement on %s: pefile %d, LIEF %d of %d offsets" % (label, with_pefile, with_lief, len(offsets)))
 
 
 def cpu_model():

@@ -190,6 +190,91 @@ TEST_F(Program, ReadsStandardInputWhereADashStandsAndAtTheEndOfInputToo) {
   EXPECT_EQ(none.exitStatus, 0) << "no value, none failed";
 }
 
+// What YARA, grep -b and strings -t x print goes straight in; every other line comes out as it was.
+TEST_F(Program, ReadsLinesAsOtherToolsPrintThem) {
+  const std::string path = Write("sample.dll", BuildPe(SampleLayout()));
+  const std::string input =
+      "rule_a sample.dll\n"
+      "0x400:$title: N\\x00o\r\n"
+      "6144:grep's line: with a colon\n"
+      "   21ff text\n"
+      "\n"
+      "3ff\n";
+  const ProgramRun plain = RunProgram(kProgram, {"--lines", path, "o2a"}, input);
+  EXPECT_EQ(SplitLines(plain.out), (std::vector<std::string>{
+                                       "rule_a sample.dll",
+                                       "0x400 00401000 .a\t$title: N\\x00o",
+                                       "6144: no section holds this raw offset\tgrep's line: with a colon",
+                                       "21ff 004041FF .c\ttext",
+                                       "",
+                                       "3ff: no section holds this raw offset\t",
+                                   }));
+  EXPECT_EQ(plain.exitStatus, 1) << "two numbers did not convert";
+  EXPECT_EQ(plain.err, "");
+
+  const ProgramRun decimal = RunProgram(kProgram, {"--lines", "--decimal", path, "o2a"}, "6144:x\n0x400:y\n");
+  EXPECT_EQ(SplitLines(decimal.out), (std::vector<std::string>{"6144 00403000 .b\tx", "0x400:y"}));
+  EXPECT_EQ(decimal.exitStatus, 0) << "a line without a number is no failure";
+
+  const ProgramRun json = RunProgram(kProgram, {"--lines", "--json", path, "o2r"}, "x y\n0x1800:$s: \"q\"\n");
+  EXPECT_EQ(SplitLines(json.out),
+            (std::vector<std::string>{
+                R"({"line":"x y"})",
+                R"({"value":"0x1800","result":"00003000","section":1,"name":".b","rest":"$s: \"q\""})",
+            }));
+  EXPECT_EQ(json.exitStatus, 0);
+}
+
+TEST_F(Program, AnswersEachLineBeforeTheNextArrives) {
+  const std::string path = Write("sample.dll", BuildPe(SampleLayout()));
+  Conversation* talk = StartConversation(kProgram, {"--lines", path, "o2a"});
+  ASSERT_NE(talk, nullptr);
+  const struct {
+    std::string send;
+    std::string answer;
+  } steps[] = {
+      {"400:first\n", "400 00401000 .a\tfirst"},
+      {"not a value\n", "not a value"},
+      {"18", ""},  // the field may go on
+      {"00 second\n", "1800 00403000 .b\tsecond"},
+  };
+  for (const auto& step : steps) {
+    ASSERT_TRUE(SendText(talk, step.send));
+    if (step.answer.empty()) {
+      continue;
+    }
+    std::string line;
+    ASSERT_TRUE(ReceiveLine(talk, &line)) << "no answer to " << step.send << " before the next line";
+    EXPECT_EQ(line, step.answer);
+  }
+  EXPECT_EQ(EndConversation(talk), 0);
+}
+
+// A debugger's load address stands in for ImageBase; it has the digits of the image's addresses.
+TEST_F(Program, TakesTheLoadAddressInPlaceOfImageBase) {
+  PeLayout layout = Pe32PlusLayout();
+  const std::string plus = Write("plus.dll", BuildPe(layout));
+  const ProgramRun toOffset =
+      RunProgram(kProgram, {"--base", "7FF612340000", plus, "a2o", "7FF612341234", "140001234"});
+  EXPECT_EQ(SplitLines(toOffset.out), (std::vector<std::string>{
+                                          "7FF612341234 00000634 .a",
+                                          "140001234: below --base 00007FF612340000",
+                                      }));
+  EXPECT_EQ(toOffset.exitStatus, 1);
+  const ProgramRun toAddress = RunProgram(kProgram, {plus, "o2a", "--base=0x7FF612340000", "--decimal", "3088"});
+  EXPECT_EQ(toAddress.out, "3088 00007FF612342010 .b\n");
+
+  const std::string pe32 = Write("sample.dll", BuildPe(SampleLayout()));
+  const ProgramRun tooLong = RunProgram(kProgram, {"--base", "7FF612340000", pe32, "o2a", "400"});
+  EXPECT_EQ(tooLong.err, "peoffset-cli: " + pe32 +
+                             ": --base '7FF612340000': more than 8 hexadecimal digits (the addresses of a PE32 "
+                             "image)\n");
+  EXPECT_EQ(tooLong.out, "");
+  EXPECT_EQ(tooLong.exitStatus, 2);
+  const ProgramRun pe32Base = RunProgram(kProgram, {"--base", "10000000", pe32, "o2a", "400"});
+  EXPECT_EQ(pe32Base.out, "400 10001000 .a\n");
+}
+
 TEST_F(Program, ListsTheSectionsOfAPe32AndAPe32PlusImage) {
   const ProgramRun run = RunProgram(kProgram, {Write("sample.dll", BuildPe(SampleLayout())), "sections"});
   EXPECT_EQ(SplitLines(run.out), SampleSectionListing(3));
