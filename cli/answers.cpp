@@ -29,7 +29,7 @@ const char* ErrorCode(ValueStatus status) {
   return "";
 }
 
-void ReasonText(const HeaderImage& header, Direction direction, const ValueOutcome& outcome,
+void ReasonText(const PeHeaders& header, Direction direction, const ValueOutcome& outcome,
                 const ValueOptions& options, char reason[kMessageCapacity]) {
   const uint32_t maxDigits = MaxValueDigits(header, direction);
   const char* radix = options.decimal ? "decimal" : "hexadecimal";
@@ -71,7 +71,7 @@ void ReasonText(const HeaderImage& header, Direction direction, const ValueOutco
 
 }  // namespace
 
-OutputLine FormatValueLine(const HeaderImage& header, Direction direction, const ValueText& value,
+OutputLine FormatValueLine(const PeHeaders& header, Direction direction, const ValueText& value,
                            const ValueOutcome& outcome, bool json, const ValueOptions& options) {
   // Not zero-filled: a line is 1 KiB, and a value's own work is a fraction of that.
   OutputLine line;
@@ -82,7 +82,7 @@ OutputLine FormatValueLine(const HeaderImage& header, Direction direction, const
   char name[kNameTextCapacity];
   name[0] = '\0';
   if (outcome.status == ValueStatus::Converted) {
-    SectionNameText(header, outcome.section, name);
+    SectionNameText(header.sections[outcome.section].name, name);
   }
   if (json) {
     AppendText(&line, "{\"value\":");

@@ -6,5 +6,5 @@
 
 // "VALUE RESULT NAME" or "VALUE: reason"; with json, one JSON object with value, result, section and
 // name, or value, error and code.
-OutputLine FormatValueLine(const HeaderImage& header, Direction direction, const ValueText& value,
+OutputLine FormatValueLine(const PeHeaders& header, Direction direction, const ValueText& value,
                            const ValueOutcome& outcome, bool json, const ValueOptions& options = {});

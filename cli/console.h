@@ -11,8 +11,16 @@ constexpr char kProgramName[] = "peoffset-cli";
 // The companion itself (main.cpp): argv in UTF-8; returns the exit status.
 int RunCompanion(int argc, const char* const* argv);
 
-// Opens the file named in UTF-8 for reading bytes; nullptr with errno set when it cannot.
+// Opens the file named in UTF-8 for reading bytes; nullptr with errno set when it cannot, EISDIR for a
+// directory.
 FILE* OpenForReading(const char* name);
+
+// The length of an open file when it is a file of known length (not a pipe or a device); such a file can
+// be positioned with SeekFile.
+bool KnownFileLength(FILE* file, uint64_t* length);
+
+// Positions file at offset, counted in 64 bits from its start; false with errno set.
+bool SeekFile(FILE* file, uint64_t offset);
 
 // Reads what standard input has, up to capacity bytes: the count, 0 at its end, -1 with errno set on an
 // error.

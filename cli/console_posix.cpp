@@ -1,10 +1,34 @@
 // The companion's console on Linux and other POSIX systems: names and bytes pass as they are.
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include "console.h"
 
 FILE* OpenForReading(const char* name) {
-  return std::fopen(name, "rb");
+  FILE* file = std::fopen(name, "rb");
+  struct stat status = {};
+  if (file != nullptr && fstat(fileno(file), &status) == 0 && S_ISDIR(status.st_mode)) {
+    std::fclose(file);
+    errno = EISDIR;
+    return nullptr;
+  }
+  return file;
+}
+
+bool KnownFileLength(FILE* file, uint64_t* length) {
+  struct stat status = {};
+  if (fstat(fileno(file), &status) != 0 || !S_ISREG(status.st_mode)) {
+    return false;
+  }
+  *length = static_cast<uint64_t>(status.st_size);
+  return true;
+}
+
+bool SeekFile(FILE* file, uint64_t offset) {
+  static_assert(sizeof(off_t) == 8, "offsets past 2 GiB need a 64-bit off_t");
+  return fseeko(file, static_cast<off_t>(offset), SEEK_SET) == 0;
 }
 
 long ReadStandardInput(char* buffer, unsigned capacity) {

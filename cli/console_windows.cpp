@@ -1,5 +1,6 @@
-// The companion's console on Windows: the command line arrives as UTF-16 (wmain) and names are opened
-// through the wide entry points, so that any file name opens whatever the ANSI code page.
+// The companion's console on Windows: the command line arrives as UTF-16 (wmain) and files are opened
+// through the wide entry points, in the long form past MAX_PATH, so that any file name opens whatever
+// the ANSI code page, as in the window.
 #include <io.h>
 #include <windows.h>
 
@@ -8,33 +9,36 @@
 
 #include "console.h"
 #include "values.h"
-
-namespace {
-
-char* ToUtf8(const wchar_t* text) {
-  const int size = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
-  char* utf8 = static_cast<char*>(std::malloc(size > 0 ? size : 1));
-  if (utf8 != nullptr) {
-    utf8[0] = '\0';
-    WideCharToMultiByte(CP_UTF8, 0, text, -1, utf8, size, nullptr, nullptr);
-  }
-  return utf8;
-}
-
-}  // namespace
+#include "wide_path.h"
 
 FILE* OpenForReading(const char* name) {
-  const int size = MultiByteToWideChar(CP_UTF8, 0, name, -1, nullptr, 0);
-  wchar_t* wide = static_cast<wchar_t*>(std::malloc(sizeof(wchar_t) * (size > 0 ? size : 1)));
-  if (wide == nullptr) {
-    errno = ENOMEM;
+  wchar_t* path = CreateFilePathOf(name);
+  if (path == nullptr) {
+    errno = ENOMEM;  // the name came from UTF-16 as UTF-8, so it converts back unless memory runs out
     return nullptr;
   }
-  wide[0] = L'\0';
-  MultiByteToWideChar(CP_UTF8, 0, name, -1, wide, size);
-  FILE* file = _wfopen(wide, L"rb");
-  std::free(wide);
+  // Binary: a text-mode read would turn CR LF into LF and end at the first 0x1A, and a DOS stub holds both.
+  FILE* file = _wfopen(path, L"rb");
+  const DWORD attributes = file == nullptr ? GetFileAttributesW(path) : INVALID_FILE_ATTRIBUTES;
+  std::free(path);
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    errno = EISDIR;
+  }
   return file;
+}
+
+bool KnownFileLength(FILE* file, uint64_t* length) {
+  const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
+  LARGE_INTEGER size = {};
+  if (GetFileType(handle) != FILE_TYPE_DISK || !GetFileSizeEx(handle, &size)) {
+    return false;
+  }
+  *length = static_cast<uint64_t>(size.QuadPart);
+  return true;
+}
+
+bool SeekFile(FILE* file, uint64_t offset) {
+  return _fseeki64(file, static_cast<__int64>(offset), SEEK_SET) == 0;
 }
 
 long ReadStandardInput(char* buffer, unsigned capacity) {
@@ -49,7 +53,7 @@ int wmain(int argc, wchar_t** wideArgv) {
   char** argv = static_cast<char**>(std::calloc(static_cast<size_t>(argc) + 1, sizeof(char*)));
   bool converted = argv != nullptr;
   for (int i = 0; converted && i < argc; ++i) {
-    argv[i] = ToUtf8(wideArgv[i]);
+    argv[i] = Utf8FromWide(wideArgv[i]);
     converted = argv[i] != nullptr;
   }
   const int status = converted ? RunCompanion(argc, argv) : kExitUsageOrFileError;

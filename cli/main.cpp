@@ -9,8 +9,9 @@
 #include "answers.h"
 #include "arguments.h"
 #include "console.h"
-#include "header_file.h"
-#include "header_image.h"
+#include "file_source.h"
+#include "header_messages.h"
+#include "pe_headers.h"
 #include "input_lines.h"
 #include "section_listing.h"
 #include "values.h"
@@ -29,7 +30,7 @@ void WriteLine(const OutputLine& line) {
 }
 
 struct Conversions {
-  const HeaderImage& header;
+  const PeHeaders& header;
   Direction direction;
   bool json;
   ValueOptions options;
@@ -128,7 +129,7 @@ bool AnswerStandardInputLines(Conversions* run) {
   return read;
 }
 
-int AnswerAll(const Arguments& arguments, const HeaderImage& header) {
+int AnswerAll(const Arguments& arguments, const PeHeaders& header) {
   if (arguments.action == Action::ListSections) {
     for (uint32_t line = 0; line < SectionListingLineCount(header); ++line) {
       WriteLine(FormatSectionListingLine(header, line));
@@ -178,27 +179,27 @@ int RunArguments(const Arguments& arguments) {
 
   FILE* file = OpenForReading(arguments.file);
   if (file == nullptr) {
-    std::fprintf(stderr, "%s: %s: cannot open: %s\n", kProgramName, arguments.file, std::strerror(errno));
+    // A directory opens on some systems and not on others; either way it is there but cannot be read.
+    const char* what = errno == EISDIR ? "cannot read" : "cannot open";
+    std::fprintf(stderr, "%s: %s: %s: %s\n", kProgramName, arguments.file, what, std::strerror(errno));
     return kExitUsageOrFileError;
   }
-  HeaderBytes headers = {nullptr, 0};
-  const HeaderReadResult read = ReadHeaders(file, &headers);
+  FileSource state = {};
+  PeHeaders headers = {};
+  const HeaderReadResult read = ReadPeHeaders(FileByteSource(file, &state), &headers);
   const int readError = errno;
   // The file is closed before the first value is converted: only its headers are needed.
   std::fclose(file);
 
   int status = kExitUsageOrFileError;
-  const HeaderVerdict verdict = JudgeHeaders(headers.bytes, headers.length);
   if (read == HeaderReadResult::ReadError) {
     std::fprintf(stderr, "%s: %s: cannot read: %s\n", kProgramName, arguments.file, std::strerror(readError));
-  } else if (read == HeaderReadResult::OutOfMemory) {
-    std::fprintf(stderr, "%s: %s: not enough memory for its headers\n", kProgramName, arguments.file);
-  } else if (verdict != HeaderVerdict::Whole) {
-    std::fprintf(stderr, "%s: %s: %s\n", kProgramName, arguments.file, HeaderVerdictText(verdict));
+  } else if (read != HeaderReadResult::Whole) {
+    std::fprintf(stderr, "%s: %s: %s\n", kProgramName, arguments.file, HeaderReadText(read));
   } else {
-    status = AnswerAll(arguments, HeaderImageOver(headers.bytes, headers.length));
+    status = AnswerAll(arguments, headers);
   }
-  std::free(headers.bytes);
+  FreePeHeaders(&headers);
   std::fflush(stdout);
   return status;
 }

@@ -111,9 +111,7 @@ void AppendJsonText(OutputLine* line, const char* text, uint32_t length) {
   }
 }
 
-void SectionNameText(const HeaderImage& header, uint32_t index, char text[kNameTextCapacity]) {
-  uint8_t name[kSectionNameSize] = {};
-  ReadSectionName(header.image.bytes, header.image.size, header.table, index, name);
+void SectionNameText(const uint8_t name[kSectionNameSize], char text[kNameTextCapacity]) {
   uint32_t at = 0;
   for (uint32_t i = 0; i < kSectionNameSize && name[i] != 0; ++i) {
     if (name[i] == '\\') {

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "header_image.h"
+#include "pe_headers.h"
 
 constexpr uint32_t kLineCapacity = 1024;
 
@@ -29,6 +29,6 @@ void AppendJsonText(OutputLine* line, const char* text, uint32_t length);
 // How many bytes the UTF-8 sequence that lead starts has: 2 to 4, or 0 when lead starts none.
 uint32_t Utf8SequenceSize(unsigned char lead);
 
-// The name of entry index as far as its first zero byte; printable ASCII as it is, a backslash doubled,
-// any other byte as \xNN, so that every name shows in one piece on one line.
-void SectionNameText(const HeaderImage& header, uint32_t index, char text[kNameTextCapacity]);
+// A section's name as far as its first zero byte; printable ASCII as it is, a backslash doubled, any
+// other byte as \xNN, so that every name shows in one piece on one line.
+void SectionNameText(const uint8_t name[kSectionNameSize], char text[kNameTextCapacity]);

@@ -7,7 +7,7 @@
 namespace {
 
 constexpr uint32_t kHeadingLines = 3;  // ImageBase, the table's position, the column heading
-constexpr int kRangeWidth = 17;  // "00000400-000017FF"
+constexpr int kRangeWidth = 17;        // "00000400-000017FF"
 
 // A range as the mapping reads it, its last byte included; width pads it to a column.
 void AppendRange(OutputLine* line, uint32_t start, uint32_t size, int width) {
@@ -24,11 +24,11 @@ void AppendRange(OutputLine* line, uint32_t start, uint32_t size, int width) {
 
 }  // namespace
 
-uint32_t SectionListingLineCount(const HeaderImage& header) {
+uint32_t SectionListingLineCount(const PeHeaders& header) {
   return kHeadingLines + header.table.count;
 }
 
-OutputLine FormatSectionListingLine(const HeaderImage& header, uint32_t line) {
+OutputLine FormatSectionListingLine(const PeHeaders& header, uint32_t line) {
   OutputLine out = {};
   if (line == 0) {
     AppendText(&out, "ImageBase ");
@@ -50,10 +50,9 @@ OutputLine FormatSectionListingLine(const HeaderImage& header, uint32_t line) {
     return out;
   }
   const uint32_t index = line - kHeadingLines;
-  SectionEntry entry = {0, 0, 0};
-  ReadSectionEntry(header.image.bytes, header.image.size, header.table, index, &entry);
+  const SectionHeader& entry = header.sections[index];
   char name[kNameTextCapacity] = {};
-  SectionNameText(header, index, name);
+  SectionNameText(entry.name, name);
   AppendFormat(&out, "%-5u  %-8s  %08" PRIX32 "        %08" PRIX32 "       %08" PRIX32 "          ",
                static_cast<unsigned>(index), name, entry.virtualAddress, entry.sizeOfRawData,
                entry.pointerToRawData);

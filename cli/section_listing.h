@@ -6,5 +6,5 @@
 #include "output_line.h"
 
 // ImageBase, where the table lies, a column heading, then one line per entry.
-uint32_t SectionListingLineCount(const HeaderImage& header);
-OutputLine FormatSectionListingLine(const HeaderImage& header, uint32_t line);
+uint32_t SectionListingLineCount(const PeHeaders& header);
+OutputLine FormatSectionListingLine(const PeHeaders& header, uint32_t line);

@@ -77,8 +77,8 @@ ValueOutcome Failure(ValueStatus status) {
   return {status, 0, 0, 0};
 }
 
-ValueOutcome Mapped(const HeaderImage& header, uint32_t value, MapFrom from) {
-  const SectionMatch match = FindSection(header.image, value, from);
+ValueOutcome Mapped(const PeHeaders& header, uint32_t value, MapFrom from) {
+  const SectionMatch match = FindSectionIn(header.sections, header.table.count, value, from);
   if (!match.found) {
     return Failure(ValueStatus::NoSection);
   }
@@ -87,11 +87,11 @@ ValueOutcome Mapped(const HeaderImage& header, uint32_t value, MapFrom from) {
 
 }  // namespace
 
-uint32_t AddressDigits(const HeaderImage& header) {
+uint32_t AddressDigits(const PeHeaders& header) {
   return header.pe32Plus ? kPe32PlusAddressDigits : kOffsetDigits;
 }
 
-uint32_t MaxValueDigits(const HeaderImage& header, Direction direction) {
+uint32_t MaxValueDigits(const PeHeaders& header, Direction direction) {
   return direction == Direction::AddressToOffset ? AddressDigits(header) : kOffsetDigits;
 }
 
@@ -133,7 +133,7 @@ bool ScanEnd(ValueScanner* scanner) {
   return ended;
 }
 
-ValueOutcome ConvertValue(const HeaderImage& header, Direction direction, const ValueText& value,
+ValueOutcome ConvertValue(const PeHeaders& header, Direction direction, const ValueText& value,
                           const ValueOptions& options) {
   uint64_t v = 0;
   const uint32_t digits = MaxValueDigits(header, direction);

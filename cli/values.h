@@ -4,16 +4,16 @@
 
 #include <cstdint>
 
-#include "header_image.h"
+#include "pe_headers.h"
 
 enum class Direction { OffsetToAddress, AddressToOffset, OffsetToRva, RvaToOffset };
 
 // Offsets and RVAs have 8 hexadecimal digits, and so do PE32 addresses; PE32+ addresses have 16.
 constexpr uint32_t kOffsetDigits = 8;
 constexpr uint32_t kPe32PlusAddressDigits = 16;
-uint32_t AddressDigits(const HeaderImage& header);
+uint32_t AddressDigits(const PeHeaders& header);
 // How many digits a value of direction may have.
-uint32_t MaxValueDigits(const HeaderImage& header, Direction direction);
+uint32_t MaxValueDigits(const PeHeaders& header, Direction direction);
 
 // At most this many bytes of one value's text are kept; a longer text is shown cut, with "...".
 constexpr uint32_t kValueTextCapacity = 64;
@@ -63,7 +63,7 @@ struct ValueOutcome {
 // Converts the value's text: hexadecimal, either case, "0x" or "0X" allowed in front, at most 8 digits
 // (16 for an address of a PE32+ image); with options.decimal, decimal digits alone, at most 10 digits
 // and 2^32 - 1 (20 and 2^64 - 1). A mapped result of 0 is no match, as in the window.
-ValueOutcome ConvertValue(const HeaderImage& header, Direction direction, const ValueText& value,
+ValueOutcome ConvertValue(const PeHeaders& header, Direction direction, const ValueText& value,
                           const ValueOptions& options = {});
 
 // Reads --base's text as an address value is read (hexadecimal, with or without 0x), at most 8 digits

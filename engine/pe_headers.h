@@ -8,16 +8,22 @@
 
 #include "pe_image.h"
 
+// The size of a source whose length is not known before it ends: a pipe, a device.
+constexpr uint64_t kUnknownSourceSize = UINT64_MAX;
+
 // Where the bytes come from: a file, or a buffer in memory.
 struct ByteSource {
   void* context;
-  uint64_t size;  // the source's length in bytes
+  uint64_t size;  // the source's length in bytes, or kUnknownSourceSize
   // Copies at most length bytes from offset into buffer and sets *got to the number copied, fewer only
-  // at the end of the source; false on a read error.
+  // at the end of the source; false on a read error (a file's source leaves errno set). ReadPeHeaders
+  // asks for no byte at or past size, and for each byte once, in increasing order of offset, so a
+  // source that can only skip forward (a pipe) serves.
   bool (*readAt)(void* context, uint64_t offset, uint8_t* buffer, uint32_t length, uint32_t* got);
 };
 
-// A source over bytes in memory; the bytes stay the caller's.
+// A source over bytes in memory; the bytes stay the caller's. Its readAt copies what it is asked for,
+// which must lie inside the bytes.
 ByteSource MemoryByteSource(const uint8_t* bytes, uint64_t length);
 
 // The fields of one IMAGE_SECTION_HEADER (40 bytes) that the companion reads.
@@ -33,7 +39,8 @@ struct SectionHeader {
 struct PeHeaders {
   uint64_t fileSize;
   bool pe32Plus;
-  uint64_t imageBase;             // 64 bits at e_lfanew + 0x30 for PE32+, else the 32 bits at e_lfanew + 0x34
+  uint64_t imageBase;  // 64 bits at e_lfanew + 0x30 for PE32+, else the 32 bits at e_lfanew + 0x34
+  // The two below are 0 where they lie past the end of the headers (see ReadPeHeaders).
   uint32_t sizeOfImage;           // e_lfanew + 24 + 56, in both forms
   uint32_t sizeOfHeaders;         // e_lfanew + 24 + 60, in both forms
   uint32_t pointerToSymbolTable;  // e_lfanew + 12: the COFF string table follows the symbols
@@ -46,17 +53,23 @@ enum class HeaderReadResult {
   Whole,          // headers and every entry read
   NoMzSignature,  // no "MZ" at the start
   NoPeSignature,  // no "PE\0\0" at e_lfanew
-  CutShort,       // the file ends before the end of its section table
-  TablePast4GiB,  // e_lfanew + 24 + SizeOfOptionalHeader lies at or beyond 4 GiB
+  CutShort,       // the file ends before the end of its section table (or of ImageBase)
+  TablePast4GiB,  // e_lfanew + 24 + SizeOfOptionalHeader lies at or beyond 4 GiB (or e_lfanew + 24 does,
+                  // when the file ends before SizeOfOptionalHeader): no loader reads headers there
   ReadError,      // the source failed
   OutOfMemory,    // no room for the entries
 };
 
-// Reads the headers of source: the bytes it needs and no others, so time and memory are bounded by the
-// size of the headers and the table, whatever e_lfanew. On any result but Whole, headers holds no entries.
+// Reads the headers of source: the DOS header, then at e_lfanew the signature, the file header and the
+// optional header's fields, then the section table; the bytes it needs and no others, so time and memory
+// are bounded by the size of the headers and the table, whatever e_lfanew. The headers reach to the end
+// of the table and at least to the end of ImageBase; a file shorter than that is CutShort (a file of
+// known size before any entry is read). Optional-header fields that lie past that end read as 0. On any
+// result but Whole, headers holds no entries.
 HeaderReadResult ReadPeHeaders(const ByteSource& source, PeHeaders* headers);
 void FreePeHeaders(PeHeaders* headers);
 
 // The mapping over parsed entries: the first entry in table order whose range [start, start +
-// SizeOfRawData) holds value, modulo 2^32; a result of 0 counts as no match. The same rule as FindSection.
+// SizeOfRawData) holds value, modulo 2^32; a result of 0 counts as no match. The same rule as FindSection
+// (EntryHolds).
 SectionMatch FindSectionIn(const SectionHeader* sections, uint32_t count, uint32_t value, MapFrom from);

@@ -5,14 +5,10 @@
 #include <windows.h>
 
 #include "platform.h"
+#include "wide_path.h"
 
 // The MessageBoxA style of each look.
 UINT MessageBoxStyleOf(MessageLook look);
-
-// A path crosses the engine's platform interface in UTF-8, which carries every well-formed UTF-16 name
-// exactly (an unpaired surrogate becomes U+FFFD). Gives a zero-terminated block from calloc that the
-// caller frees, or nullptr when no memory can be had.
-char* Utf8FromWide(const wchar_t* text);
 
 class WindowsPlatform : public Platform {
  public:

@@ -10,22 +10,14 @@
 #include "arguments.h"
 #include "json_line.h"
 #include "mapping_cases.h"
+#include "parsed_headers.h"
 #include "pe_builder.h"
 #include "section_listing.h"
 #include "values.h"
 
 namespace {
 
-struct Fixture {
-  std::vector<uint8_t> bytes;
-  HeaderImage header;
-};
-
-Fixture Headers(const PeLayout& layout) {
-  Fixture f = {BuildPe(layout), {}};
-  f.header = HeaderImageOver(f.bytes.data(), static_cast<uint32_t>(f.bytes.size()));
-  return f;
-}
+using Fixture = ParsedHeaders;
 
 std::string Line(const OutputLine& line) {
   return std::string(line.text, line.length);
@@ -34,7 +26,7 @@ std::string Line(const OutputLine& line) {
 std::string Convert(const Fixture& f, Direction direction, const char* text, bool json = false,
                     const ValueOptions& options = {}) {
   const ValueText value = ValueTextOf(text);
-  return Line(FormatValueLine(f.header, direction, value, ConvertValue(f.header, direction, value, options),
+  return Line(FormatValueLine(f.headers, direction, value, ConvertValue(f.headers, direction, value, options),
                               json, options));
 }
 
@@ -187,8 +179,8 @@ TEST(Base, HasTheDigitsOfTheImagesAddresses) {
 }
 
 TEST(ValueText, ABaseStandsInForImageBaseInAddressesAlone) {
-  const Fixture pe32 = Headers(SampleLayout());
-  const Fixture plus = Headers(Pe32PlusLayout());
+  const Fixture pe32(SampleLayout());
+  const Fixture plus(Pe32PlusLayout());
   const struct {
     const Fixture& f;
     Direction direction;
@@ -213,8 +205,8 @@ TEST(ValueText, ABaseStandsInForImageBaseInAddressesAlone) {
 }
 
 TEST(ValueText, DecimalValuesHaveDigitsAloneAndResultsStayHexadecimal) {
-  const Fixture pe32 = Headers(SampleLayout());
-  const Fixture plus = Headers(Pe32PlusLayout());
+  const Fixture pe32(SampleLayout());
+  const Fixture plus(Pe32PlusLayout());
   const struct {
     const Fixture& f;
     Direction direction;
@@ -248,8 +240,8 @@ TEST(ValueText, DecimalValuesHaveDigitsAloneAndResultsStayHexadecimal) {
 }
 
 TEST(ValueText, HexInEitherCaseWithOrWithout0xUpToTheDigitLimit) {
-  const Fixture pe32 = Headers(SampleLayout());
-  const Fixture plus = Headers(Pe32PlusLayout());
+  const Fixture pe32(SampleLayout());
+  const Fixture plus(Pe32PlusLayout());
   const struct {
     const Fixture& f;
     Direction direction;
@@ -297,13 +289,13 @@ TEST(ValueText, HexInEitherCaseWithOrWithout0xUpToTheDigitLimit) {
 TEST(ValueText, APe32AddressWrapsModulo2To32AsInTheWindow) {
   PeLayout layout = SampleLayout();
   layout.imageBase = 0xFFFFF000;
-  const Fixture f = Headers(layout);
+  const Fixture f(layout);
   EXPECT_EQ(Convert(f, Direction::OffsetToAddress, "400"), "400 00000000 .a");
   EXPECT_EQ(Convert(f, Direction::OffsetToAddress, "401"), "401 00000001 .a");
 }
 
 TEST(ValueText, ALongTextIsKeptCutAndShownWithAnEllipsis) {
-  const Fixture f = Headers(SampleLayout());
+  const Fixture f(SampleLayout());
   const std::string digits(200, '4');
   const std::string kept(kValueTextCapacity, '4');
   EXPECT_EQ(Convert(f, Direction::OffsetToAddress, digits.c_str()),
@@ -314,7 +306,7 @@ TEST(ValueText, ALongTextIsKeptCutAndShownWithAnEllipsis) {
 }
 
 TEST(JsonLines, CarryValueResultSectionAndNameOrTheError) {
-  const Fixture f = Headers(SampleLayout());
+  const Fixture f(SampleLayout());
   EXPECT_EQ(Convert(f, Direction::OffsetToAddress, "1800", true),
             R"({"value":"1800","result":"00403000","section":1,"name":".b"})");
   EXPECT_EQ(Convert(f, Direction::AddressToOffset, "1000", true),
@@ -324,7 +316,7 @@ TEST(JsonLines, CarryValueResultSectionAndNameOrTheError) {
 }
 
 TEST(JsonLines, EveryErrorHasItsCode) {
-  const Fixture f = Headers(SampleLayout());
+  const Fixture f(SampleLayout());
   const struct {
     Direction direction;
     const char* text;
@@ -349,7 +341,7 @@ TEST(JsonLines, EveryErrorHasItsCode) {
 }
 
 TEST(JsonLines, AnyValueTextGivesALineThatParsesBackToIt) {
-  const Fixture f = Headers(SampleLayout());
+  const Fixture f(SampleLayout());
   const struct {
     const char* name;
     std::string text;
@@ -381,7 +373,8 @@ TEST(SectionNames, ShowInOnePieceWithOddBytesEscaped) {
   for (int i = 0; i < 8; ++i) {
     bytes[table + i] = odd[i];
   }
-  const HeaderImage header = HeaderImageOver(bytes.data(), static_cast<uint32_t>(bytes.size()));
+  const Fixture parsed(bytes);
+  const PeHeaders& header = parsed.headers;
   const ValueText value = ValueTextOf("400");
   const ValueOutcome outcome = ConvertValue(header, Direction::OffsetToRva, value);
   EXPECT_EQ(Line(FormatValueLine(header, Direction::OffsetToRva, value, outcome, false)),
@@ -426,10 +419,10 @@ TEST(SectionListing, ShowsImageBaseTheTableAndEachEntryAsTheMappingReadsIt) {
   layout.sections.push_back({0x9000, 0, 0, 0x3000});           // empty
   layout.sections.push_back({0x1000, 0, 0x2000, 0xFFFFF000});  // raw range to 2^32
   layout.sections.push_back({0xFFFFFF00, 0, 0x100, 0x400});    // RVA range ending exactly at 2^32
-  const Fixture f = Headers(layout);
+  const Fixture f(layout);
   std::vector<std::string> lines;
-  for (uint32_t i = 0; i < SectionListingLineCount(f.header); ++i) {
-    lines.push_back(Line(FormatSectionListingLine(f.header, i)));
+  for (uint32_t i = 0; i < SectionListingLineCount(f.headers); ++i) {
+    lines.push_back(Line(FormatSectionListingLine(f.headers, i)));
   }
   std::vector<std::string> expected = SampleSectionListing(6);
   expected.insert(
@@ -443,9 +436,9 @@ TEST(SectionListing, ShowsImageBaseTheTableAndEachEntryAsTheMappingReadsIt) {
       });
   EXPECT_EQ(lines, expected);
 
-  const Fixture plus = Headers(Pe32PlusLayout());
-  EXPECT_EQ(Line(FormatSectionListingLine(plus.header, 0)), "ImageBase 0000000140000000 (PE32+)");
-  EXPECT_EQ(Line(FormatSectionListingLine(plus.header, 1)),
+  const Fixture plus(Pe32PlusLayout());
+  EXPECT_EQ(Line(FormatSectionListingLine(plus.headers, 0)), "ImageBase 0000000140000000 (PE32+)");
+  EXPECT_EQ(Line(FormatSectionListingLine(plus.headers, 1)),
             "section table at 00000188 (e_lfanew 00000080 + 24 + SizeOfOptionalHeader 240), 2 entries");
 }
 
