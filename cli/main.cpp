@@ -19,14 +19,14 @@
 namespace {
 
 constexpr unsigned kInputPieceSize = 64 * 1024;
+constexpr size_t kOutputBufferSize = 64 * 1024;
 
-void EndOutputLine() {
-  WriteStandardOutput("\n", 1);
-}
+// Every line of output ends so, the answers to --lines too.
+constexpr char kLineEnd[] = "\n";
 
 void WriteLine(const OutputLine& line) {
   WriteStandardOutput(line.text, line.length);
-  EndOutputLine();
+  WriteStandardOutput(kLineEnd, sizeof kLineEnd - 1);
 }
 
 struct Conversions {
@@ -100,18 +100,16 @@ void WriteOutput(void*, const char* bytes, uint32_t length) {
   WriteStandardOutput(bytes, length);
 }
 
-void EndLineOfOutput(void*) {
-  EndOutputLine();
-}
-
 struct FilteredLines {
   LineFilter filter;
+  LineWriter* writer;
   LineEvents events;
 };
 
 void FilterPiece(void* context, const char* piece, uint32_t length) {
   FilteredLines* lines = static_cast<FilteredLines*>(context);
   FilterLines(&lines->filter, piece, length, lines->events);
+  FlushLineWriter(lines->writer);
 }
 
 // --lines: standard input line by line, one output line for each.
@@ -120,8 +118,11 @@ bool AnswerStandardInputLines(Conversions* run) {
   writer.json = run->json;
   writer.answerContext = run;
   writer.answer = AnswerLineOf;
-  writer.sink = {nullptr, WriteOutput, EndLineOfOutput};
+  writer.sink = {nullptr, WriteOutput};
+  writer.lineEnd = kLineEnd;
+  writer.lineEndLength = sizeof kLineEnd - 1;
   FilteredLines lines = {};
+  lines.writer = &writer;
   lines.filter.decimal = run->options.decimal;
   lines.events = LineWriterEvents(&writer);
   const bool read = ReadPieces(FilterPiece, &lines);
@@ -207,6 +208,10 @@ int RunArguments(const Arguments& arguments) {
 }  // namespace
 
 int RunCompanion(int argc, const char* const* argv) {
+  // Answers go out in large writes; the program flushes them itself whenever it is about to wait for
+  // input, and at its end. The C library's own buffer for a pipe is a page.
+  static char outputBuffer[kOutputBufferSize];
+  std::setvbuf(stdout, outputBuffer, _IOFBF, sizeof outputBuffer);
   const char** values =
       static_cast<const char**>(std::calloc(static_cast<size_t>(argc) + 1, sizeof(const char*)));
   if (values == nullptr) {

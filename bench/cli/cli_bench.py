@@ -58,20 +58,22 @@ def offsets_for(path, count):
     return picks
 
 
-def read_through_pipe(command, stdin_text):
-    """Runs command with stdin_text as its input and reads its output from a pipe, line by line, as a
-    script reads a tool's answers; gives the number of lines read."""
-    process = subprocess.Popen(command, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                               stderr=subprocess.DEVNULL, text=True)
-    out, _ = process.communicate(stdin_text)
-    return sum(1 for _ in out.splitlines())
+def read_through_pipe(command, stdin_path):
+    """Runs command with the file at stdin_path as its standard input (as a shell's "< FILE" gives it)
+    and reads its output from a pipe, line by line, as a script reads a tool's answers; gives the
+    number of lines read."""
+    with open(stdin_path, "rb") as stdin:
+        process = subprocess.Popen(command, stdin=stdin, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        lines = sum(1 for _ in process.stdout)
+        process.wait()
+    return lines
 
 
-def timed(command, stdin_text, expected_lines, repeats=REPEATS):
+def timed(command, stdin_path, expected_lines, repeats=REPEATS):
     best = None
     for _ in range(repeats):
         started = time.perf_counter()
-        lines = read_through_pipe(command, stdin_text)
+        lines = read_through_pipe(command, stdin_path)
         elapsed = time.perf_counter() - started
         if lines != expected_lines:
             sys.exit("%s gave %d lines for %d values" % (command[0], lines, expected_lines))
@@ -81,10 +83,17 @@ def timed(command, stdin_text, expected_lines, repeats=REPEATS):
     return best
 
 
-def time_ofs2rva(path, offsets):
+def write_input(work, name, text):
+    path = os.path.join(work, name)
+    with open(path, "w") as f:
+        f.write(text)
+    return path
+
+
+def time_ofs2rva(path, values_path):
     # xargs starts one ofs2rva per value without a shell in between.
     started = time.perf_counter()
-    read_through_pipe(["xargs", "-n", "1", "-I", "{}", "ofs2rva", "{}", path], "\n".join(offsets) + "\n")
+    read_through_pipe(["xargs", "-n", "1", "-I", "{}", "ofs2rva", "{}", path], values_path)
     return time.perf_counter() - started
 
 
@@ -134,23 +143,25 @@ def main():
     for label, path in files:
         for count in COUNTS:
             offsets = offsets_for(path, count)
-            text = "\n".join(offsets) + "\n"
-            yara = "".join(o + YARA_REST + "\n" for o in offsets)
+            text = write_input(work, "values.txt", "\n".join(offsets) + "\n")
+            yara = write_input(work, "yara.txt", "".join(o + YARA_REST + "\n" for o in offsets))
             ours = timed([cli, path, "o2a"], text, count)
             lines = timed([cli, "--lines", path, "o2a"], yara, count)
+            bare = timed([cli, "--lines", path, "o2a"], text, count)
             theirs = timed([sys.executable, "-c", PEFILE_SCRIPT, path], text, count)
             liefs = timed([lief, path], text, count)
-            pev = None if quick and count > 1000 else time_ofs2rva(path, offsets)
-            times[(label, count)] = (ours, lines, theirs, liefs)
+            pev = None if quick and count > 1000 else time_ofs2rva(path, text)
+            times[(label, count)] = (ours, lines, theirs, liefs, bare)
             print("| %s | %d | %s | %s | %s | %s | %s | %s | %s | %s |" % (
                 label, count, fmt(ours), fmt(lines), fmt(theirs), fmt(liefs), fmt(pev), ratio(theirs, ours),
                 ratio(liefs, ours), ratio(pev, ours)), flush=True)
     print()
     top = COUNTS[-1]
     for label, _ in files:
-        ours, lines, theirs, liefs = times[(label, top)]
+        ours, lines, theirs, liefs, bare = times[(label, top)]
         print("%s at %d values: pefile / cli %.1f (aim: at least 10), LIEF / cli %.1f (aim: above 1), "
-              "--lines / plain %.2f (aim: at most 1.5)" % (label, top, theirs / ours, liefs / ours, lines / ours))
+              "--lines / plain %.2f on the same values, %.2f on YARA's lines (aim: at most 1.5)" %
+              (label, top, theirs / ours, liefs / ours, bare / ours, lines / ours))
     for count in COUNTS:
         size_ratio = times[("2 GiB file", count)][0] / times[("small DLL", count)][0]
         print("peoffset-cli, 2 GiB file / small DLL at %d values: %.2f (aim: at most 1.5)" % (count, size_ratio))

@@ -101,11 +101,20 @@ TEST_F(Program, AnswersEveryCaseOfTheSharedMappingTable) {
         values.push_back("0x" + Hex("%" PRIx64, value));
         std::map<std::string, JsonMember> object;
         object["value"] = {true, values.back(), 0};
+        const std::string entryName = "." + std::string(1, static_cast<char>('a' + c.index));
         if (!c.found) {
           anyMiss = true;
-          lines.push_back(values.back() + ": no section holds this " + d.missText);
+          const std::string where = c.where;
+          const bool named = where == "maps-to-zero" || where == "uninitialised";
+          const std::string entry = !named ? "" : (where == "uninitialised" ? ", in " : ", through ") + entryName;
+          lines.push_back(values.back() + ": no section holds this " + d.missText + " (" + where + entry + ")");
           object["error"] = {true, std::string("no section holds this ") + d.missText, 0};
           object["code"] = {true, "no-section", 0};
+          object["where"] = {true, where, 0};
+          if (named) {
+            object["where_section"] = {false, "", c.index};
+            object["where_name"] = {true, entryName, 0};
+          }
         } else {
           uint64_t result = c.result;
           std::string digits = Hex8(result);
@@ -113,7 +122,7 @@ TEST_F(Program, AnswersEveryCaseOfTheSharedMappingTable) {
             result = plus ? c.layout.imageBase + result : static_cast<uint32_t>(c.layout.imageBase + result);
             digits = plus ? Hex("%016" PRIX64, result) : Hex8(result);
           }
-          const std::string name = "." + std::string(1, static_cast<char>('a' + c.index));
+          const std::string& name = entryName;
           lines.push_back(values.back() + " " + digits + " " + name);
           object["result"] = {true, digits, 0};
           object["section"] = {false, "", c.index};
@@ -190,6 +199,98 @@ TEST_F(Program, ReadsStandardInputWhereADashStandsAndAtTheEndOfInputToo) {
   EXPECT_EQ(none.exitStatus, 0) << "no value, none failed";
 }
 
+// Headers up to 0x400; raw data [400,1800) [1A00,2000) [2000,2200), an overlay up to the end at 3000; in
+// memory .b's tail [3600,3800) and .c's [4200,6000) up to SizeOfImage.
+PeLayout PlacedLayout() {
+  PeLayout layout;
+  layout.fileLength = 0x3000;
+  layout.sizeOfHeaders = 0x400;
+  layout.sizeOfImage = 0x6000;
+  layout.sections = {{0x1000, 0x1234, 0x1400, 0x400}, {0x3000, 0x800, 0x600, 0x1A00}, {0x4000, 0x2000, 0x200, 0x2000}};
+  return layout;
+}
+
+// As in systemd-boot: each entry's raw data runs on over the next ones', whose bytes it holds only past
+// its VirtualSize, in memory and in the file alike.
+PeLayout StackedLayout() {
+  PeLayout layout;
+  layout.fileLength = 0xA00;
+  layout.sizeOfHeaders = 0x400;
+  layout.sizeOfImage = 0x28400;
+  layout.sections = {{0x28000, 0x34, 0x200, 0x400}, {0x28040, 0xE2, 0x200, 0x440}, {0x28140, 0x51, 0x200, 0x540}};
+  return layout;
+}
+
+struct PlaceRun {
+  std::string file;
+  std::string direction;
+  std::string value;
+  std::string line;
+  std::map<std::string, JsonMember> extra;  // the JSON keys beyond value, result, section, name and error
+};
+
+TEST_F(Program, SaysWhereAValueLiesAndWhoseBytesAnAnswerShadows) {
+  const std::string placed = Write("placed.dll", BuildPe(PlacedLayout()));
+  const std::string stacked = Write("stacked.dll", BuildPe(StackedLayout()));
+  const auto where = [](const std::string& word) {
+    return std::map<std::string, JsonMember>{{"code", {true, "no-section", 0}}, {"where", {true, word, 0}}};
+  };
+  auto tail = where("uninitialised");
+  tail["where_section"] = {false, "", 1};
+  tail["where_name"] = {true, ".b", 0};
+  const auto shadowed = [](long long index, const std::string& name) {
+    return std::map<std::string, JsonMember>{{"shadowed", {false, "", index}}, {"shadowed_name", {true, name, 0}}};
+  };
+  const PlaceRun runs[] = {
+      {placed, "o2r", "1C0", "1C0: no section holds this raw offset (headers)", where("headers")},
+      {placed, "o2r", "1800", "1800: no section holds this raw offset (gap)", where("gap")},
+      {placed, "o2r", "2200", "2200: no section holds this raw offset (overlay)", where("overlay")},
+      {placed, "o2r", "2fff", "2fff: no section holds this raw offset (overlay)", where("overlay")},
+      {placed, "o2r", "3000", "3000: no section holds this raw offset (past-end-of-file)", where("past-end-of-file")},
+      {placed, "r2o", "3ff", "3ff: no section holds this RVA (headers)", where("headers")},
+      {placed, "r2o", "2400", "2400: no section holds this RVA (gap)", where("gap")},
+      {placed, "r2o", "3600", "3600: no section holds this RVA (uninitialised, in .b)", tail},
+      {placed, "r2o", "6000", "6000: no section holds this RVA (past-size-of-image)", where("past-size-of-image")},
+      {placed, "a2o", "403700", "403700: no section holds this address (uninitialised, in .b)", tail},
+      {stacked, "r2o", "28140", "28140 00000540 .a (past .a's VirtualSize, inside .c's)", shadowed(2, ".c")},
+      {stacked, "r2o", "28040", "28040 00000440 .a (past .a's VirtualSize, inside .b's)", shadowed(1, ".b")},
+      {stacked, "r2o", "28033", "28033 00000433 .a", {}},
+      {stacked, "o2a", "540", "540 00428140 .a (past .a's VirtualSize, inside .c's)", shadowed(2, ".c")},
+  };
+  // One run of the program for each file and direction, its values in the order of the table.
+  for (size_t first = 0, next = 0; first < std::size(runs); first = next) {
+    std::vector<std::string> args = {runs[first].file, runs[first].direction};
+    std::vector<std::string> lines;
+    bool anyMiss = false;
+    for (next = first; next < std::size(runs) && runs[next].file == runs[first].file &&
+                       runs[next].direction == runs[first].direction;
+         ++next) {
+      args.push_back(runs[next].value);
+      lines.push_back(runs[next].line);
+      anyMiss = anyMiss || runs[next].extra.count("where") > 0;
+    }
+    const std::string what = runs[first].direction + " " + runs[first].value + "...";
+    const ProgramRun plain = RunProgram(kProgram, args);
+    EXPECT_EQ(SplitLines(plain.out), lines) << what;
+    EXPECT_EQ(plain.exitStatus, anyMiss ? 1 : 0) << what;
+    args.insert(args.begin(), "--json");
+    const std::vector<std::string> objects = SplitLines(RunProgram(kProgram, args).out);
+    ASSERT_EQ(objects.size(), next - first) << what;
+    for (size_t i = first; i < next; ++i) {
+      std::map<std::string, JsonMember> object;
+      ASSERT_TRUE(ParseJsonLine(objects[i - first], &object)) << objects[i - first];
+      for (const char* known : {"value", "result", "section", "name", "error"}) {
+        object.erase(known);
+      }
+      ASSERT_EQ(object.size(), runs[i].extra.size()) << objects[i - first];
+      for (const auto& [key, member] : runs[i].extra) {
+        EXPECT_EQ(object[key].text, member.text) << key << " in " << objects[i - first];
+        EXPECT_EQ(object[key].number, member.number) << key << " in " << objects[i - first];
+      }
+    }
+  }
+}
+
 // What YARA, grep -b and strings -t x print goes straight in; every other line comes out as it was.
 TEST_F(Program, ReadsLinesAsOtherToolsPrintThem) {
   const std::string path = Write("sample.dll", BuildPe(SampleLayout()));
@@ -204,10 +305,10 @@ TEST_F(Program, ReadsLinesAsOtherToolsPrintThem) {
   EXPECT_EQ(SplitLines(plain.out), (std::vector<std::string>{
                                        "rule_a sample.dll",
                                        "0x400 00401000 .a\t$title: N\\x00o",
-                                       "6144: no section holds this raw offset\tgrep's line: with a colon",
+                                       "6144: no section holds this raw offset (past-end-of-file)\tgrep's line: with a colon",
                                        "21ff 004041FF .c\ttext",
                                        "",
-                                       "3ff: no section holds this raw offset\t",
+                                       "3ff: no section holds this raw offset (headers)\t",
                                    }));
   EXPECT_EQ(plain.exitStatus, 1) << "two numbers did not convert";
   EXPECT_EQ(plain.err, "");
@@ -300,8 +401,8 @@ TEST_F(Program, ConvertsPe32PlusAddressesOfSixteenDigits) {
       RunProgram(kProgram, {path, "a2o", "00007ff612341234", "7FF612340FFF", "7FF712341000", "7FF61233FFFF"});
   EXPECT_EQ(SplitLines(toOffset.out), (std::vector<std::string>{
                                           "00007ff612341234 00000634 .a",
-                                          "7FF612340FFF: no section holds this address",
-                                          "7FF712341000: no section holds this address",
+                                          "7FF612340FFF: no section holds this address (gap)",
+                                          "7FF712341000: no section holds this address (past-size-of-image)",
                                           "7FF61233FFFF: below ImageBase 00007FF612340000",
                                       }));
   EXPECT_EQ(toOffset.exitStatus, 1);
