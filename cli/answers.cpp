@@ -128,6 +128,10 @@ OutputLine FormatValueLine(const PeHeaders& header, Direction direction, const V
   if (json) {
     AppendText(&line, "{\"value\":");
     AppendJsonString(&line, value.text, value.length);
+    if (value.cut) {
+      // The text kept is the start of a longer value, as "..." says in a plain line.
+      AppendText(&line, ",\"cut\":true");
+    }
     if (converted) {
       AppendText(&line, ",\"result\":\"");
       AppendHex(&line, outcome.result, outcome.resultDigits);
@@ -174,10 +178,8 @@ OutputLine FormatValueLine(const PeHeaders& header, Direction direction, const V
   }
   AppendText(&line, " ");
   AppendHex(&line, outcome.result, outcome.resultDigits);
-  if (name[0] != '\0') {
-    AppendText(&line, " ");
-    AppendText(&line, name);
-  }
+  AppendText(&line, " ");
+  AppendText(&line, name);
   if (hasOther) {
     AppendFormat(&line, " (past %s's VirtualSize, inside %s's)", name, other);
   }

@@ -4,7 +4,8 @@
 #include "output_line.h"
 #include "values.h"
 
-// "VALUE RESULT NAME" or "VALUE: reason"; with json, one JSON object with value, result, section and
-// name, or value, error and code.
+// "VALUE RESULT NAME" or "VALUE: reason" (a cut value ends in "..."); with json, one JSON object with
+// value, result, section and name, or value, error and code, and "cut":true after the value when it was
+// cut.
 OutputLine FormatValueLine(const PeHeaders& header, Direction direction, const ValueText& value,
                            const ValueOutcome& outcome, bool json, const ValueOptions& options = {});

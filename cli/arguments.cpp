@@ -98,6 +98,12 @@ Arguments ParseArguments(int argc, const char* const* argv, const char** values)
       } else if (std::strcmp(arg, "--version") == 0) {
         arguments.action = Action::Version;
         return arguments;
+      } else if (positionalCount == 2 && arg[1] != '-') {
+        // After FILE and DIRECTION this is most likely a value, such as a negative number.
+        return UsageError(arguments,
+                          "unknown option '%s' (a value that starts with '-' goes after --: FILE "
+                          "DIRECTION -- VALUE...)",
+                          arg);
       } else {
         return UsageError(arguments, "unknown option '%s'", arg);
       }

@@ -26,5 +26,11 @@ bool SeekFile(FILE* file, uint64_t offset);
 // error.
 long ReadStandardInput(char* buffer, unsigned capacity);
 
-// Writes bytes to standard output.
-void WriteStandardOutput(const char* bytes, uint32_t length);
+// Writes bytes to standard output, through its buffer; false with errno set when a write failed.
+bool WriteStandardOutput(const char* bytes, uint32_t length);
+bool FlushStandardOutput();
+
+// True when the write to standard output that has just failed with error found its reader gone: a pipe
+// whose reader closed it early. Asked right after the failure, as Windows keeps its own reason only
+// until the next failure.
+bool ReaderHasGone(int error);

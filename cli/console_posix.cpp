@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 
 #include "console.h"
 
@@ -35,10 +36,21 @@ long ReadStandardInput(char* buffer, unsigned capacity) {
   return static_cast<long>(read(STDIN_FILENO, buffer, capacity));
 }
 
-void WriteStandardOutput(const char* bytes, uint32_t length) {
-  std::fwrite(bytes, 1, length, stdout);
+bool WriteStandardOutput(const char* bytes, uint32_t length) {
+  return std::fwrite(bytes, 1, length, stdout) == length;
+}
+
+bool FlushStandardOutput() {
+  return std::fflush(stdout) == 0;
+}
+
+bool ReaderHasGone(int error) {
+  return error == EPIPE;
 }
 
 int main(int argc, char** argv) {
+  // A reader that closes the pipe early shows as EPIPE on a write, which the companion answers itself,
+  // rather than as a signal that ends it at once.
+  std::signal(SIGPIPE, SIG_IGN);
   return RunCompanion(argc, argv);
 }

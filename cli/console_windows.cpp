@@ -45,8 +45,18 @@ long ReadStandardInput(char* buffer, unsigned capacity) {
   return _read(0, buffer, capacity);
 }
 
-void WriteStandardOutput(const char* bytes, uint32_t length) {
-  std::fwrite(bytes, 1, length, stdout);
+bool WriteStandardOutput(const char* bytes, uint32_t length) {
+  return std::fwrite(bytes, 1, length, stdout) == length;
+}
+
+bool FlushStandardOutput() {
+  return std::fflush(stdout) == 0;
+}
+
+bool ReaderHasGone(int error) {
+  // The C runtime turns WriteFile's ERROR_NO_DATA (a pipe closed by its reader) into EINVAL; the
+  // system's own code stays in _doserrno.
+  return error == EPIPE || _doserrno == ERROR_NO_DATA || _doserrno == ERROR_BROKEN_PIPE;
 }
 
 int wmain(int argc, wchar_t** wideArgv) {

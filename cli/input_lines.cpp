@@ -116,8 +116,8 @@ uint32_t PassRest(LineFilter* filter, const char* bytes, uint32_t at, uint32_t l
     events.text(events.context, "\r", 1);
   }
   const void* lineEnd = std::memchr(bytes + at, '\n', length - at);
-  const uint32_t stop = lineEnd != nullptr ? static_cast<uint32_t>(static_cast<const char*>(lineEnd) - bytes)
-                                           : length;
+  const uint32_t stop =
+      lineEnd != nullptr ? static_cast<uint32_t>(static_cast<const char*>(lineEnd) - bytes) : length;
   uint32_t runEnd = stop;
   if (runEnd > at && bytes[runEnd - 1] == '\r') {
     --runEnd;

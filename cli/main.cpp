@@ -11,8 +11,8 @@
 #include "console.h"
 #include "file_source.h"
 #include "header_messages.h"
-#include "pe_headers.h"
 #include "input_lines.h"
+#include "pe_headers.h"
 #include "section_listing.h"
 #include "values.h"
 
@@ -21,12 +21,48 @@ namespace {
 constexpr unsigned kInputPieceSize = 64 * 1024;
 constexpr size_t kOutputBufferSize = 64 * 1024;
 
+// The first write to standard output that failed: its error, 0 while none has, and whether its reader
+// had gone. From then on nothing more is written, and no more input is read.
+struct OutputFailure {
+  int error;
+  bool readerGone;
+};
+OutputFailure g_outputFailure = {0, false};
+
+// Right after the write that failed, while the platform still holds why.
+void NoteOutputFailure() {
+  const int error = errno != 0 ? errno : EIO;  // a failure that named no reason is still one
+  g_outputFailure = {error, ReaderHasGone(error)};
+}
+
+void WriteOutputBytes(const char* bytes, uint32_t length) {
+  if (g_outputFailure.error == 0 && !WriteStandardOutput(bytes, length)) {
+    NoteOutputFailure();
+  }
+}
+
+void FlushOutput() {
+  if (g_outputFailure.error == 0 && !FlushStandardOutput()) {
+    NoteOutputFailure();
+  }
+}
+
 // Every line of output ends so, the answers to --lines too.
 constexpr char kLineEnd[] = "\n";
 
 void WriteLine(const OutputLine& line) {
-  WriteStandardOutput(line.text, line.length);
-  WriteStandardOutput(kLineEnd, sizeof kLineEnd - 1);
+  WriteOutputBytes(line.text, line.length);
+  WriteOutputBytes(kLineEnd, sizeof kLineEnd - 1);
+}
+
+// A usage error, and where the usage is told.
+void ReportUsageError(const char* file, const char* message) {
+  if (file != nullptr) {
+    std::fprintf(stderr, "%s: %s: %s\n", kProgramName, file, message);
+  } else {
+    std::fprintf(stderr, "%s: %s\n", kProgramName, message);
+  }
+  std::fprintf(stderr, "Try '%s --help' for more information.\n", kProgramName);
 }
 
 struct Conversions {
@@ -51,11 +87,15 @@ void Answer(Conversions* run, const ValueText& value) {
 
 // Standard input in pieces, each given to take: whatever is written is flushed before the program waits
 // for more input, so a reader sees each answer before it sends the next value, while a pipe of many
-// values still gets its answers in large writes. False after a read error.
+// values still gets its answers in large writes. False after a read error; reading stops early, and
+// quietly, once output has failed.
 bool ReadPieces(void (*take)(void* context, const char* piece, uint32_t length), void* context) {
   char piece[kInputPieceSize];
   for (;;) {
-    std::fflush(stdout);
+    FlushOutput();
+    if (g_outputFailure.error != 0) {
+      return true;
+    }
     const long got = ReadStandardInput(piece, sizeof piece);
     if (got < 0) {
       std::fprintf(stderr, "%s: standard input: %s\n", kProgramName, std::strerror(errno));
@@ -97,7 +137,7 @@ OutputLine AnswerLineOf(void* context, const ValueText& value) {
 }
 
 void WriteOutput(void*, const char* bytes, uint32_t length) {
-  WriteStandardOutput(bytes, length);
+  WriteOutputBytes(bytes, length);
 }
 
 struct FilteredLines {
@@ -131,27 +171,28 @@ bool AnswerStandardInputLines(Conversions* run) {
 }
 
 int AnswerAll(const Arguments& arguments, const PeHeaders& header) {
-  if (arguments.action == Action::ListSections) {
-    for (uint32_t line = 0; line < SectionListingLineCount(header); ++line) {
-      WriteLine(FormatSectionListingLine(header, line));
-    }
-    return kExitAllConverted;
-  }
   Conversions run = {header, arguments.direction, arguments.json, {arguments.decimal, false, 0}, 0};
+  // The base has the digits of the image's addresses, which only the headers tell.
   if (arguments.base != nullptr) {
     char error[kUsageErrorCapacity];
     if (!ReadBase(arguments.base, !header.pe32Plus, &run.options.base, error, sizeof error)) {
-      std::fprintf(stderr, "%s: %s: %s\n", kProgramName, arguments.file, error);
+      ReportUsageError(arguments.file, error);
       return kExitUsageOrFileError;
     }
     run.options.rebased = true;
+  }
+  if (arguments.action == Action::ListSections) {
+    for (uint32_t line = 0; line < SectionListingLineCount(header) && g_outputFailure.error == 0; ++line) {
+      WriteLine(FormatSectionListingLine(header, line));
+    }
+    return kExitAllConverted;
   }
   bool (*answerInput)(Conversions*) = arguments.lines ? AnswerStandardInputLines : AnswerStandardInput;
   bool inputRead = true;
   if (arguments.valueCount == 0) {
     inputRead = answerInput(&run);
   }
-  for (int i = 0; i < arguments.valueCount; ++i) {
+  for (int i = 0; i < arguments.valueCount && g_outputFailure.error == 0; ++i) {
     const char* value = arguments.values[i];
     if (std::strcmp(value, "-") == 0) {
       inputRead = answerInput(&run) && inputRead;
@@ -165,13 +206,16 @@ int AnswerAll(const Arguments& arguments, const PeHeaders& header) {
 int RunArguments(const Arguments& arguments) {
   switch (arguments.action) {
     case Action::Help:
-      std::fputs(kUsageText, stdout);
+      WriteOutputBytes(kUsageText, static_cast<uint32_t>(std::strlen(kUsageText)));
       return kExitAllConverted;
-    case Action::Version:
-      std::printf("%s %s\n", kProgramName, PEOFFSET_VERSION);
+    case Action::Version: {
+      char version[kLineCapacity];
+      const int length = std::snprintf(version, sizeof version, "%s %s\n", kProgramName, PEOFFSET_VERSION);
+      WriteOutputBytes(version, static_cast<uint32_t>(length));
       return kExitAllConverted;
+    }
     case Action::UsageError:
-      std::fprintf(stderr, "%s: %s\n", kProgramName, arguments.error);
+      ReportUsageError(nullptr, arguments.error);
       return kExitUsageOrFileError;
     case Action::Convert:
     case Action::ListSections:
@@ -201,7 +245,6 @@ int RunArguments(const Arguments& arguments) {
     status = AnswerAll(arguments, headers);
   }
   FreePeHeaders(&headers);
-  std::fflush(stdout);
   return status;
 }
 
@@ -219,7 +262,14 @@ int RunCompanion(int argc, const char* const* argv) {
     return kExitUsageOrFileError;
   }
   const Arguments arguments = ParseArguments(argc, argv, values);
-  const int status = RunArguments(arguments);
+  int status = RunArguments(arguments);
   std::free(values);
+  FlushOutput();
+  // A reader that closed the pipe early has taken what it wanted: the program ends as quietly as any
+  // filter, with the status of what it did. Any other failed write is a failure of its own.
+  if (g_outputFailure.error != 0 && !g_outputFailure.readerGone) {
+    std::fprintf(stderr, "%s: standard output: %s\n", kProgramName, std::strerror(g_outputFailure.error));
+    status = kExitUsageOrFileError;
+  }
   return status;
 }

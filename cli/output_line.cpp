@@ -117,12 +117,17 @@ void SectionNameText(const uint8_t name[kSectionNameSize], char text[kNameTextCa
     if (name[i] == '\\') {
       text[at++] = '\\';
       text[at++] = '\\';
-    } else if (name[i] >= 0x20 && name[i] < 0x7F) {
+    } else if (name[i] > 0x20 && name[i] < 0x7F) {
       text[at++] = static_cast<char>(name[i]);
     } else {
       std::snprintf(text + at, kNameTextCapacity - at, "\\x%02X", name[i]);
       at += 4;
     }
+  }
+  if (at == 0) {
+    // An empty name shows its first byte, 0, so that the line still has its field.
+    std::snprintf(text, kNameTextCapacity, "\\x00");
+    at = 4;
   }
   text[at] = '\0';
 }

@@ -29,6 +29,7 @@ void AppendJsonText(OutputLine* line, const char* text, uint32_t length);
 // How many bytes the UTF-8 sequence that lead starts has: 2 to 4, or 0 when lead starts none.
 uint32_t Utf8SequenceSize(unsigned char lead);
 
-// A section's name as far as its first zero byte; printable ASCII as it is, a backslash doubled, any
-// other byte as \xNN, so that every name shows in one piece on one line.
+// A section's name as far as its first zero byte, in one piece that no reader splits: printable ASCII
+// but the space as it is, a backslash doubled, any other byte (the space, 0x7F, a byte of UTF-8) as \xNN,
+// and an empty name as \x00, its first byte.
 void SectionNameText(const uint8_t name[kSectionNameSize], char text[kNameTextCapacity]);

@@ -43,8 +43,8 @@ enum class ValueStatus { Converted, NotHex, NotDecimal, TooManyDigits, TooLarge,
 
 // How values are read and converted beyond their direction.
 struct ValueOptions {
-  bool decimal;   // values are decimal (results stay hexadecimal)
-  bool rebased;   // base stands in for ImageBase in o2a and a2o
+  bool decimal;  // values are decimal (results stay hexadecimal)
+  bool rebased;  // base stands in for ImageBase in o2a and a2o
   uint64_t base;
 };
 

@@ -14,7 +14,9 @@
 #include "process_runner.h"
 #include "temp_folder.h"
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include "test_files.h"
+#else
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -22,6 +24,14 @@
 namespace {
 
 const std::string kProgram = PEOFFSET_CLI_PATH;
+
+// How the C runtime names the error of reading a directory: msvcrt turns ReadFile's
+// ERROR_INVALID_FUNCTION into EINVAL.
+#ifdef _WIN32
+constexpr char kDirectoryReadError[] = "Invalid argument";
+#else
+constexpr char kDirectoryReadError[] = "Is a directory";
+#endif
 
 std::string Hex(const char* format, uint64_t value) {
   char text[32];
@@ -369,7 +379,7 @@ TEST_F(Program, TakesTheLoadAddressInPlaceOfImageBase) {
   const ProgramRun tooLong = RunProgram(kProgram, {"--base", "7FF612340000", pe32, "o2a", "400"});
   EXPECT_EQ(tooLong.err, "peoffset-cli: " + pe32 +
                              ": --base '7FF612340000': more than 8 hexadecimal digits (the addresses of a PE32 "
-                             "image)\n");
+                             "image)\nTry 'peoffset-cli --help' for more information.\n");
   EXPECT_EQ(tooLong.out, "");
   EXPECT_EQ(tooLong.exitStatus, 2);
   const ProgramRun pe32Base = RunProgram(kProgram, {"--base", "10000000", pe32, "o2a", "400"});
@@ -428,6 +438,48 @@ TEST_F(Program, OpensANameOutsideTheAnsiCodePage) {
   EXPECT_EQ(run.exitStatus, 0);
 }
 
+// Past MAX_PATH a name reaches the system in the long form ("\\?\"), as the window's does. Wine opens a
+// long plain path too, but only the long form keeps a trailing dot, which the plain form strips: so the
+// name ends in one.
+TEST_F(Program, OpensAPathLongerThanMaxPath) {
+  const std::string outer(120, 'd');
+  const std::string inner(120, 'e');
+  const std::vector<uint8_t> bytes = BuildPe(SampleLayout());
+#ifdef _WIN32
+  WideTempFolder wide;
+  const std::string relative = outer + "\\" + inner + "\\sample.dll.";
+  const std::wstring widePath = wide.Write(std::wstring(relative.begin(), relative.end()), bytes);
+  const std::string path(widePath.begin(), widePath.end());  // ASCII alone
+#else
+  std::filesystem::create_directories(folder.PathOf(outer + "/" + inner));
+  const std::string path = Write(outer + "/" + inner + "/sample.dll.", bytes);
+#endif
+  ASSERT_GT(path.size(), 259u);
+  const ProgramRun run = RunProgram(kProgram, {path, "r2o", "4100"});
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.out, "4100 00002100 .c\n");
+  EXPECT_EQ(run.exitStatus, 0);
+}
+
+// FILE is read as bytes: a text-mode read would end at the first 0x1A and turn CR LF into LF, and a DOS
+// stub holds both ("...DOS mode.\r\r\n$"), as can any field.
+TEST_F(Program, ReadsHeadersThatHoldCrLfAndControlZAsTheyAre) {
+  PeLayout layout = SampleLayout();
+  layout.sections[0].virtualSize = 0x1A0D0A0D;
+  std::vector<uint8_t> bytes = BuildPe(layout);
+  const std::string stub =
+      "\x0E\x1F\xBA\x0E\x00\xB4\x09\xCD\x21\xB8\x01\x4C\xCD\x21"
+      "This program cannot be run in DOS mode.\r\r\n$\x1A";
+  std::copy(stub.begin(), stub.end(), bytes.begin() + 0x40);
+  PutLe32(&bytes, 0x80 + 8, 0x0A1A0D0A);  // TimeDateStamp
+  const std::string path = Write("stub.dll", bytes);
+  const ProgramRun run = RunProgram(kProgram, {path, "o2a", "400", "1800", "21ff"});
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(SplitLines(run.out),
+            (std::vector<std::string>{"400 00401000 .a", "1800 00403000 .b", "21ff 004041FF .c"}));
+  EXPECT_EQ(run.exitStatus, 0);
+}
+
 #ifndef _WIN32
 // A file that is a pipe whose writer never ends it: the program must stop reading at the end of the
 // section table, or it would wait for ever and never answer.
@@ -460,6 +512,10 @@ TEST_F(Program, ReportsEveryErrorOnStandardErrorWithItsExitStatus) {
   noPe[0x80] = 'N';
   const std::vector<uint8_t> cut(sample.begin(), sample.begin() + SectionTableOffset(layout) + 3 * 40 - 1);
   const std::string missing = folder.PathOf("missing.dll");
+  std::vector<uint8_t> past4GiB = sample;
+  PutLe32(&past4GiB, 0x3C, 0xFFFFFFF0);  // the table lies at least e_lfanew + 24 on: past 2^32
+  const std::string tryHelp = "\nTry 'peoffset-cli --help' for more information.";
+  const std::string hint = " (a value that starts with '-' goes after --: FILE DIRECTION -- VALUE...)";
   const struct {
     std::vector<std::string> args;
     std::string err;
@@ -478,11 +534,19 @@ TEST_F(Program, ReportsEveryErrorOnStandardErrorWithItsExitStatus) {
       {{Write("cut.dll", cut), "o2a", "400"},
        folder.PathOf("cut.dll") + ": header cut short (the file ends before the end of its section table)",
        2},
-      {{good, "o2x", "400"}, good + ": unknown direction 'o2x' (o2a, a2o, o2r, r2o or sections)", 2},
-      {{good}, good + ": missing DIRECTION (o2a, a2o, o2r, r2o or sections)", 2},
-      {{}, "missing FILE and DIRECTION", 2},
-      {{good, "o2a", "--hex"}, "unknown option '--hex'", 2},
-      {{good, "sections", "400"}, good + ": sections takes no values, but got '400'", 2},
+      {{Write("past4gib.dll", past4GiB), "o2a", "400"},
+       folder.PathOf("past4gib.dll") + ": section table past 4 GiB (e_lfanew + 24 + SizeOfOptionalHeader "
+                                       "reaches 2^32)",
+       2},
+      {{folder.PathOf(""), "o2a", "400"}, folder.PathOf("") + ": cannot read: Is a directory", 2},
+      {{good, "o2x", "400"},
+       good + ": unknown direction 'o2x' (o2a, a2o, o2r, r2o or sections)" + tryHelp,
+       2},
+      {{good}, good + ": missing DIRECTION (o2a, a2o, o2r, r2o or sections)" + tryHelp, 2},
+      {{}, "missing FILE and DIRECTION" + tryHelp, 2},
+      {{good, "o2a", "--hex"}, "unknown option '--hex'" + tryHelp, 2},
+      {{good, "o2a", "400", "-400"}, "unknown option '-400'" + hint + tryHelp, 2},
+      {{good, "sections", "400"}, good + ": sections takes no values, but got '400'" + tryHelp, 2},
       {{good, "o2a", "400", "zz", "21ff"}, "", 1},
       {{good, "o2a", "3ff"}, "", 1},
       {{good, "a2o", "1000"}, "", 1},
@@ -497,6 +561,81 @@ TEST_F(Program, ReportsEveryErrorOnStandardErrorWithItsExitStatus) {
       EXPECT_EQ(run.out, "") << what;
     }
   }
+}
+
+std::string ManyValues(int count) {
+  std::string values;
+  for (int i = 0; i < count; ++i) {
+    values += "400\n";
+  }
+  return values;
+}
+
+// A script must never take a conversion it did not get for one it did.
+TEST_F(Program, OutputThatCannotBeWrittenFailsAndAReaderThatLeftEndsItQuietly) {
+  const std::string good = Write("good.dll", BuildPe(SampleLayout()));
+  RunStreams gone = {};
+  gone.closedOutputPipe = true;
+  const struct {
+    std::vector<std::string> args;
+    std::string input;
+    int status;
+  } quiet[] = {
+      {{good, "o2a", "400", "1800"}, "", 0},
+      {{good, "o2a", "zz"}, "", 1},  // the status of what it answered
+      {{good, "o2r"}, ManyValues(50000), 0},
+      {{good, "sections"}, "", 0},
+  };
+  for (const auto& c : quiet) {
+    const ProgramRun run = RunProgramWith(kProgram, c.args, gone, c.input);
+    ASSERT_TRUE(run.started);
+    EXPECT_EQ(run.exitStatus, c.status) << c.args[1];
+    EXPECT_EQ(run.err, "") << c.args[1];
+  }
+#ifndef _WIN32
+  RunStreams full = {};
+  full.outputPath = "/dev/full";
+  const std::vector<std::string> failing[] = {
+      {good, "o2a", "400"}, {good, "o2a"},  // values from standard input
+      {good, "sections"},   {"--help"},    {"--version"},
+  };
+  for (const auto& args : failing) {
+    const ProgramRun run = RunProgramWith(kProgram, args, full, "400 1800\n");
+    ASSERT_TRUE(run.started);
+    EXPECT_EQ(run.exitStatus, 2) << args.back();
+    EXPECT_EQ(run.err, "peoffset-cli: standard output: No space left on device\n") << args.back();
+  }
+#endif
+}
+
+TEST_F(Program, AnUnreadableStandardInputIsAFailure) {
+  const std::string good = Write("good.dll", BuildPe(SampleLayout()));
+  RunStreams directory = {};
+  directory.inputPath = folder.PathOf("");
+  const ProgramRun run = RunProgramWith(kProgram, {good, "o2a", "400", "-"}, directory);
+  ASSERT_TRUE(run.started);
+  EXPECT_EQ(run.exitStatus, 2);
+  EXPECT_EQ(run.out, "400 00401000 .a\n") << "what came before is answered";
+  EXPECT_EQ(run.err, "peoffset-cli: standard input: " + std::string(kDirectoryReadError) + "\n");
+}
+
+// Whatever bytes a value or a name holds, a JSON line parses and a plain line keeps its fields.
+TEST_F(Program, OddBytesInAValueOrANameComeOutEscaped) {
+  PeLayout layout = SampleLayout();
+  std::vector<uint8_t> bytes = BuildPe(layout);
+  bytes[SectionTableOffset(layout) + 1] = 0x7F;  // entry 0 is named ".\x7F"
+  const std::string path = Write("odd.dll", bytes);
+  const ProgramRun plain = RunProgram(kProgram, {path, "o2a", "400"});
+  EXPECT_EQ(plain.out, "400 00401000 .\\x7F\n");
+  const ProgramRun json = RunProgram(kProgram, {"--json", path, "o2a"}, "\xE0\x80\x80 \xED\xA0\x80\n");
+  const std::vector<std::string> lines = SplitLines(json.out);
+  ASSERT_EQ(lines.size(), 2u);
+  for (const std::string& line : lines) {
+    std::map<std::string, JsonMember> object;
+    ASSERT_TRUE(ParseJsonLine(line, &object)) << line;
+    EXPECT_EQ(object["value"].text, "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD") << line;
+  }
+  EXPECT_EQ(json.exitStatus, 1);
 }
 
 TEST_F(Program, PrintsItsHelpAndVersion) {

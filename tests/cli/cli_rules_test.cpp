@@ -77,7 +77,20 @@ TEST(CommandLine, ParsesFileDirectionValuesAndOptions) {
        false,
        Direction::OffsetToAddress,
        {},
+       "unknown option '-x' (a value that starts with '-' goes after --: FILE DIRECTION -- VALUE...)"},
+      {{"-x", "f.dll", "o2a"},
+       Action::UsageError,
+       false,
+       Direction::OffsetToAddress,
+       {},
        "unknown option '-x'"},
+      {{"f.dll", "o2a", "--hex"},
+       Action::UsageError,
+       false,
+       Direction::OffsetToAddress,
+       {},
+       "unknown option '--hex'"},
+      {{"f.dll", "o2a", "--", "-400"}, Action::Convert, false, Direction::OffsetToAddress, {"-400"}, ""},
       {{"--json", "f.dll", "sections"},
        Action::UsageError,
        false,
@@ -174,7 +187,8 @@ TEST(Base, HasTheDigitsOfTheImagesAddresses) {
   EXPECT_TRUE(ReadBase("00007FF612340000", false, &base, error, sizeof error));
   EXPECT_EQ(base, 0x7FF612340000u);
   EXPECT_FALSE(ReadBase("7FF612340000", true, &base, error, sizeof error));
-  EXPECT_STREQ(error, "--base '7FF612340000': more than 8 hexadecimal digits (the addresses of a PE32 image)");
+  EXPECT_STREQ(error,
+               "--base '7FF612340000': more than 8 hexadecimal digits (the addresses of a PE32 image)");
   EXPECT_FALSE(ReadBase("010000000", true, &base, error, sizeof error)) << "a leading zero counts, as in a2o";
 }
 
@@ -197,7 +211,8 @@ TEST(ValueText, ABaseStandsInForImageBaseInAddressesAlone) {
       {pe32, Direction::OffsetToAddress, 0, "400", "400 00001000 .a"},
       {plus, Direction::OffsetToAddress, 0x7FF612340000, "c10", "c10 00007FF612342010 .b"},
       {plus, Direction::AddressToOffset, 0x7FF612340000, "7FF612341234", "7FF612341234 00000634 .a"},
-      {plus, Direction::AddressToOffset, 0x7FF612340000, "140001234", "140001234: below --base 00007FF612340000"},
+      {plus, Direction::AddressToOffset, 0x7FF612340000, "140001234",
+       "140001234: below --base 00007FF612340000"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(Convert(c.f, c.direction, c.text, false, Rebased(c.base)), c.line) << c.text;
@@ -303,6 +318,10 @@ TEST(ValueText, ALongTextIsKeptCutAndShownWithAnEllipsis) {
   std::map<std::string, JsonMember> object;
   ASSERT_TRUE(ParseJsonLine(Convert(f, Direction::OffsetToAddress, digits.c_str(), true), &object));
   EXPECT_EQ(object["value"].text, kept);
+  EXPECT_TRUE(object["cut"].isBoolean && object["cut"].number == 1) << "the JSON line says it was cut too";
+  const std::string whole(kValueTextCapacity, '4');
+  ASSERT_TRUE(ParseJsonLine(Convert(f, Direction::OffsetToAddress, whole.c_str(), true), &object));
+  EXPECT_EQ(object.count("cut"), 0u) << "a value of exactly the bytes kept is whole";
 }
 
 TEST(JsonLines, CarryValueResultSectionAndNameOrTheError) {
@@ -355,6 +374,7 @@ TEST(JsonLines, AnyValueTextGivesALineThatParsesBackToIt) {
       {"a lead byte cut short", "\xE4\xB8", "\xEF\xBF\xBD\xEF\xBF\xBD"},
       {"an overlong form", "\xC0\xB0", "\xEF\xBF\xBD\xEF\xBF\xBD"},
       {"an encoded surrogate", "\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
+      {"an overlong form of three bytes", "\xE0\x80\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
   };
   for (const auto& c : cases) {
     std::map<std::string, JsonMember> object;
@@ -365,25 +385,39 @@ TEST(JsonLines, AnyValueTextGivesALineThatParsesBackToIt) {
   }
 }
 
+// A plain line splits at white space whatever the name: no name shows a space, or nothing.
 TEST(SectionNames, ShowInOnePieceWithOddBytesEscaped) {
-  PeLayout layout = SampleLayout();
-  std::vector<uint8_t> bytes = BuildPe(layout);
-  const uint32_t table = SectionTableOffset(layout);
-  const uint8_t odd[8] = {'.', 't', '\\', 0x01, ' ', 0xE4, '"', 'x'};  // all 8 bytes used: no zero
-  for (int i = 0; i < 8; ++i) {
-    bytes[table + i] = odd[i];
+  const struct {
+    const char* name;
+    std::vector<uint8_t> bytes;  // the 8 bytes of the name field
+    std::string shown;
+  } cases[] = {
+      {"all 8 bytes used, odd ones escaped",
+       {'.', 't', '\\', 0x01, ' ', 0xE4, '"', 'x'},
+       ".t\\\\\\x01\\x20\\xE4\"x"},
+      {"a space", {'a', ' ', 'b', 0, 0, 0, 0, 0}, "a\\x20b"},
+      {"empty", {0, 0, 0, 0, 0, 0, 0, 0}, "\\x00"},
+      {"empty, with bytes after the zero", {0, 'x', 0, 0, 0, 0, 0, 0}, "\\x00"},
+      {"DEL", {'.', 0x7F, 0, 0, 0, 0, 0, 0}, ".\\x7F"},
+      {"a tab and a line end", {'\t', '\n', 0, 0, 0, 0, 0, 0}, "\\x09\\x0A"},
+  };
+  for (const auto& c : cases) {
+    PeLayout layout = SampleLayout();
+    std::vector<uint8_t> bytes = BuildPe(layout);
+    std::copy(c.bytes.begin(), c.bytes.end(), bytes.begin() + SectionTableOffset(layout));
+    const Fixture parsed(bytes);
+    const PeHeaders& header = parsed.headers;
+    const ValueText value = ValueTextOf("400");
+    const ValueOutcome outcome = ConvertValue(header, Direction::OffsetToRva, value);
+    EXPECT_EQ(Line(FormatValueLine(header, Direction::OffsetToRva, value, outcome, false)),
+              "400 00001000 " + c.shown)
+        << c.name;
+    std::map<std::string, JsonMember> object;
+    ASSERT_TRUE(
+        ParseJsonLine(Line(FormatValueLine(header, Direction::OffsetToRva, value, outcome, true)), &object));
+    EXPECT_EQ(object["name"].text, c.shown) << c.name;
+    EXPECT_EQ(object["section"].number, 0);
   }
-  const Fixture parsed(bytes);
-  const PeHeaders& header = parsed.headers;
-  const ValueText value = ValueTextOf("400");
-  const ValueOutcome outcome = ConvertValue(header, Direction::OffsetToRva, value);
-  EXPECT_EQ(Line(FormatValueLine(header, Direction::OffsetToRva, value, outcome, false)),
-            "400 00001000 .t\\\\\\x01 \\xE4\"x");
-  std::map<std::string, JsonMember> object;
-  ASSERT_TRUE(
-      ParseJsonLine(Line(FormatValueLine(header, Direction::OffsetToRva, value, outcome, true)), &object));
-  EXPECT_EQ(object["name"].text, ".t\\\\\\x01 \\xE4\"x");
-  EXPECT_EQ(object["section"].number, 0);
 }
 
 TEST(ValueScanner, SplitsAtAnyWhiteSpaceAndKeepsTheLastValue) {

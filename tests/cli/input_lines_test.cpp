@@ -135,12 +135,18 @@ TEST(LinesFilter, JsonGivesTheRestAKeyAndAnOtherLineAnObject) {
           {"an empty rest", "400\n", "{\"value\":\"400\",\"rest\":\"\"}\n"},
           {"an other line", "rule \"q\" \\ x\n", "{\"line\":\"rule \\\"q\\\" \\\\ x\"}\n"},
           {"an empty line", "\n", "{\"line\":\"\"}\n"},
-          {"a control character", "1:a\x01" "b\tc\n", "{\"value\":\"1\",\"rest\":\"a\\u0001b\\u0009c\"}\n"},
+          {"a control character",
+           "1:a\x01"
+           "b\tc\n",
+           "{\"value\":\"1\",\"rest\":\"a\\u0001b\\u0009c\"}\n"},
           {"UTF-8 in any piece", "1:\xE4\xB8\xAD\xF0\x9F\x98\x80\n",
            "{\"value\":\"1\",\"rest\":\"\xE4\xB8\xAD\xF0\x9F\x98\x80\"}\n"},
           {"UTF-8 cut by the line end", "1:\xE4\xB8\n2\n",
            "{\"value\":\"1\",\"rest\":\"\\uFFFD\\uFFFD\"}\n{\"value\":\"2\",\"rest\":\"\"}\n"},
-          {"a broken sequence, then ASCII", "x\xE4" "a\n", "{\"line\":\"x\\uFFFDa\"}\n"},
+          {"a broken sequence, then ASCII",
+           "x\xE4"
+           "a\n",
+           "{\"line\":\"x\\uFFFDa\"}\n"},
       },
       true, false);
 }
