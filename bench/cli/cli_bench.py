@@ -2,10 +2,11 @@
 ofs2rva converting 1, 1,000 and 100,000 raw offsets to addresses on a small DLL, a 20 MiB DLL and a 2 GiB
 file with a valid header, and prints the figures, their ratios and whether the aims hold. Each tool runs
 as a user would run it: peoffset-cli, the pefile script and lief_o2a once for the whole list (offsets
-on standard input), ofs2rva once per value; and each one's output goes through a pipe into a reader
-that takes every line, as a user's script does. Wall-clock times include process start; the best of
-several runs is kept for the short ones. Then --lines on the same offsets as YARA prints them, and ten
-million values for time and peak memory."""
+in a file on standard input, as a shell's "< FILE" gives them), ofs2rva once per value; and each one's
+output goes through a pipe into a reader that takes every line, as a user's script does. Wall-clock
+times include process start; the best of several runs, taken in turn, is kept for the short ones.
+peoffset-cli --lines runs on the same offsets as YARA prints them and on the bare offsets; then ten
+million values, for time and peak memory."""
 
 import os
 import random
@@ -18,7 +19,7 @@ import pefile
 
 WINE_DLLS = "/usr/lib/i386-linux-gnu/wine/i386-windows"
 COUNTS = (1, 1000, 100000)
-REPEATS = 5  # runs of each measurement under a second; the best is kept
+REPEATS = 7  # runs of each measurement under a second; the best is kept
 SEED = 20261222
 # A line of YARA's match list (yara -s) without its offset.
 YARA_REST = ":$title: N\\x00o\\x00t\\x00e\\x00p\\x00a\\x00d\\x00"
@@ -69,17 +70,21 @@ def read_through_pipe(command, stdin_path):
     return lines
 
 
-def timed(command, stdin_path, expected_lines, repeats=REPEATS):
-    best = None
+def timed_together(commands, repeats=REPEATS):
+    """The best time of each (command, input path, expected lines), the runs taken in turn, so that a
+    change in the machine's load falls on every command alike; a command stops repeating once a run
+    takes more than a second."""
+    best = [None] * len(commands)
     for _ in range(repeats):
-        started = time.perf_counter()
-        lines = read_through_pipe(command, stdin_path)
-        elapsed = time.perf_counter() - started
-        if lines != expected_lines:
-            sys.exit("%s gave %d lines for %d values" % (command[0], lines, expected_lines))
-        best = elapsed if best is None else min(best, elapsed)
-        if elapsed > 1.0:
-            break
+        for i, (command, stdin_path, expected_lines) in enumerate(commands):
+            if best[i] is not None and best[i] > 1.0:
+                continue
+            started = time.perf_counter()
+            lines = read_through_pipe(command, stdin_path)
+            elapsed = time.perf_counter() - started
+            if lines != expected_lines:
+                sys.exit("%s gave %d lines for %d values" % (command[0], lines, expected_lines))
+            best[i] = elapsed if best[i] is None else min(best[i], elapsed)
     return best
 
 
@@ -145,11 +150,13 @@ def main():
             offsets = offsets_for(path, count)
             text = write_input(work, "values.txt", "\n".join(offsets) + "\n")
             yara = write_input(work, "yara.txt", "".join(o + YARA_REST + "\n" for o in offsets))
-            ours = timed([cli, path, "o2a"], text, count)
-            lines = timed([cli, "--lines", path, "o2a"], yara, count)
-            bare = timed([cli, "--lines", path, "o2a"], text, count)
-            theirs = timed([sys.executable, "-c", PEFILE_SCRIPT, path], text, count)
-            liefs = timed([lief, path], text, count)
+            ours, lines, bare, theirs, liefs = timed_together([
+                ([cli, path, "o2a"], text, count),
+                ([cli, "--lines", path, "o2a"], yara, count),
+                ([cli, "--lines", path, "o2a"], text, count),
+                ([sys.executable, "-c", PEFILE_SCRIPT, path], text, count),
+                ([lief, path], text, count),
+            ])
             pev = None if quick and count > 1000 else time_ofs2rva(path, text)
             times[(label, count)] = (ours, lines, theirs, liefs, bare)
             print("| %s | %d | %s | %s | %s | %s | %s | %s | %s | %s |" % (

@@ -641,7 +641,7 @@ TEST_F(Program, OddBytesInAValueOrANameComeOutEscaped) {
 TEST_F(Program, PrintsItsHelpAndVersion) {
   const ProgramRun help = RunProgram(kProgram, {"--help"});
   EXPECT_EQ(help.exitStatus, 0);
-  EXPECT_EQ(SplitLines(help.out).at(0), "Usage: peoffset-cli [--json] FILE DIRECTION [VALUE...]");
+  EXPECT_EQ(SplitLines(help.out).at(0), "Usage: peoffset-cli [OPTION...] FILE DIRECTION [VALUE...]");
   const ProgramRun version = RunProgram(kProgram, {"--version"});
   EXPECT_EQ(version.out, std::string("peoffset-cli ") + PEOFFSET_VERSION + "\n");
   EXPECT_EQ(version.exitStatus, 0);
