@@ -61,7 +61,7 @@ struct LineWriter {
   OutputSink sink;
   const char* lineEnd;  // written after each line
   uint32_t lineEndLength;
-  OutputLine pending;   // the line as far as it is known
+  OutputLine pending;  // the line as far as it is known
   // JSON: the last bytes of a text piece that may start a UTF-8 sequence which the next piece ends.
   uint32_t carryLength;
   char carry[3];

@@ -43,6 +43,25 @@ std::string Hex8(uint64_t value) {
   return Hex("%08" PRIX64, value);
 }
 
+// Text sent to a program, and the line that must come back before anything more is sent (none: nothing
+// is awaited, as the value may go on).
+struct Exchange {
+  std::string send;
+  std::string answer;
+};
+
+void Converse(Conversation* talk, const std::vector<Exchange>& steps) {
+  for (const Exchange& step : steps) {
+    ASSERT_TRUE(SendText(talk, step.send));
+    if (step.answer.empty()) {
+      continue;
+    }
+    std::string line;
+    ASSERT_TRUE(ReceiveLine(talk, &line)) << "no answer to " << step.send << " before the next value";
+    EXPECT_EQ(line, step.answer);
+  }
+}
+
 class Program : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(folder.Made()) << "no temporary folder"; }
@@ -116,8 +135,10 @@ TEST_F(Program, AnswersEveryCaseOfTheSharedMappingTable) {
           anyMiss = true;
           const std::string where = c.where;
           const bool named = where == "maps-to-zero" || where == "uninitialised";
-          const std::string entry = !named ? "" : (where == "uninitialised" ? ", in " : ", through ") + entryName;
-          lines.push_back(values.back() + ": no section holds this " + d.missText + " (" + where + entry + ")");
+          const std::string entry =
+              !named ? "" : (where == "uninitialised" ? ", in " : ", through ") + entryName;
+          lines.push_back(values.back() + ": no section holds this " + d.missText + " (" + where + entry +
+                          ")");
           object["error"] = {true, std::string("no section holds this ") + d.missText, 0};
           object["code"] = {true, "no-section", 0};
           object["where"] = {true, where, 0};
@@ -175,25 +196,13 @@ TEST_F(Program, AnswersEachValueFromStandardInputBeforeTheNextArrives) {
   const std::string path = Write("sample.dll", BuildPe(SampleLayout()));
   Conversation* talk = StartConversation(kProgram, {path, "o2a"});
   ASSERT_NE(talk, nullptr);
-  const struct {
-    std::string send;
-    std::string answer;
-  } steps[] = {
-      {"400\n", "400 00401000 .a"},
-      {"  0x1800\t", "0x1800 00403000 .b"},
-      {"zz\r\n", "zz: not a hexadecimal number"},
-      {"21F", ""},  // no white space yet: the value may go on
-      {"F ", "21FF 004041FF .c"},
-  };
-  for (const auto& step : steps) {
-    ASSERT_TRUE(SendText(talk, step.send));
-    if (step.answer.empty()) {
-      continue;
-    }
-    std::string line;
-    ASSERT_TRUE(ReceiveLine(talk, &line)) << "no answer to " << step.send << " before the next value";
-    EXPECT_EQ(line, step.answer);
-  }
+  Converse(talk, {
+                     {"400\n", "400 00401000 .a"},
+                     {"  0x1800\t", "0x1800 00403000 .b"},
+                     {"zz\r\n", "zz: not a hexadecimal number"},
+                     {"21F", ""},  // no white space yet: the value may go on
+                     {"F ", "21FF 004041FF .c"},
+                 });
   EXPECT_EQ(EndConversation(talk), 1) << "one value was not a number";
 }
 
@@ -209,25 +218,24 @@ TEST_F(Program, ReadsStandardInputWhereADashStandsAndAtTheEndOfInputToo) {
   EXPECT_EQ(none.exitStatus, 0) << "no value, none failed";
 }
 
-// Headers up to 0x400; raw data [400,1800) [1A00,2000) [2000,2200), an overlay up to the end at 3000; in
-// memory .b's tail [3600,3800) and .c's [4200,6000) up to SizeOfImage.
+// The sample with a gap before .b's raw data, a tail after it, and an overlay: headers up to 0x400; raw
+// data [400,1800) [1A00,2000) [2000,2200), an overlay up to the end at 3000; in memory .b's tail
+// [3600,3800) and .c's [4200,6000) up to SizeOfImage.
 PeLayout PlacedLayout() {
-  PeLayout layout;
+  PeLayout layout = SampleLayout();
   layout.fileLength = 0x3000;
-  layout.sizeOfHeaders = 0x400;
-  layout.sizeOfImage = 0x6000;
-  layout.sections = {{0x1000, 0x1234, 0x1400, 0x400}, {0x3000, 0x800, 0x600, 0x1A00}, {0x4000, 0x2000, 0x200, 0x2000}};
+  layout.sections[1] = {0x3000, 0x800, 0x600, 0x1A00};
   return layout;
 }
 
 // As in systemd-boot: each entry's raw data runs on over the next ones', whose bytes it holds only past
 // its VirtualSize, in memory and in the file alike.
 PeLayout StackedLayout() {
-  PeLayout layout;
+  PeLayout layout = SampleLayout();
   layout.fileLength = 0xA00;
-  layout.sizeOfHeaders = 0x400;
   layout.sizeOfImage = 0x28400;
-  layout.sections = {{0x28000, 0x34, 0x200, 0x400}, {0x28040, 0xE2, 0x200, 0x440}, {0x28140, 0x51, 0x200, 0x540}};
+  layout.sections = {
+      {0x28000, 0x34, 0x200, 0x400}, {0x28040, 0xE2, 0x200, 0x440}, {0x28140, 0x51, 0x200, 0x540}};
   return layout;
 }
 
@@ -249,18 +257,21 @@ TEST_F(Program, SaysWhereAValueLiesAndWhoseBytesAnAnswerShadows) {
   tail["where_section"] = {false, "", 1};
   tail["where_name"] = {true, ".b", 0};
   const auto shadowed = [](long long index, const std::string& name) {
-    return std::map<std::string, JsonMember>{{"shadowed", {false, "", index}}, {"shadowed_name", {true, name, 0}}};
+    return std::map<std::string, JsonMember>{{"shadowed", {false, "", index}},
+                                             {"shadowed_name", {true, name, 0}}};
   };
   const PlaceRun runs[] = {
       {placed, "o2r", "1C0", "1C0: no section holds this raw offset (headers)", where("headers")},
       {placed, "o2r", "1800", "1800: no section holds this raw offset (gap)", where("gap")},
       {placed, "o2r", "2200", "2200: no section holds this raw offset (overlay)", where("overlay")},
       {placed, "o2r", "2fff", "2fff: no section holds this raw offset (overlay)", where("overlay")},
-      {placed, "o2r", "3000", "3000: no section holds this raw offset (past-end-of-file)", where("past-end-of-file")},
+      {placed, "o2r", "3000", "3000: no section holds this raw offset (past-end-of-file)",
+       where("past-end-of-file")},
       {placed, "r2o", "3ff", "3ff: no section holds this RVA (headers)", where("headers")},
       {placed, "r2o", "2400", "2400: no section holds this RVA (gap)", where("gap")},
       {placed, "r2o", "3600", "3600: no section holds this RVA (uninitialised, in .b)", tail},
-      {placed, "r2o", "6000", "6000: no section holds this RVA (past-size-of-image)", where("past-size-of-image")},
+      {placed, "r2o", "6000", "6000: no section holds this RVA (past-size-of-image)",
+       where("past-size-of-image")},
       {placed, "a2o", "403700", "403700: no section holds this address (uninitialised, in .b)", tail},
       {stacked, "r2o", "28140", "28140 00000540 .a (past .a's VirtualSize, inside .c's)", shadowed(2, ".c")},
       {stacked, "r2o", "28040", "28040 00000440 .a (past .a's VirtualSize, inside .b's)", shadowed(1, ".b")},
@@ -312,14 +323,15 @@ TEST_F(Program, ReadsLinesAsOtherToolsPrintThem) {
       "\n"
       "3ff\n";
   const ProgramRun plain = RunProgram(kProgram, {"--lines", path, "o2a"}, input);
-  EXPECT_EQ(SplitLines(plain.out), (std::vector<std::string>{
-                                       "rule_a sample.dll",
-                                       "0x400 00401000 .a\t$title: N\\x00o",
-                                       "6144: no section holds this raw offset (past-end-of-file)\tgrep's line: with a colon",
-                                       "21ff 004041FF .c\ttext",
-                                       "",
-                                       "3ff: no section holds this raw offset (headers)\t",
-                                   }));
+  EXPECT_EQ(SplitLines(plain.out),
+            (std::vector<std::string>{
+                "rule_a sample.dll",
+                "0x400 00401000 .a\t$title: N\\x00o",
+                "6144: no section holds this raw offset (past-end-of-file)\tgrep's line: with a colon",
+                "21ff 004041FF .c\ttext",
+                "",
+                "3ff: no section holds this raw offset (headers)\t",
+            }));
   EXPECT_EQ(plain.exitStatus, 1) << "two numbers did not convert";
   EXPECT_EQ(plain.err, "");
 
@@ -340,24 +352,12 @@ TEST_F(Program, AnswersEachLineBeforeTheNextArrives) {
   const std::string path = Write("sample.dll", BuildPe(SampleLayout()));
   Conversation* talk = StartConversation(kProgram, {"--lines", path, "o2a"});
   ASSERT_NE(talk, nullptr);
-  const struct {
-    std::string send;
-    std::string answer;
-  } steps[] = {
-      {"400:first\n", "400 00401000 .a\tfirst"},
-      {"not a value\n", "not a value"},
-      {"18", ""},  // the field may go on
-      {"00 second\n", "1800 00403000 .b\tsecond"},
-  };
-  for (const auto& step : steps) {
-    ASSERT_TRUE(SendText(talk, step.send));
-    if (step.answer.empty()) {
-      continue;
-    }
-    std::string line;
-    ASSERT_TRUE(ReceiveLine(talk, &line)) << "no answer to " << step.send << " before the next line";
-    EXPECT_EQ(line, step.answer);
-  }
+  Converse(talk, {
+                     {"400:first\n", "400 00401000 .a\tfirst"},
+                     {"not a value\n", "not a value"},
+                     {"18", ""},  // the field may go on
+                     {"00 second\n", "1800 00403000 .b\tsecond"},
+                 });
   EXPECT_EQ(EndConversation(talk), 0);
 }
 
@@ -372,14 +372,16 @@ TEST_F(Program, TakesTheLoadAddressInPlaceOfImageBase) {
                                           "140001234: below --base 00007FF612340000",
                                       }));
   EXPECT_EQ(toOffset.exitStatus, 1);
-  const ProgramRun toAddress = RunProgram(kProgram, {plus, "o2a", "--base=0x7FF612340000", "--decimal", "3088"});
+  const ProgramRun toAddress =
+      RunProgram(kProgram, {plus, "o2a", "--base=0x7FF612340000", "--decimal", "3088"});
   EXPECT_EQ(toAddress.out, "3088 00007FF612342010 .b\n");
 
   const std::string pe32 = Write("sample.dll", BuildPe(SampleLayout()));
   const ProgramRun tooLong = RunProgram(kProgram, {"--base", "7FF612340000", pe32, "o2a", "400"});
-  EXPECT_EQ(tooLong.err, "peoffset-cli: " + pe32 +
-                             ": --base '7FF612340000': more than 8 hexadecimal digits (the addresses of a PE32 "
-                             "image)\nTry 'peoffset-cli --help' for more information.\n");
+  EXPECT_EQ(tooLong.err,
+            "peoffset-cli: " + pe32 +
+                ": --base '7FF612340000': more than 8 hexadecimal digits (the addresses of a PE32 "
+                "image)\nTry 'peoffset-cli --help' for more information.\n");
   EXPECT_EQ(tooLong.out, "");
   EXPECT_EQ(tooLong.exitStatus, 2);
   const ProgramRun pe32Base = RunProgram(kProgram, {"--base", "10000000", pe32, "o2a", "400"});

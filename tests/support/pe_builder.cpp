@@ -53,7 +53,8 @@ std::vector<uint8_t> BuildPe(const PeLayout& layout) {
     }
   }
   if (layout.lfanew + kOptionalHeaderDistance + kSizeOfHeadersEnd <= bytes.size()) {
-    PutLe32(&bytes, layout.lfanew + kOptionalHeaderDistance + kSizeOfImageInOptionalHeader, layout.sizeOfImage);
+    PutLe32(&bytes, layout.lfanew + kOptionalHeaderDistance + kSizeOfImageInOptionalHeader,
+            layout.sizeOfImage);
     PutLe32(&bytes, layout.lfanew + kOptionalHeaderDistance + kSizeOfHeadersInOptionalHeader,
             layout.sizeOfHeaders);
   }
