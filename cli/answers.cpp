@@ -29,6 +29,32 @@ const char* ErrorCode(ValueStatus status) {
   return "";
 }
 
+// One fixed word for each place, the same in plain lines and in JSON's "where".
+const char* PlaceWord(Place place) {
+  switch (place) {
+    case Place::MapsToZero:
+      return "maps-to-zero";
+    case Place::PastEndOfFile:
+      return "past-end-of-file";
+    case Place::PastSizeOfImage:
+      return "past-size-of-image";
+    case Place::Uninitialised:
+      return "uninitialised";
+    case Place::Headers:
+      return "headers";
+    case Place::Overlay:
+      return "overlay";
+    case Place::Gap:
+      return "gap";
+  }
+  return "";
+}
+
+// The two places that lie in an entry name it.
+bool PlaceHasEntry(Place place) {
+  return place == Place::MapsToZero || place == Place::Uninitialised;
+}
+
 void ReasonText(const PeHeaders& header, Direction direction, const ValueOutcome& outcome,
                 const ValueOptions& options, char reason[kMessageCapacity]) {
   const uint32_t maxDigits = MaxValueDigits(header, direction);
@@ -79,10 +105,25 @@ OutputLine FormatValueLine(const PeHeaders& header, Direction direction, const V
   line.text[0] = '\0';
   char reason[kMessageCapacity];
   ReasonText(header, direction, outcome, options, reason);
+  const bool converted = outcome.status == ValueStatus::Converted;
+  const bool placed = outcome.status == ValueStatus::NoSection;
+  // The entry that decided, and the other one that the answer concerns, if any.
   char name[kNameTextCapacity];
   name[0] = '\0';
-  if (outcome.status == ValueStatus::Converted) {
+  char other[kNameTextCapacity];
+  other[0] = '\0';
+  bool hasOther = false;
+  uint32_t otherIndex = 0;
+  if (converted) {
     SectionNameText(header.sections[outcome.section].name, name);
+    hasOther = outcome.shadowed;
+    otherIndex = outcome.owner;
+  } else if (placed) {
+    hasOther = PlaceHasEntry(outcome.place.place);
+    otherIndex = outcome.place.entry;
+  }
+  if (hasOther) {
+    SectionNameText(header.sections[otherIndex].name, other);
   }
   if (json) {
     AppendText(&line, "{\"value\":");
@@ -91,17 +132,30 @@ OutputLine FormatValueLine(const PeHeaders& header, Direction direction, const V
       // The text kept is the start of a longer value, as "..." says in a plain line.
       AppendText(&line, ",\"cut\":true");
     }
-    if (outcome.status == ValueStatus::Converted) {
+    if (converted) {
       AppendText(&line, ",\"result\":\"");
       AppendHex(&line, outcome.result, outcome.resultDigits);
       AppendFormat(&line, "\",\"section\":%u,\"name\":", static_cast<unsigned>(outcome.section));
       AppendJsonString(&line, name, static_cast<uint32_t>(std::strlen(name)));
+      if (hasOther) {
+        AppendFormat(&line, ",\"shadowed\":%u,\"shadowed_name\":", static_cast<unsigned>(otherIndex));
+        AppendJsonString(&line, other, static_cast<uint32_t>(std::strlen(other)));
+      }
     } else {
       AppendText(&line, ",\"error\":");
       AppendJsonString(&line, reason, static_cast<uint32_t>(std::strlen(reason)));
       AppendText(&line, ",\"code\":\"");
       AppendText(&line, ErrorCode(outcome.status));
       AppendText(&line, "\"");
+      if (placed) {
+        AppendText(&line, ",\"where\":\"");
+        AppendText(&line, PlaceWord(outcome.place.place));
+        AppendText(&line, "\"");
+      }
+      if (hasOther) {
+        AppendFormat(&line, ",\"where_section\":%u,\"where_name\":", static_cast<unsigned>(otherIndex));
+        AppendJsonString(&line, other, static_cast<uint32_t>(std::strlen(other)));
+      }
     }
     AppendText(&line, "}");
     return line;
@@ -110,14 +164,24 @@ OutputLine FormatValueLine(const PeHeaders& header, Direction direction, const V
   if (value.cut) {
     AppendText(&line, "...");
   }
-  if (outcome.status != ValueStatus::Converted) {
+  if (!converted) {
     AppendText(&line, ": ");
     AppendText(&line, reason);
+    if (placed) {
+      AppendFormat(&line, " (%s", PlaceWord(outcome.place.place));
+      if (hasOther) {
+        AppendFormat(&line, outcome.place.place == Place::Uninitialised ? ", in %s" : ", through %s", other);
+      }
+      AppendText(&line, ")");
+    }
     return line;
   }
   AppendText(&line, " ");
   AppendHex(&line, outcome.result, outcome.resultDigits);
   AppendText(&line, " ");
   AppendText(&line, name);
+  if (hasOther) {
+    AppendFormat(&line, " (past %s's VirtualSize, inside %s's)", name, other);
+  }
   return line;
 }

@@ -16,16 +16,28 @@ bool IsHexDigit(char c) {
   return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
 
-// Whether the field, with c after it, can still be a number: digits, and in hexadecimal a "0x" in front.
-bool CanGrow(const LineFilter& filter, char c) {
-  if (filter.field.length >= kValueTextCapacity) {
+// Whether a field of length bytes, text, with c after it, can still be a number: digits, and in
+// hexadecimal a "0x" in front.
+bool CanGrow(bool decimal, const char* text, uint32_t length, char c) {
+  if (length >= kValueTextCapacity) {
     return false;
   }
-  if (filter.decimal) {
+  if (decimal) {
     return c >= '0' && c <= '9';
   }
-  const bool prefix = filter.field.length == 1 && filter.field.text[0] == '0' && (c == 'x' || c == 'X');
+  const bool prefix = length == 1 && text[0] == '0' && (c == 'x' || c == 'X');
   return IsHexDigit(c) || prefix;
+}
+
+// The first field's bytes as far as they can be a number, in one run: returns where it stopped. The
+// field's length stays in a local, so that the bytes read cannot be taken to change it.
+uint32_t GrowField(LineFilter* filter, const char* bytes, uint32_t at, uint32_t length) {
+  uint32_t fieldLength = filter->field.length;
+  while (at < length && CanGrow(filter->decimal, filter->field.text, fieldLength, bytes[at])) {
+    filter->field.text[fieldLength++] = bytes[at++];
+  }
+  filter->field.length = fieldLength;
+  return at;
 }
 
 // Every byte of a grown field is a digit or the prefix, so a number needs only a digit after it.
@@ -81,7 +93,7 @@ void TakeStartByte(LineFilter* filter, char c, const LineEvents& events) {
     return;
   }
   filter->part = LinePart::Field;
-  if (CanGrow(*filter, c)) {
+  if (CanGrow(filter->decimal, filter->field.text, filter->field.length, c)) {
     filter->field.text[filter->field.length++] = c;
   } else if ((IsBlank(c) || c == ':') && IsNumber(*filter)) {
     // The separator is dropped: the rest starts after it.
@@ -131,6 +143,12 @@ void FilterLines(LineFilter* filter, const char* bytes, uint32_t length, const L
       i = PassRest(filter, bytes, i, length, events);
       continue;
     }
+    if (filter->part == LinePart::Field && !filter->pendingCr) {
+      i = GrowField(filter, bytes, i, length);
+      if (i == length) {
+        break;
+      }
+    }
     const char c = bytes[i++];
     if (filter->pendingCr) {
       filter->pendingCr = false;
@@ -169,31 +187,34 @@ LineWriter* WriterOf(void* context) {
   return static_cast<LineWriter*>(context);
 }
 
-void WriteOut(LineWriter* writer, const char* bytes, uint32_t length) {
-  writer->sink.write(writer->sink.context, bytes, length);
-}
-
-void WriteLinePiece(LineWriter* writer, const OutputLine& line) {
-  WriteOut(writer, line.text, line.length);
+// Bytes for the line: kept while they fit, so that a short line goes out in one write.
+void Put(LineWriter* writer, const char* bytes, uint32_t length) {
+  if (length > kLineCapacity - 1 - writer->pending.length) {
+    FlushLineWriter(writer);
+    if (length > kLineCapacity - 1) {
+      writer->sink.write(writer->sink.context, bytes, length);
+      return;
+    }
+  }
+  Append(&writer->pending, bytes, length);
 }
 
 void WriteNumber(void* context, const ValueText& value) {
   LineWriter* writer = WriterOf(context);
-  OutputLine line = writer->answer(writer->answerContext, value);
+  const OutputLine answer = writer->answer(writer->answerContext, value);
+  // With json, the answer's object stays open for the rest, its last key.
+  Put(writer, answer.text, writer->json ? answer.length - 1 : answer.length);
   if (writer->json) {
-    // The answer's object stays open for the rest, its last key.
-    --line.length;
-    AppendText(&line, ",\"rest\":\"");
+    Put(writer, ",\"rest\":\"", 9);
   } else {
-    AppendText(&line, "\t");
+    Put(writer, "\t", 1);
   }
-  WriteLinePiece(writer, line);
 }
 
 void WriteOther(void* context) {
   LineWriter* writer = WriterOf(context);
   if (writer->json) {
-    WriteOut(writer, "{\"line\":\"", 9);
+    Put(writer, "{\"line\":\"", 9);
   }
 }
 
@@ -220,10 +241,10 @@ void WriteJsonText(LineWriter* writer, const char* bytes, uint32_t length) {
         break;
       }
     }
-    OutputLine line;
-    line.length = 0;
-    AppendJsonText(&line, piece, size - writer->carryLength);
-    WriteLinePiece(writer, line);
+    OutputLine escaped;
+    escaped.length = 0;
+    AppendJsonText(&escaped, piece, size - writer->carryLength);
+    Put(writer, escaped.text, escaped.length);
   }
 }
 
@@ -232,7 +253,7 @@ void WriteText(void* context, const char* bytes, uint32_t length) {
   if (writer->json) {
     WriteJsonText(writer, bytes, length);
   } else {
-    WriteOut(writer, bytes, length);
+    Put(writer, bytes, length);
   }
 }
 
@@ -240,18 +261,26 @@ void WriteEnd(void* context) {
   LineWriter* writer = WriterOf(context);
   if (writer->json) {
     // A sequence still held at the line's end is cut short: escaped as it stands.
-    OutputLine line;
-    line.length = 0;
-    AppendJsonText(&line, writer->carry, writer->carryLength);
+    OutputLine escaped;
+    escaped.length = 0;
+    AppendJsonText(&escaped, writer->carry, writer->carryLength);
     writer->carryLength = 0;
-    AppendText(&line, "\"}");
-    WriteLinePiece(writer, line);
+    AppendText(&escaped, "\"}");
+    Put(writer, escaped.text, escaped.length);
   }
-  writer->sink.endLine(writer->sink.context);
+  Put(writer, writer->lineEnd, writer->lineEndLength);
+  FlushLineWriter(writer);
 }
 
 }  // namespace
 
 LineEvents LineWriterEvents(LineWriter* writer) {
   return {writer, WriteNumber, WriteOther, WriteText, WriteEnd};
+}
+
+void FlushLineWriter(LineWriter* writer) {
+  if (writer->pending.length > 0) {
+    writer->sink.write(writer->sink.context, writer->pending.text, writer->pending.length);
+    writer->pending.length = 0;
+  }
 }

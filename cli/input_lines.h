@@ -48,17 +48,20 @@ void EndLines(LineFilter* filter, const LineEvents& events);
 struct OutputSink {
   void* context;
   void (*write)(void* context, const char* bytes, uint32_t length);
-  void (*endLine)(void* context);
 };
 
 // The lines the filter's events make: plain, "ANSWER\tREST"; with json, the answer's object with a key
-// "rest", or {"line": LINE} for a line without a number. Zero-initialise it, then set its fields.
+// "rest", or {"line": LINE} for a line without a number. Each line goes to the sink in one write where
+// it fits in an output line. Zero-initialise it, then set its first six fields.
 struct LineWriter {
   bool json;
   void* answerContext;
   // The answer to a value, as the command-line values get it.
   OutputLine (*answer)(void* context, const ValueText& value);
   OutputSink sink;
+  const char* lineEnd;  // written after each line
+  uint32_t lineEndLength;
+  OutputLine pending;  // the line as far as it is known
   // JSON: the last bytes of a text piece that may start a UTF-8 sequence which the next piece ends.
   uint32_t carryLength;
   char carry[3];
@@ -66,3 +69,5 @@ struct LineWriter {
 
 // The events that write through writer; their context is writer.
 LineEvents LineWriterEvents(LineWriter* writer);
+// Writes what the writer holds of a line that has not ended yet: before the program waits for input.
+void FlushLineWriter(LineWriter* writer);

@@ -19,6 +19,7 @@
 namespace {
 
 constexpr unsigned kInputPieceSize = 64 * 1024;
+constexpr size_t kOutputBufferSize = 64 * 1024;
 
 // The first write to standard output that failed: its error, 0 while none has, and whether its reader
 // had gone. From then on nothing more is written, and no more input is read.
@@ -46,13 +47,12 @@ void FlushOutput() {
   }
 }
 
-void EndOutputLine() {
-  WriteOutputBytes("\n", 1);
-}
+// Every line of output ends so, the answers to --lines too.
+constexpr char kLineEnd[] = "\n";
 
 void WriteLine(const OutputLine& line) {
   WriteOutputBytes(line.text, line.length);
-  EndOutputLine();
+  WriteOutputBytes(kLineEnd, sizeof kLineEnd - 1);
 }
 
 // A usage error, and where the usage is told.
@@ -140,18 +140,16 @@ void WriteOutput(void*, const char* bytes, uint32_t length) {
   WriteOutputBytes(bytes, length);
 }
 
-void EndLineOfOutput(void*) {
-  EndOutputLine();
-}
-
 struct FilteredLines {
   LineFilter filter;
+  LineWriter* writer;
   LineEvents events;
 };
 
 void FilterPiece(void* context, const char* piece, uint32_t length) {
   FilteredLines* lines = static_cast<FilteredLines*>(context);
   FilterLines(&lines->filter, piece, length, lines->events);
+  FlushLineWriter(lines->writer);
 }
 
 // --lines: standard input line by line, one output line for each.
@@ -160,8 +158,11 @@ bool AnswerStandardInputLines(Conversions* run) {
   writer.json = run->json;
   writer.answerContext = run;
   writer.answer = AnswerLineOf;
-  writer.sink = {nullptr, WriteOutput, EndLineOfOutput};
+  writer.sink = {nullptr, WriteOutput};
+  writer.lineEnd = kLineEnd;
+  writer.lineEndLength = sizeof kLineEnd - 1;
   FilteredLines lines = {};
+  lines.writer = &writer;
   lines.filter.decimal = run->options.decimal;
   lines.events = LineWriterEvents(&writer);
   const bool read = ReadPieces(FilterPiece, &lines);
@@ -169,7 +170,8 @@ bool AnswerStandardInputLines(Conversions* run) {
   return read;
 }
 
-// --base, read as the image's addresses are: false, after the usage error, when it is none.
+// --base, read as the image's addresses are: it has their digits, which only the headers tell. False,
+// after the usage error, when it is none.
 bool ReadGivenBase(const Arguments& arguments, const PeHeaders& header, ValueOptions* options) {
   if (arguments.base == nullptr) {
     return true;
@@ -277,6 +279,10 @@ int RunArguments(const Arguments& arguments) {
 }  // namespace
 
 int RunCompanion(int argc, const char* const* argv) {
+  // Answers go out in large writes; the program flushes them itself whenever it is about to wait for
+  // input, and at its end. The C library's own buffer for a pipe is a page.
+  static char outputBuffer[kOutputBufferSize];
+  std::setvbuf(stdout, outputBuffer, _IOFBF, sizeof outputBuffer);
   const char** values =
       static_cast<const char**>(std::calloc(static_cast<size_t>(argc) + 1, sizeof(const char*)));
   if (values == nullptr) {

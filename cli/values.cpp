@@ -74,15 +74,26 @@ ValueStatus ParseDecimalValue(const ValueText& value, uint32_t hexDigits, uint64
 }
 
 ValueOutcome Failure(ValueStatus status) {
-  return {status, 0, 0, 0};
+  ValueOutcome outcome = {};
+  outcome.status = status;
+  return outcome;
 }
 
-ValueOutcome Mapped(const PeHeaders& header, uint32_t value, MapFrom from) {
-  const SectionMatch match = FindSectionIn(header.sections, header.table.count, value, from);
-  if (!match.found) {
-    return Failure(ValueStatus::NoSection);
+// The mapping's answer, and where a value lies that it does not convert. 64 bits: an RVA of 2^32 or more
+// (a PE32+ address far above its base) lies in no section.
+ValueOutcome Mapped(const PeHeaders& header, uint64_t value, MapFrom from) {
+  if (value <= UINT32_MAX) {
+    const uint32_t v = static_cast<uint32_t>(value);
+    const SectionMatch match = FindSectionIn(header.sections, header.table.count, v, from);
+    if (match.found) {
+      ValueOutcome outcome = {ValueStatus::Converted, match.result, match.index, kOffsetDigits, {}, false, 0};
+      outcome.shadowed = FindShadowedOwner(header, match.index, v, from, &outcome.owner);
+      return outcome;
+    }
   }
-  return {ValueStatus::Converted, match.result, match.index, kOffsetDigits};
+  ValueOutcome outcome = Failure(ValueStatus::NoSection);
+  outcome.place = PlaceValue(header, value, from);
+  return outcome;
 }
 
 }  // namespace
@@ -162,14 +173,11 @@ ValueOutcome ConvertValue(const PeHeaders& header, Direction direction, const Va
       break;
   }
   if (v < base) {
-    return {ValueStatus::BelowImageBase, base, 0, AddressDigits(header)};
+    ValueOutcome outcome = Failure(ValueStatus::BelowImageBase);
+    outcome.result = base;
+    return outcome;
   }
-  // RVAs are 32 bits: a PE32+ address 4 GiB or more above the base lies in no section.
-  const uint64_t rva = v - base;
-  if (rva > UINT32_MAX) {
-    return Failure(ValueStatus::NoSection);
-  }
-  return Mapped(header, static_cast<uint32_t>(rva), MapFrom::Rva);
+  return Mapped(header, v - base, MapFrom::Rva);
 }
 
 bool ReadBase(const char* text, bool pe32Image, uint64_t* base, char* error, uint32_t capacity) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "pe_headers.h"
+#include "value_place.h"
 
 enum class Direction { OffsetToAddress, AddressToOffset, OffsetToRva, RvaToOffset };
 
@@ -55,9 +56,14 @@ uint32_t MaxDecimalDigits(uint32_t hexDigits);
 
 struct ValueOutcome {
   ValueStatus status;
-  uint64_t result;        // Converted: the result; BelowImageBase: ImageBase
+  uint64_t result;        // Converted: the result; BelowImageBase: the base in use
   uint32_t section;       // Converted: the entry that decided
   uint32_t resultDigits;  // 8, or 16 for a PE32+ address
+  ValuePlace place;       // NoSection: where the value lies
+  // Converted: the entry that decided holds the value only past its VirtualSize, and owner, a later
+  // entry, inside its own.
+  bool shadowed;
+  uint32_t owner;
 };
 
 // Converts the value's text: hexadecimal, either case, "0x" or "0X" allowed in front, at most 8 digits

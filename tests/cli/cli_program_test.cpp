@@ -43,6 +43,25 @@ std::string Hex8(uint64_t value) {
   return Hex("%08" PRIX64, value);
 }
 
+// Text sent to a program, and the line that must come back before anything more is sent (none: nothing
+// is awaited, as the value may go on).
+struct Exchange {
+  std::string send;
+  std::string answer;
+};
+
+void Converse(Conversation* talk, const std::vector<Exchange>& steps) {
+  for (const Exchange& step : steps) {
+    ASSERT_TRUE(SendText(talk, step.send));
+    if (step.answer.empty()) {
+      continue;
+    }
+    std::string line;
+    ASSERT_TRUE(ReceiveLine(talk, &line)) << "no answer to " << step.send << " before the next value";
+    EXPECT_EQ(line, step.answer);
+  }
+}
+
 class Program : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(folder.Made()) << "no temporary folder"; }
@@ -111,11 +130,22 @@ TEST_F(Program, AnswersEveryCaseOfTheSharedMappingTable) {
         values.push_back("0x" + Hex("%" PRIx64, value));
         std::map<std::string, JsonMember> object;
         object["value"] = {true, values.back(), 0};
+        const std::string entryName = "." + std::string(1, static_cast<char>('a' + c.index));
         if (!c.found) {
           anyMiss = true;
-          lines.push_back(values.back() + ": no section holds this " + d.missText);
+          const std::string where = c.where;
+          const bool named = where == "maps-to-zero" || where == "uninitialised";
+          const std::string entry =
+              !named ? "" : (where == "uninitialised" ? ", in " : ", through ") + entryName;
+          lines.push_back(values.back() + ": no section holds this " + d.missText + " (" + where + entry +
+                          ")");
           object["error"] = {true, std::string("no section holds this ") + d.missText, 0};
           object["code"] = {true, "no-section", 0};
+          object["where"] = {true, where, 0};
+          if (named) {
+            object["where_section"] = {false, "", c.index};
+            object["where_name"] = {true, entryName, 0};
+          }
         } else {
           uint64_t result = c.result;
           std::string digits = Hex8(result);
@@ -123,7 +153,7 @@ TEST_F(Program, AnswersEveryCaseOfTheSharedMappingTable) {
             result = plus ? c.layout.imageBase + result : static_cast<uint32_t>(c.layout.imageBase + result);
             digits = plus ? Hex("%016" PRIX64, result) : Hex8(result);
           }
-          const std::string name = "." + std::string(1, static_cast<char>('a' + c.index));
+          const std::string& name = entryName;
           lines.push_back(values.back() + " " + digits + " " + name);
           object["result"] = {true, digits, 0};
           object["section"] = {false, "", c.index};
@@ -166,25 +196,13 @@ TEST_F(Program, AnswersEachValueFromStandardInputBeforeTheNextArrives) {
   const std::string path = Write("sample.dll", BuildPe(SampleLayout()));
   Conversation* talk = StartConversation(kProgram, {path, "o2a"});
   ASSERT_NE(talk, nullptr);
-  const struct {
-    std::string send;
-    std::string answer;
-  } steps[] = {
-      {"400\n", "400 00401000 .a"},
-      {"  0x1800\t", "0x1800 00403000 .b"},
-      {"zz\r\n", "zz: not a hexadecimal number"},
-      {"21F", ""},  // no white space yet: the value may go on
-      {"F ", "21FF 004041FF .c"},
-  };
-  for (const auto& step : steps) {
-    ASSERT_TRUE(SendText(talk, step.send));
-    if (step.answer.empty()) {
-      continue;
-    }
-    std::string line;
-    ASSERT_TRUE(ReceiveLine(talk, &line)) << "no answer to " << step.send << " before the next value";
-    EXPECT_EQ(line, step.answer);
-  }
+  Converse(talk, {
+                     {"400\n", "400 00401000 .a"},
+                     {"  0x1800\t", "0x1800 00403000 .b"},
+                     {"zz\r\n", "zz: not a hexadecimal number"},
+                     {"21F", ""},  // no white space yet: the value may go on
+                     {"F ", "21FF 004041FF .c"},
+                 });
   EXPECT_EQ(EndConversation(talk), 1) << "one value was not a number";
 }
 
@@ -198,6 +216,176 @@ TEST_F(Program, ReadsStandardInputWhereADashStandsAndAtTheEndOfInputToo) {
   const ProgramRun none = RunProgram(kProgram, {path, "o2r"}, "");
   EXPECT_EQ(none.out, "");
   EXPECT_EQ(none.exitStatus, 0) << "no value, none failed";
+}
+
+// The sample with a gap before .b's raw data, a tail after it, and an overlay: headers up to 0x400; raw
+// data [400,1800) [1A00,2000) [2000,2200), an overlay up to the end at 3000; in memory .b's tail
+// [3600,3800) and .c's [4200,6000) up to SizeOfImage.
+PeLayout PlacedLayout() {
+  PeLayout layout = SampleLayout();
+  layout.fileLength = 0x3000;
+  layout.sections[1] = {0x3000, 0x800, 0x600, 0x1A00};
+  return layout;
+}
+
+// As in systemd-boot: each entry's raw data runs on over the next ones', whose bytes it holds only past
+// its VirtualSize, in memory and in the file alike.
+PeLayout StackedLayout() {
+  PeLayout layout = SampleLayout();
+  layout.fileLength = 0xA00;
+  layout.sizeOfImage = 0x28400;
+  layout.sections = {
+      {0x28000, 0x34, 0x200, 0x400}, {0x28040, 0xE2, 0x200, 0x440}, {0x28140, 0x51, 0x200, 0x540}};
+  return layout;
+}
+
+struct PlaceRun {
+  std::string file;
+  std::string direction;
+  std::string value;
+  std::string line;
+  std::map<std::string, JsonMember> extra;  // the JSON keys beyond value, result, section, name and error
+};
+
+TEST_F(Program, SaysWhereAValueLiesAndWhoseBytesAnAnswerShadows) {
+  const std::string placed = Write("placed.dll", BuildPe(PlacedLayout()));
+  const std::string stacked = Write("stacked.dll", BuildPe(StackedLayout()));
+  const auto where = [](const std::string& word) {
+    return std::map<std::string, JsonMember>{{"code", {true, "no-section", 0}}, {"where", {true, word, 0}}};
+  };
+  auto tail = where("uninitialised");
+  tail["where_section"] = {false, "", 1};
+  tail["where_name"] = {true, ".b", 0};
+  const auto shadowed = [](long long index, const std::string& name) {
+    return std::map<std::string, JsonMember>{{"shadowed", {false, "", index}},
+                                             {"shadowed_name", {true, name, 0}}};
+  };
+  const PlaceRun runs[] = {
+      {placed, "o2r", "1C0", "1C0: no section holds this raw offset (headers)", where("headers")},
+      {placed, "o2r", "1800", "1800: no section holds this raw offset (gap)", where("gap")},
+      {placed, "o2r", "2200", "2200: no section holds this raw offset (overlay)", where("overlay")},
+      {placed, "o2r", "2fff", "2fff: no section holds this raw offset (overlay)", where("overlay")},
+      {placed, "o2r", "3000", "3000: no section holds this raw offset (past-end-of-file)",
+       where("past-end-of-file")},
+      {placed, "r2o", "3ff", "3ff: no section holds this RVA (headers)", where("headers")},
+      {placed, "r2o", "2400", "2400: no section holds this RVA (gap)", where("gap")},
+      {placed, "r2o", "3600", "3600: no section holds this RVA (uninitialised, in .b)", tail},
+      {placed, "r2o", "6000", "6000: no section holds this RVA (past-size-of-image)",
+       where("past-size-of-image")},
+      {placed, "a2o", "403700", "403700: no section holds this address (uninitialised, in .b)", tail},
+      {stacked, "r2o", "28140", "28140 00000540 .a (past .a's VirtualSize, inside .c's)", shadowed(2, ".c")},
+      {stacked, "r2o", "28040", "28040 00000440 .a (past .a's VirtualSize, inside .b's)", shadowed(1, ".b")},
+      {stacked, "r2o", "28033", "28033 00000433 .a", {}},
+      {stacked, "o2a", "540", "540 00428140 .a (past .a's VirtualSize, inside .c's)", shadowed(2, ".c")},
+  };
+  // One run of the program for each file and direction, its values in the order of the table.
+  for (size_t first = 0, next = 0; first < std::size(runs); first = next) {
+    std::vector<std::string> args = {runs[first].file, runs[first].direction};
+    std::vector<std::string> lines;
+    bool anyMiss = false;
+    for (next = first; next < std::size(runs) && runs[next].file == runs[first].file &&
+                       runs[next].direction == runs[first].direction;
+         ++next) {
+      args.push_back(runs[next].value);
+      lines.push_back(runs[next].line);
+      anyMiss = anyMiss || runs[next].extra.count("where") > 0;
+    }
+    const std::string what = runs[first].direction + " " + runs[first].value + "...";
+    const ProgramRun plain = RunProgram(kProgram, args);
+    EXPECT_EQ(SplitLines(plain.out), lines) << what;
+    EXPECT_EQ(plain.exitStatus, anyMiss ? 1 : 0) << what;
+    args.insert(args.begin(), "--json");
+    const std::vector<std::string> objects = SplitLines(RunProgram(kProgram, args).out);
+    ASSERT_EQ(objects.size(), next - first) << what;
+    for (size_t i = first; i < next; ++i) {
+      std::map<std::string, JsonMember> object;
+      ASSERT_TRUE(ParseJsonLine(objects[i - first], &object)) << objects[i - first];
+      for (const char* known : {"value", "result", "section", "name", "error"}) {
+        object.erase(known);
+      }
+      ASSERT_EQ(object.size(), runs[i].extra.size()) << objects[i - first];
+      for (const auto& [key, member] : runs[i].extra) {
+        EXPECT_EQ(object[key].text, member.text) << key << " in " << objects[i - first];
+        EXPECT_EQ(object[key].number, member.number) << key << " in " << objects[i - first];
+      }
+    }
+  }
+}
+
+// What YARA, grep -b and strings -t x print goes straight in; every other line comes out as it was.
+TEST_F(Program, ReadsLinesAsOtherToolsPrintThem) {
+  const std::string path = Write("sample.dll", BuildPe(SampleLayout()));
+  const std::string input =
+      "rule_a sample.dll\n"
+      "0x400:$title: N\\x00o\r\n"
+      "6144:grep's line: with a colon\n"
+      "   21ff text\n"
+      "\n"
+      "3ff\n";
+  const ProgramRun plain = RunProgram(kProgram, {"--lines", path, "o2a"}, input);
+  EXPECT_EQ(SplitLines(plain.out),
+            (std::vector<std::string>{
+                "rule_a sample.dll",
+                "0x400 00401000 .a\t$title: N\\x00o",
+                "6144: no section holds this raw offset (past-end-of-file)\tgrep's line: with a colon",
+                "21ff 004041FF .c\ttext",
+                "",
+                "3ff: no section holds this raw offset (headers)\t",
+            }));
+  EXPECT_EQ(plain.exitStatus, 1) << "two numbers did not convert";
+  EXPECT_EQ(plain.err, "");
+
+  const ProgramRun decimal = RunProgram(kProgram, {"--lines", "--decimal", path, "o2a"}, "6144:x\n0x400:y\n");
+  EXPECT_EQ(SplitLines(decimal.out), (std::vector<std::string>{"6144 00403000 .b\tx", "0x400:y"}));
+  EXPECT_EQ(decimal.exitStatus, 0) << "a line without a number is no failure";
+
+  const ProgramRun json = RunProgram(kProgram, {"--lines", "--json", path, "o2r"}, "x y\n0x1800:$s: \"q\"\n");
+  EXPECT_EQ(SplitLines(json.out),
+            (std::vector<std::string>{
+                R"({"line":"x y"})",
+                R"({"value":"0x1800","result":"00003000","section":1,"name":".b","rest":"$s: \"q\""})",
+            }));
+  EXPECT_EQ(json.exitStatus, 0);
+}
+
+TEST_F(Program, AnswersEachLineBeforeTheNextArrives) {
+  const std::string path = Write("sample.dll", BuildPe(SampleLayout()));
+  Conversation* talk = StartConversation(kProgram, {"--lines", path, "o2a"});
+  ASSERT_NE(talk, nullptr);
+  Converse(talk, {
+                     {"400:first\n", "400 00401000 .a\tfirst"},
+                     {"not a value\n", "not a value"},
+                     {"18", ""},  // the field may go on
+                     {"00 second\n", "1800 00403000 .b\tsecond"},
+                 });
+  EXPECT_EQ(EndConversation(talk), 0);
+}
+
+// A debugger's load address stands in for ImageBase; it has the digits of the image's addresses.
+TEST_F(Program, TakesTheLoadAddressInPlaceOfImageBase) {
+  PeLayout layout = Pe32PlusLayout();
+  const std::string plus = Write("plus.dll", BuildPe(layout));
+  const ProgramRun toOffset =
+      RunProgram(kProgram, {"--base", "7FF612340000", plus, "a2o", "7FF612341234", "140001234"});
+  EXPECT_EQ(SplitLines(toOffset.out), (std::vector<std::string>{
+                                          "7FF612341234 00000634 .a",
+                                          "140001234: below --base 00007FF612340000",
+                                      }));
+  EXPECT_EQ(toOffset.exitStatus, 1);
+  const ProgramRun toAddress =
+      RunProgram(kProgram, {plus, "o2a", "--base=0x7FF612340000", "--decimal", "3088"});
+  EXPECT_EQ(toAddress.out, "3088 00007FF612342010 .b\n");
+
+  const std::string pe32 = Write("sample.dll", BuildPe(SampleLayout()));
+  const ProgramRun tooLong = RunProgram(kProgram, {"--base", "7FF612340000", pe32, "o2a", "400"});
+  EXPECT_EQ(tooLong.err,
+            "peoffset-cli: " + pe32 +
+                ": --base '7FF612340000': more than 8 hexadecimal digits (the addresses of a PE32 "
+                "image)\nTry 'peoffset-cli --help' for more information.\n");
+  EXPECT_EQ(tooLong.out, "");
+  EXPECT_EQ(tooLong.exitStatus, 2);
+  const ProgramRun pe32Base = RunProgram(kProgram, {"--base", "10000000", pe32, "o2a", "400"});
+  EXPECT_EQ(pe32Base.out, "400 10001000 .a\n");
 }
 
 TEST_F(Program, ListsTheSectionsOfAPe32AndAPe32PlusImage) {
@@ -251,8 +439,8 @@ TEST_F(Program, ConvertsPe32PlusAddressesOfSixteenDigits) {
       RunProgram(kProgram, {path, "a2o", "00007ff612341234", "7FF612340FFF", "7FF712341000", "7FF61233FFFF"});
   EXPECT_EQ(SplitLines(toOffset.out), (std::vector<std::string>{
                                           "00007ff612341234 00000634 .a",
-                                          "7FF612340FFF: no section holds this address",
-                                          "7FF712341000: no section holds this address",
+                                          "7FF612340FFF: no section holds this address (gap)",
+                                          "7FF712341000: no section holds this address (past-size-of-image)",
                                           "7FF61233FFFF: below ImageBase 00007FF612340000",
                                       }));
   EXPECT_EQ(toOffset.exitStatus, 1);
@@ -481,7 +669,7 @@ TEST_F(Program, OddBytesInAValueOrANameComeOutEscaped) {
 TEST_F(Program, PrintsItsHelpAndVersion) {
   const ProgramRun help = RunProgram(kProgram, {"--help"});
   EXPECT_EQ(help.exitStatus, 0);
-  EXPECT_EQ(SplitLines(help.out).at(0), "Usage: peoffset-cli [--json] FILE DIRECTION [VALUE...]");
+  EXPECT_EQ(SplitLines(help.out).at(0), "Usage: peoffset-cli [OPTION...] FILE DIRECTION [VALUE...]");
   const ProgramRun version = RunProgram(kProgram, {"--version"});
   EXPECT_EQ(version.out, std::string("peoffset-cli ") + PEOFFSET_VERSION + "\n");
   EXPECT_EQ(version.exitStatus, 0);

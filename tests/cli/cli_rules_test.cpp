@@ -32,6 +32,20 @@ std::string Convert(const Fixture& f, Direction direction, const char* text, boo
 
 constexpr ValueOptions kDecimal = {true, false, 0};
 
+// A value's text, converted in direction on a fixture, and the line that answers it.
+struct ValueCase {
+  const Fixture& f;
+  Direction direction;
+  const char* text;
+  std::string line;
+};
+
+void ExpectLines(const std::vector<ValueCase>& cases, const ValueOptions& options = {}) {
+  for (const ValueCase& c : cases) {
+    EXPECT_EQ(Convert(c.f, c.direction, c.text, false, options), c.line) << c.text;
+  }
+}
+
 ValueOptions Rebased(uint64_t base) {
   return {false, true, base};
 }
@@ -217,47 +231,37 @@ TEST(ValueText, ABaseStandsInForImageBaseInAddressesAlone) {
 TEST(ValueText, DecimalValuesHaveDigitsAloneAndResultsStayHexadecimal) {
   const Fixture pe32(SampleLayout());
   const Fixture plus(Pe32PlusLayout());
-  const struct {
-    const Fixture& f;
-    Direction direction;
-    const char* text;
-    std::string line;
-  } cases[] = {
-      {pe32, Direction::OffsetToAddress, "1024", "1024 00401000 .a"},
-      {pe32, Direction::OffsetToRva, "6143", "6143 000023FF .a"},
-      {pe32, Direction::OffsetToAddress, "0001024", "0001024 00401000 .a"},
-      {pe32, Direction::OffsetToAddress, "4294967295", "4294967295: no section holds this raw offset"},
-      {pe32, Direction::OffsetToAddress, "4294967296", "4294967296: larger than 4294967295"},
-      {pe32, Direction::OffsetToAddress, "99999999999", "99999999999: more than 10 decimal digits"},
-      {pe32, Direction::OffsetToAddress, "0x400", "0x400: not a decimal number"},
-      {pe32, Direction::OffsetToAddress, "40a", "40a: not a decimal number"},
-      {pe32, Direction::OffsetToAddress, "", ": not a decimal number"},
-      {pe32, Direction::OffsetToAddress, "-1", "-1: not a decimal number"},
-      {pe32, Direction::AddressToOffset, "4198400", "4198400 00000400 .a"},
-      {pe32, Direction::AddressToOffset, "4294967296", "4294967296: larger than 4294967295"},
-      {plus, Direction::AddressToOffset, "5368713780", "5368713780 00000634 .a"},
-      {plus, Direction::AddressToOffset, "18446744073709551615",
-       "18446744073709551615: no section holds this address"},
-      {plus, Direction::AddressToOffset, "18446744073709551616",
-       "18446744073709551616: larger than 18446744073709551615"},
-      {plus, Direction::AddressToOffset, "099999999999999999999",
-       "099999999999999999999: more than 20 decimal digits"},
-      {plus, Direction::OffsetToRva, "4294967296", "4294967296: larger than 4294967295"},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(Convert(c.f, c.direction, c.text, false, kDecimal), c.line) << c.text;
-  }
+  ExpectLines(
+      {
+          {pe32, Direction::OffsetToAddress, "1024", "1024 00401000 .a"},
+          {pe32, Direction::OffsetToRva, "6143", "6143 000023FF .a"},
+          {pe32, Direction::OffsetToAddress, "0001024", "0001024 00401000 .a"},
+          {pe32, Direction::OffsetToAddress, "4294967295",
+           "4294967295: no section holds this raw offset (past-end-of-file)"},
+          {pe32, Direction::OffsetToAddress, "4294967296", "4294967296: larger than 4294967295"},
+          {pe32, Direction::OffsetToAddress, "99999999999", "99999999999: more than 10 decimal digits"},
+          {pe32, Direction::OffsetToAddress, "0x400", "0x400: not a decimal number"},
+          {pe32, Direction::OffsetToAddress, "40a", "40a: not a decimal number"},
+          {pe32, Direction::OffsetToAddress, "", ": not a decimal number"},
+          {pe32, Direction::OffsetToAddress, "-1", "-1: not a decimal number"},
+          {pe32, Direction::AddressToOffset, "4198400", "4198400 00000400 .a"},
+          {pe32, Direction::AddressToOffset, "4294967296", "4294967296: larger than 4294967295"},
+          {plus, Direction::AddressToOffset, "5368713780", "5368713780 00000634 .a"},
+          {plus, Direction::AddressToOffset, "18446744073709551615",
+           "18446744073709551615: no section holds this address (past-size-of-image)"},
+          {plus, Direction::AddressToOffset, "18446744073709551616",
+           "18446744073709551616: larger than 18446744073709551615"},
+          {plus, Direction::AddressToOffset, "099999999999999999999",
+           "099999999999999999999: more than 20 decimal digits"},
+          {plus, Direction::OffsetToRva, "4294967296", "4294967296: larger than 4294967295"},
+      },
+      kDecimal);
 }
 
 TEST(ValueText, HexInEitherCaseWithOrWithout0xUpToTheDigitLimit) {
   const Fixture pe32(SampleLayout());
   const Fixture plus(Pe32PlusLayout());
-  const struct {
-    const Fixture& f;
-    Direction direction;
-    const char* text;
-    std::string line;
-  } cases[] = {
+  ExpectLines({
       {pe32, Direction::OffsetToAddress, "400", "400 00401000 .a"},
       {pe32, Direction::OffsetToAddress, "0x17ff", "0x17ff 004023FF .a"},
       {pe32, Direction::OffsetToAddress, "0X17FF", "0X17FF 004023FF .a"},
@@ -269,13 +273,13 @@ TEST(ValueText, HexInEitherCaseWithOrWithout0xUpToTheDigitLimit) {
       {pe32, Direction::OffsetToAddress, "4g0", "4g0: not a hexadecimal number"},
       {pe32, Direction::OffsetToAddress, "-400", "-400: not a hexadecimal number"},
       {pe32, Direction::OffsetToAddress, "0x0x400", "0x0x400: not a hexadecimal number"},
-      {pe32, Direction::OffsetToAddress, "3ff", "3ff: no section holds this raw offset"},
+      {pe32, Direction::OffsetToAddress, "3ff", "3ff: no section holds this raw offset (headers)"},
       {pe32, Direction::OffsetToRva, "21FF", "21FF 000041FF .c"},
       {pe32, Direction::RvaToOffset, "4100", "4100 00002100 .c"},
-      {pe32, Direction::RvaToOffset, "4200", "4200: no section holds this RVA"},
+      {pe32, Direction::RvaToOffset, "4200", "4200: no section holds this RVA (uninitialised, in .c)"},
       {pe32, Direction::AddressToOffset, "402300", "402300 00001700 .a"},
       {pe32, Direction::AddressToOffset, "3FFFFF", "3FFFFF: below ImageBase 00400000"},
-      {pe32, Direction::AddressToOffset, "400000", "400000: no section holds this address"},
+      {pe32, Direction::AddressToOffset, "400000", "400000: no section holds this address (headers)"},
       {pe32, Direction::AddressToOffset, "0000000000401000",
        "0000000000401000: more than 8 hexadecimal digits"},
       // PE32+: addresses have 16 digits, offsets and RVAs still 8.
@@ -288,12 +292,10 @@ TEST(ValueText, HexInEitherCaseWithOrWithout0xUpToTheDigitLimit) {
        "00000000140001234: more than 16 hexadecimal digits"},
       {plus, Direction::AddressToOffset, "13FFFFFFF", "13FFFFFFF: below ImageBase 0000000140000000"},
       // 4 GiB above ImageBase: an RVA of 2^32 + 0x1000 must not wrap into the first section.
-      {plus, Direction::AddressToOffset, "240001000", "240001000: no section holds this address"},
+      {plus, Direction::AddressToOffset, "240001000",
+       "240001000: no section holds this address (past-size-of-image)"},
       {plus, Direction::RvaToOffset, "140001000", "140001000: more than 8 hexadecimal digits"},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(Convert(c.f, c.direction, c.text), c.line) << c.text;
-  }
+  });
 }
 
 TEST(ValueText, APe32AddressWrapsModulo2To32AsInTheWindow) {
@@ -325,8 +327,9 @@ TEST(JsonLines, CarryValueResultSectionAndNameOrTheError) {
             R"({"value":"1800","result":"00403000","section":1,"name":".b"})");
   EXPECT_EQ(Convert(f, Direction::AddressToOffset, "1000", true),
             R"({"value":"1000","error":"below ImageBase 00400000","code":"below-image-base"})");
-  EXPECT_EQ(Convert(f, Direction::OffsetToAddress, "3ff", true),
-            R"({"value":"3ff","error":"no section holds this raw offset","code":"no-section"})");
+  EXPECT_EQ(
+      Convert(f, Direction::OffsetToAddress, "3ff", true),
+      R"({"value":"3ff","error":"no section holds this raw offset","code":"no-section","where":"headers"})");
 }
 
 TEST(JsonLines, EveryErrorHasItsCode) {

@@ -31,10 +31,6 @@ void WriteTo(void* context, const char* bytes, uint32_t length) {
   static_cast<std::string*>(context)->append(bytes, length);
 }
 
-void EndLineTo(void* context) {
-  static_cast<std::string*>(context)->push_back('\n');
-}
-
 std::string Filter(const std::string& input, size_t pieceSize, bool json, bool decimal) {
   std::string out;
   bool jsonAnswers = json;
@@ -42,13 +38,16 @@ std::string Filter(const std::string& input, size_t pieceSize, bool json, bool d
   writer.json = json;
   writer.answerContext = &jsonAnswers;
   writer.answer = FakeAnswer;
-  writer.sink = {&out, WriteTo, EndLineTo};
+  writer.sink = {&out, WriteTo};
+  writer.lineEnd = "\n";
+  writer.lineEndLength = 1;
   const LineEvents events = LineWriterEvents(&writer);
   LineFilter filter = {};
   filter.decimal = decimal;
   for (size_t at = 0; at < input.size(); at += pieceSize) {
     const size_t size = std::min(pieceSize, input.size() - at);
     FilterLines(&filter, input.data() + at, static_cast<uint32_t>(size), events);
+    FlushLineWriter(&writer);
   }
   EndLines(&filter, events);
   return out;

@@ -131,8 +131,8 @@ TEST(PlaceValue, DecidesTheEdgesOfOddHeaders) {
       {"VirtualSize 0 reads as SizeOfRawData: no tail", noVirtualSize, kRva, 0x3600, Place::Gap, 0},
       {"overlapping tails: the first in table order", overlappingTails, kRva, 0x3600, Place::Uninitialised,
        1},
-      {"overlapping tails: past the first, the second", overlappingTails, kRva, 0x3900,
-       Place::Uninitialised, 3},
+      {"overlapping tails: past the first, the second", overlappingTails, kRva, 0x3900, Place::Uninitialised,
+       3},
       {"SizeOfImage 0: every RVA is past it", noSizeOfImage, kRva, 0, Place::PastSizeOfImage, 0},
       {"no sections: after the headers is overlay", noSections, kRaw, 0x400, Place::Overlay, 0},
       {"no sections, rva: after the headers is a gap", noSections, kRva, 0x400, Place::Gap, 0},
@@ -161,7 +161,7 @@ TEST(ShadowedOwner, IsTheFirstLaterEntryThatHoldsTheValueInsideItsVirtualSize) {
   Headers noVirtualSize = Stacked();
   noVirtualSize.entries[0].virtualSize = 0;  // read as SizeOfRawData: the bytes are .sdmagic's own
   Headers rawOverlap = Plain();
-  rawOverlap.entries[0].virtualSize = 0x1000;        // .a's raw data past 0x1400 is padding
+  rawOverlap.entries[0].virtualSize = 0x1000;  // .a's raw data past 0x1400 is padding
   rawOverlap.entries.push_back(Entry(0x9000, 0x100, 0x600, 0x1500));
   const struct {
     const char* name;

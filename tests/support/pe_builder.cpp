@@ -6,6 +6,9 @@ namespace {
 constexpr uint32_t kOptionalHeaderDistance = 24;  // signature and IMAGE_FILE_HEADER
 constexpr uint16_t kMachineI386 = 0x14C;
 constexpr uint16_t kMachineAmd64 = 0x8664;
+constexpr uint32_t kSizeOfImageInOptionalHeader = 56;
+constexpr uint32_t kSizeOfHeadersInOptionalHeader = 60;
+constexpr uint32_t kSizeOfHeadersEnd = 64;
 }  // namespace
 
 void PutLe16(std::vector<uint8_t>* bytes, uint32_t position, uint16_t value) {
@@ -48,6 +51,12 @@ std::vector<uint8_t> BuildPe(const PeLayout& layout) {
     } else {
       PutLe32(&bytes, layout.lfanew + 0x34, static_cast<uint32_t>(layout.imageBase));
     }
+  }
+  if (layout.lfanew + kOptionalHeaderDistance + kSizeOfHeadersEnd <= bytes.size()) {
+    PutLe32(&bytes, layout.lfanew + kOptionalHeaderDistance + kSizeOfImageInOptionalHeader,
+            layout.sizeOfImage);
+    PutLe32(&bytes, layout.lfanew + kOptionalHeaderDistance + kSizeOfHeadersInOptionalHeader,
+            layout.sizeOfHeaders);
   }
   for (size_t i = 0; i < layout.sections.size(); ++i) {
     const uint32_t entry =
@@ -100,6 +109,8 @@ PeLayout Pe32PlusLayout() {
   layout.optionalMagic = kPe32PlusMagic;
   layout.optionalHeaderSize = kPe32PlusOptionalHeaderSize;
   layout.fileLength = 0x1400;
+  layout.sizeOfHeaders = 0x400;
+  layout.sizeOfImage = 0x3000;
   layout.sections = {
       {0x1000, 0x800, 0x800, 0x400},
       {0x2000, 0x300, 0x400, 0xC00},
@@ -112,6 +123,8 @@ PeLayout SampleLayout() {
   layout.lfanew = 0x80;
   layout.imageBase = 0x400000;
   layout.fileLength = 0x2200;
+  layout.sizeOfHeaders = 0x400;
+  layout.sizeOfImage = 0x6000;
   layout.sections = {
       {0x1000, 0x1234, 0x1400, 0x400},
       {0x3000, 0x800, 0x800, 0x1800},
