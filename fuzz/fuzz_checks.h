@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "conversion.h"
@@ -23,6 +24,27 @@ inline void Require(bool holds, const char* what) {
     std::fprintf(stderr, "fuzz check failed: %s\n", what);
     std::abort();
   }
+}
+
+// A text with every byte outside printable ASCII as \xNN, so that a failed check can show both sides.
+inline void PrintEscaped(const char* label, const std::string& text) {
+  std::fprintf(stderr, "%s: \"", label);
+  for (unsigned char c : text) {
+    if (c >= 0x20 && c < 0x7F && c != '\\') {
+      std::fputc(c, stderr);
+    } else {
+      std::fprintf(stderr, "\\x%02X", static_cast<unsigned>(c));
+    }
+  }
+  std::fprintf(stderr, "\"\n");
+}
+
+inline void RequireSameText(const std::string& actual, const std::string& expected, const char* what) {
+  if (actual != expected) {
+    PrintEscaped("actual", actual);
+    PrintEscaped("expected", expected);
+  }
+  Require(actual == expected, what);
 }
 
 // A field write is always exactly 8 upper-case hexadecimal digits.

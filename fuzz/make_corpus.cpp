@@ -3,7 +3,9 @@
 // fixture; it only overwrites the files it names, so inputs that once crashed stay in the corpus.
 //   make_fuzz_corpus CORPUS_DIR [PE_MODULE_DIR]
 // CORPUS_DIR/image/ gets each fixture as it is, CORPUS_DIR/load/ the fixtures as files to load, with the
-// load target's control bytes in front (see fuzz_load.cpp).
+// load target's control bytes in front (see fuzz_load.cpp), and CORPUS_DIR/cli/ the fixtures as files
+// for the companion with values on standard input (see cli_input_layout.h), beside two images made for
+// every place a value can lie, shadowed entries and long names.
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -12,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "cli_input_layout.h"
 #include "load_input_layout.h"
 #include "pe_builder.h"
 #include "pe_reference.h"
@@ -216,6 +219,141 @@ Bytes LoadInput(uint8_t control, const std::vector<Slot>& slots, const Bytes& fi
   return input;
 }
 
+// --- The companion's inputs.
+
+Bytes CliInput(uint8_t pieceSize, uint64_t base, const Bytes& file, const std::string& standardInput) {
+  Bytes input(kCliFileStart, 0);
+  input[kCliFileLengthAt] = static_cast<uint8_t>(file.size());
+  input[kCliFileLengthAt + 1] = static_cast<uint8_t>(file.size() >> 8);
+  input[kCliPieceSizeAt] = pieceSize;
+  for (size_t i = 0; i < kCliBaseSize; ++i) {
+    input[kCliBaseAt + i] = static_cast<uint8_t>(base >> (8 * i));
+  }
+  input.insert(input.end(), file.begin(), file.end());
+  input.insert(input.end(), standardInput.begin(), standardInput.end());
+  return input;
+}
+
+// A few values and lines for a fixture: its first section's first offset and address, and a value that
+// is no number.
+std::string ShortInput(const Bytes& file) {
+  const std::vector<reference::Section> sections = reference::ReadSections(file.data(), file.size());
+  const uint32_t imageBase = reference::ImageBase(file.data(), file.size());
+  const reference::Section first = sections.empty() ? reference::Section{0x1000, 0x200, 0x400} : sections[0];
+  return Hex(first.pointerToRawData + 0x10) + "\n" + Hex(imageBase + first.virtualAddress + 0x10) +
+         " rest\n12 zz\n";
+}
+
+// Every place a value can lie and every kind of entry the answers name, in a kilobyte: a .text whose raw
+// data run on past its VirtualSize, a long name, a .bss without raw data, an entry whose range runs over
+// the next one's bytes (shadowed, and deciding nothing), one that maps an offset to RVA 0 and one that
+// maps an RVA to offset 0, a name of odd bytes, an empty name whose RVA range reaches 2^32, gaps, an
+// overlay, and a string table with a name longer than the listing shows. SizeOfHeaders lies past the
+// table's end (0x2B8, or 0x2C8 for PE32+).
+PeLayout RichLayout(bool pe32Plus) {
+  PeLayout layout;
+  if (pe32Plus) {
+    layout.imageBase = 0x140000000;
+    layout.optionalMagic = kPe32PlusMagic;
+    layout.optionalHeaderSize = kPe32PlusOptionalHeaderSize;
+  }
+  layout.fileLength = 0x3A0;
+  layout.sizeOfHeaders = 0x2D0;
+  layout.sizeOfImage = 0x6000;
+  layout.sections = {
+      {0x1000, 0x18, 0x20, 0x2E0},      // .text
+      {0x2000, 0x10, 0x10, 0x300},      // "/4", a long name
+      {0x3000, 0x80, 0, 0},             // .bss
+      {0x4000, 0x8, 0x20, 0x310},       // its raw data and RVAs run over the next entry's
+      {0x4010, 0x8, 0x10, 0x320},       // decides nothing
+      {0, 0x10, 0x10, 0x330},           // offset 330 maps to RVA 0
+      {0x5000, 0, 0x10, 0},             // RVA 5000 maps to offset 0, "/16"
+      {0xFFFFFFE0, 0, 0x40, 0x340},     // its RVA range reaches 2^32
+  };
+  return layout;
+}
+
+Bytes RichImage(bool pe32Plus) {
+  const PeLayout layout = RichLayout(pe32Plus);
+  Bytes bytes = BuildPe(layout);
+  const std::vector<uint32_t> offsets = AddStringTable(
+      &bytes, layout, 2,
+      {".debug_info", ".a-name-longer-than-the-sixty-four-bytes-that-the-listing-shows-of-it.x"});
+  PutSectionName(&bytes, layout, 0, ".text");
+  PutSectionName(&bytes, layout, 1, "/" + std::to_string(offsets[0]));
+  PutSectionName(&bytes, layout, 2, ".bss");
+  PutSectionName(&bytes, layout, 3, ".sdmagic");
+  PutSectionName(&bytes, layout, 4, ".osrel");
+  PutSectionName(&bytes, layout, 5, std::string("a\\b c\x7F\xC3\xA9", 8));
+  PutSectionName(&bytes, layout, 6, "/" + std::to_string(offsets[1]));
+  PutSectionName(&bytes, layout, 7, "");
+  // Characteristics: code, read and execute; data, read and write; and every bit.
+  const uint32_t table = SectionTableOffset(layout);
+  PutLe32(&bytes, table + 36, 0x60000020);
+  PutLe32(&bytes, table + kEntrySize + 36, 0xC0000040);
+  PutLe32(&bytes, table + 2 * kEntrySize + 36, 0xFFFFFFFF);
+  return bytes;
+}
+
+// first (which the target also reads as --base's text), then values of every kind between white space,
+// then lines as other tools print them: YARA's and strings' offsets, CR LF line ends, a CR inside a line
+// and after a field, an empty line, a field after more blanks than count and one after none, a field of
+// 64 digits, UTF-8 broken and cut by small reads, and a last line without its end.
+std::string RichInput(const std::string& first) {
+  const std::string hex64(64, 'a');
+  return first + " 0x1008 0X2050 2e0 2ff 0x4018 318 328 330 4010 5000 0 ffffffff 100000000 140004018\n"
+         "4096 1280 18446744073709551615 18446744073709551616 99999999999 00000000000000000000001\n"
+         "zz 0x 0x0x1 \"q\\\\ \x01\x7F \xC3\xA9 \xE0\x80\x80 \xED\xA0\x80 \xF0\x9F\x98\x80 \xF4\x90\x80\x80 "
+         "\xE4\xB8\x41 \xF0\x9F\x98\x41 \xC3\n"
+         "0x" + hex64 + "1234\n"
+         "  \t0x2e8:$title: N\\x00o\\x00t\\x00e\\x00\r\n"
+         "4018 output.prn\r\n"
+         "wide_notepad notepad.exe\n"
+         "\n"
+         "1010\r\r\n"
+         "2000\r\n"
+         "1 a\rb\n"
+         ":x\n"
+         "0x:foo\n" +
+         std::string(300, ' ') + "1010\n" + hex64 + " x\n" + hex64 + "b\n" +
+         "4018\tsplit \xE4\xB8\xAD\xE6\x96\x87 \"rest\"";
+}
+
+std::vector<Fixture> CliInputs(const std::vector<Fixture>& fixtures) {
+  std::vector<Fixture> inputs;
+  // The first values: an address, and --base texts of too many digits for either kind and of no number.
+  const struct {
+    const char* name;
+    bool pe32Plus;
+    uint8_t pieceSize;
+    uint64_t base;
+    const char* first;
+  } rich[] = {
+      {"rich-pe32-reads-of-3", false, 3, 0x10000000, "1008"},
+      {"rich-pe32-one-read", false, 0, 0xFFFFF000, "123456789"},
+      {"rich-pe32-plus-reads-of-1", true, 1, 0x7FF612300000, "0x7FF6123000001"},
+      {"rich-pe32-plus-reads-of-7", true, 7, 0xFFFFFFFFFFFFF000, "0xg"},
+  };
+  for (const auto& r : rich) {
+    inputs.push_back({r.name, CliInput(r.pieceSize, r.base, RichImage(r.pe32Plus), RichInput(r.first))});
+  }
+  // A line whose JSON does not fit in one output line, from a small image.
+  std::string longLine = "1010 ";
+  while (longLine.size() < 1200) {
+    longLine += "\"\xE4\xB8\xAD\x01 ";
+  }
+  PeLayout compact = Pe32PlusLayout();
+  compact.fileLength = 0;
+  inputs.push_back({"pe32-plus-long-line", CliInput(64, 0, BuildPe(compact), longLine)});
+  for (const Fixture& fixture : fixtures) {
+    // The large ones would be cut by the fuzzer's length limit; the rich images cover what they hold.
+    if (fixture.bytes.size() <= 0x1000) {
+      inputs.push_back({fixture.name, CliInput(0, 0x10000000, fixture.bytes, ShortInput(fixture.bytes))});
+    }
+  }
+  return inputs;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -226,8 +364,10 @@ int main(int argc, char** argv) {
   const fs::path corpus(argv[1]);
   const fs::path imageDir = corpus / "image";
   const fs::path loadDir = corpus / "load";
+  const fs::path cliDir = corpus / "cli";
   fs::create_directories(imageDir);
   fs::create_directories(loadDir);
+  fs::create_directories(cliDir);
 
   std::vector<Fixture> fixtures = BuiltFixtures();
   if (argc == 3) {
@@ -286,6 +426,11 @@ int main(int argc, char** argv) {
   if (!write(loadDir / "sample-field-lengths", LoadInput(0, cornerSlots, sample)) ||
       !write(loadDir / "sample-not-hex-texts", LoadInput(0, notHexSlots, sample))) {
     return 1;
+  }
+  for (const Fixture& input : CliInputs(fixtures)) {
+    if (!write(cliDir / input.name, input.bytes)) {
+      return 1;
+    }
   }
   std::printf("make_fuzz_corpus: wrote %d files under %s\n", written, corpus.string().c_str());
   return 0;

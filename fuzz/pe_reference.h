@@ -4,7 +4,9 @@
 #pragma once
 
 #include <cstddef>
+#include <algorithm>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace reference {
@@ -201,6 +203,328 @@ inline uint32_t HexValue(const char* text, size_t length) {
 
 inline bool IsUpperHexDigit(char c) {
   return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F');
+}
+
+// --- The whole headers, as the companion reads them from a file: every field of every entry, the sizes
+// that say where a value lies, and the string table of long section names.
+
+// More distances from e_lfanew.
+constexpr uint64_t kFileHeaderEnd = 24;  // the signature and IMAGE_FILE_HEADER
+constexpr uint64_t kPointerToSymbolTableAt = 12;
+constexpr uint64_t kNumberOfSymbolsAt = 16;
+constexpr uint64_t kPe32PlusImageBaseAt = 0x30;  // 64 bits, ending where the PE32 ImageBase ends
+constexpr uint64_t kImageBaseEnd = 0x38;
+constexpr uint64_t kSizeOfImageAt = kOptionalHeaderAt + 56;
+constexpr uint64_t kSizeOfHeadersAt = kOptionalHeaderAt + 60;
+constexpr uint64_t kDosHeaderSize = 0x40;
+
+// The rest of an IMAGE_SECTION_HEADER.
+constexpr size_t kNameSize = 8;
+constexpr uint64_t kVirtualSizeAt = 8;
+constexpr uint64_t kPointerToRelocationsAt = 24;
+constexpr uint64_t kPointerToLinenumbersAt = 28;
+constexpr uint64_t kNumberOfRelocationsAt = 32;
+constexpr uint64_t kNumberOfLinenumbersAt = 34;
+constexpr uint64_t kCharacteristicsAt = 36;
+
+// A COFF symbol is 18 bytes; the string table after the symbols starts with its own 4-byte size.
+constexpr uint64_t kSymbolSize = 18;
+constexpr uint64_t kStringTableSizeField = 4;
+
+struct Entry {
+  uint8_t name[kNameSize];
+  uint32_t virtualSize;
+  uint32_t virtualAddress;
+  uint32_t sizeOfRawData;
+  uint32_t pointerToRawData;
+  uint32_t pointerToRelocations;
+  uint32_t pointerToLinenumbers;
+  uint32_t numberOfRelocations;
+  uint32_t numberOfLinenumbers;
+  uint32_t characteristics;
+};
+
+enum class Verdict { Whole, NoMzSignature, NoPeSignature, CutShort, TablePast4GiB };
+
+struct Headers {
+  Verdict verdict;
+  uint64_t fileSize;
+  uint64_t lfanew;
+  uint32_t optionalHeaderSize;
+  uint32_t count;       // NumberOfSections
+  uint64_t tableStart;  // e_lfanew + 24 + SizeOfOptionalHeader
+  bool pe32Plus;
+  uint64_t imageBase;
+  uint32_t sizeOfImage;  // 0 when the field does not lie wholly inside the headers' reach
+  uint32_t sizeOfHeaders;
+  uint32_t pointerToSymbolTable;
+  uint32_t numberOfSymbols;
+  std::vector<Entry> entries;     // Whole only: count of them, in table order
+  std::vector<Section> sections;  // the same entries' mapped fields
+};
+
+inline uint64_t TableEnd(const Headers& h) {
+  return h.tableStart + kSectionEntrySize * h.count;
+}
+
+// How far the headers reach: to the end of the section table, and at least to the end of ImageBase. A
+// file shorter than that is cut short, and nothing past it is read.
+inline uint64_t Reach(const Headers& h) {
+  const uint64_t imageBaseEnd = h.lfanew + kImageBaseEnd;
+  return TableEnd(h) > imageBaseEnd ? TableEnd(h) : imageBaseEnd;
+}
+
+// A 32-bit field of the optional header, or 0 when its four bytes do not all lie inside the reach.
+inline uint32_t FieldInsideReach(const uint8_t* bytes, size_t length, const Headers& h, uint64_t at) {
+  uint32_t value = 0;
+  if (h.lfanew + at + 4 <= Reach(h)) {
+    Read32(bytes, length, h.lfanew + at, &value);
+  }
+  return value;
+}
+
+inline Entry ReadEntry(const uint8_t* bytes, size_t length, uint64_t at) {
+  Entry e = {};
+  for (size_t i = 0; i < kNameSize; ++i) {
+    e.name[i] = bytes[at + i];
+  }
+  Read32(bytes, length, at + kVirtualSizeAt, &e.virtualSize);
+  Read32(bytes, length, at + kVirtualAddressAt, &e.virtualAddress);
+  Read32(bytes, length, at + kSizeOfRawDataAt, &e.sizeOfRawData);
+  Read32(bytes, length, at + kPointerToRawDataAt, &e.pointerToRawData);
+  Read32(bytes, length, at + kPointerToRelocationsAt, &e.pointerToRelocations);
+  Read32(bytes, length, at + kPointerToLinenumbersAt, &e.pointerToLinenumbers);
+  Read16(bytes, length, at + kNumberOfRelocationsAt, &e.numberOfRelocations);
+  Read16(bytes, length, at + kNumberOfLinenumbersAt, &e.numberOfLinenumbers);
+  Read32(bytes, length, at + kCharacteristicsAt, &e.characteristics);
+  return e;
+}
+
+// The verdict in the order a reader meets the headers: "MZ", e_lfanew, the signature where the file
+// holds it, the file header, where the table lies, the file's end.
+inline Headers ReadHeaders(const uint8_t* bytes, size_t length) {
+  Headers h = {};
+  h.fileSize = length;
+  uint32_t magic = 0;
+  if (!Read16(bytes, length, 0, &magic) || magic != kDosMagic) {
+    h.verdict = Verdict::NoMzSignature;
+    return h;
+  }
+  if (!Lfanew(bytes, length, &h.lfanew)) {
+    h.verdict = Verdict::CutShort;
+    return h;
+  }
+  uint32_t signature = 0;
+  if (Read32(bytes, length, h.lfanew, &signature) && signature != kPeSignature) {
+    h.verdict = Verdict::NoPeSignature;
+    return h;
+  }
+  if (!Fits(length, h.lfanew, kFileHeaderEnd)) {
+    // Without the file header the table lies at least 24 bytes on, which may be past 4 GiB already.
+    h.verdict = h.lfanew + kFileHeaderEnd >= kTwoTo32 ? Verdict::TablePast4GiB : Verdict::CutShort;
+    return h;
+  }
+  Read16(bytes, length, h.lfanew + kNumberOfSectionsAt, &h.count);
+  Read16(bytes, length, h.lfanew + kSizeOfOptionalHeaderAt, &h.optionalHeaderSize);
+  Read32(bytes, length, h.lfanew + kPointerToSymbolTableAt, &h.pointerToSymbolTable);
+  Read32(bytes, length, h.lfanew + kNumberOfSymbolsAt, &h.numberOfSymbols);
+  h.tableStart = h.lfanew + kOptionalHeaderAt + h.optionalHeaderSize;
+  if (h.tableStart >= kTwoTo32) {
+    h.verdict = Verdict::TablePast4GiB;
+    return h;
+  }
+  if (length < Reach(h)) {
+    h.verdict = Verdict::CutShort;
+    return h;
+  }
+  h.verdict = Verdict::Whole;
+  uint32_t optionalMagic = 0;
+  Read16(bytes, length, h.lfanew + kOptionalMagicAt, &optionalMagic);
+  h.pe32Plus = optionalMagic == kPe32PlusMagic;
+  uint32_t low = 0;
+  uint32_t high = 0;
+  if (h.pe32Plus) {
+    Read32(bytes, length, h.lfanew + kPe32PlusImageBaseAt, &low);
+    Read32(bytes, length, h.lfanew + kPe32PlusImageBaseAt + 4, &high);
+  } else {
+    Read32(bytes, length, h.lfanew + kImageBaseAt, &low);
+  }
+  h.imageBase = uint64_t{high} * kTwoTo32 + low;
+  h.sizeOfImage = FieldInsideReach(bytes, length, h, kSizeOfImageAt);
+  h.sizeOfHeaders = FieldInsideReach(bytes, length, h, kSizeOfHeadersAt);
+  for (uint64_t i = 0; i < h.count; ++i) {
+    const Entry e = ReadEntry(bytes, length, h.tableStart + kSectionEntrySize * i);
+    h.entries.push_back(e);
+    h.sections.push_back({e.virtualAddress, e.sizeOfRawData, e.pointerToRawData});
+  }
+  return h;
+}
+
+// --- Where a value lies that the mapping does not convert, and whose bytes a converted one is in.
+
+// The headers' end: SizeOfHeaders, or the end of the table when that is later.
+inline uint64_t HeadersEnd(const Headers& h) {
+  return h.sizeOfHeaders > TableEnd(h) ? h.sizeOfHeaders : TableEnd(h);
+}
+
+// What the loader maps of an entry, a VirtualSize of 0 read as SizeOfRawData: from its VirtualAddress,
+// or from its raw data for a raw offset, where only the raw data inside the loaded size count.
+inline bool InsideLoadedPart(const Entry& e, From from, uint64_t value) {
+  const uint64_t loaded = e.virtualSize != 0 ? e.virtualSize : e.sizeOfRawData;
+  if (from == From::Rva) {
+    return e.virtualAddress <= value && value < uint64_t{e.virtualAddress} + loaded;
+  }
+  const uint64_t size = loaded < e.sizeOfRawData ? loaded : e.sizeOfRawData;
+  return e.pointerToRawData <= value && value < uint64_t{e.pointerToRawData} + size;
+}
+
+// Where the raw data end: the furthest end of a range that holds values, 0 when none does.
+inline uint64_t RawDataEnd(const Headers& h) {
+  uint64_t end = 0;
+  for (const Section& s : h.sections) {
+    const uint64_t sectionEnd = uint64_t{s.pointerToRawData} + s.sizeOfRawData;
+    if (s.sizeOfRawData != 0 && sectionEnd < kTwoTo32 && sectionEnd > end) {
+      end = sectionEnd;
+    }
+  }
+  return end;
+}
+
+enum class Place { MapsToZero, PastEndOfFile, PastSizeOfImage, Uninitialised, Headers, Overlay, Gap };
+
+struct Placement {
+  Place place;
+  long entry;  // MapsToZero and Uninitialised: the entry named; else -1
+};
+
+// The places in their order, the first that holds deciding. value is 64 bits: an address far above a
+// PE32+ base leaves an RVA of 4 GiB or more, which no range holds.
+inline Placement PlaceOf(const Headers& h, uint64_t value, From from) {
+  if (value < kTwoTo32) {
+    const long holder = FirstHolder(h.sections, from, static_cast<uint32_t>(value));
+    if (holder >= 0) {
+      return {Place::MapsToZero, holder};
+    }
+  }
+  if (from == From::RawOffset && value >= h.fileSize) {
+    return {Place::PastEndOfFile, -1};
+  }
+  if (from == From::Rva) {
+    if (value >= h.sizeOfImage) {
+      return {Place::PastSizeOfImage, -1};
+    }
+    for (size_t i = 0; i < h.entries.size(); ++i) {
+      if (InsideLoadedPart(h.entries[i], From::Rva, value)) {
+        return {Place::Uninitialised, static_cast<long>(i)};
+      }
+    }
+  }
+  if (value < HeadersEnd(h)) {
+    return {Place::Headers, -1};
+  }
+  if (from == From::RawOffset && value >= RawDataEnd(h)) {
+    return {Place::Overlay, -1};
+  }
+  return {Place::Gap, -1};
+}
+
+// The later entry whose loaded part holds a value that decider holds only outside its own, or -1.
+inline long ShadowingOwner(const Headers& h, size_t decider, uint32_t value, From from) {
+  if (InsideLoadedPart(h.entries[decider], from, value)) {
+    return -1;
+  }
+  for (size_t i = decider + 1; i < h.entries.size(); ++i) {
+    if (InsideLoadedPart(h.entries[i], from, value)) {
+      return static_cast<long>(i);
+    }
+  }
+  return -1;
+}
+
+// --- What the section listing reads and decides.
+
+// True when some value of entry i's range lies in no earlier entry's range, so that entry i decides it:
+// the earlier ranges that hold values, swept in order of their starts across entry i's range.
+inline bool Decides(const std::vector<Section>& sections, size_t i, From from) {
+  const Section& s = sections[i];
+  const uint64_t start = StartOf(s, from);
+  const uint64_t end = start + s.sizeOfRawData;
+  if (s.sizeOfRawData == 0 || end >= kTwoTo32) {
+    return false;
+  }
+  std::vector<std::pair<uint64_t, uint64_t>> earlier;
+  for (size_t j = 0; j < i; ++j) {
+    const uint64_t a = StartOf(sections[j], from);
+    const uint64_t b = a + sections[j].sizeOfRawData;
+    if (sections[j].sizeOfRawData != 0 && b < kTwoTo32) {
+      earlier.push_back({a, b});
+    }
+  }
+  std::sort(earlier.begin(), earlier.end());
+  uint64_t covered = start;  // [start, covered) lies in earlier ranges
+  for (const auto& range : earlier) {
+    if (range.first > covered) {
+      break;
+    }
+    if (range.second > covered) {
+      covered = range.second;
+    }
+  }
+  return covered < end;
+}
+
+// A name field "/N", N of decimal digits and zeros after them to the field's end, names the string at
+// offset N of the string table.
+inline bool IsLongNameField(const Entry& e, uint64_t* offset) {
+  if (e.name[0] != '/' || e.name[1] < '0' || e.name[1] > '9') {
+    return false;
+  }
+  uint64_t n = 0;
+  size_t i = 1;
+  while (i < kNameSize && e.name[i] >= '0' && e.name[i] <= '9') {
+    n = n * 10 + (e.name[i] - '0');
+    ++i;
+  }
+  while (i < kNameSize) {
+    if (e.name[i++] != 0) {
+      return false;
+    }
+  }
+  *offset = n;
+  return true;
+}
+
+struct LongName {
+  enum Kind { NotLong, Found, OutsideTable } kind;  // OutsideTable: no string table, or N outside it
+  std::vector<uint8_t> bytes;  // Found: up to its zero, at most capacity of them
+  bool cut;                    // a byte other than zero follows the capacity's worth, inside table and file
+};
+
+// The long name of entry e, at most capacity bytes: the string table lies after the symbols
+// (PointerToSymbolTable + 18 * NumberOfSymbols, none when PointerToSymbolTable is 0); its size counts
+// its own 4 bytes, and a name ends at a zero, at the table's end or at the file's.
+inline LongName ReadLongName(const uint8_t* bytes, size_t length, const Headers& h, const Entry& e,
+                             size_t capacity) {
+  LongName name = {LongName::NotLong, {}, false};
+  uint64_t offset = 0;
+  uint32_t tableSize = 0;
+  if (!IsLongNameField(e, &offset)) {
+    return name;
+  }
+  name.kind = LongName::OutsideTable;
+  const uint64_t table = h.pointerToSymbolTable + kSymbolSize * h.numberOfSymbols;
+  if (h.pointerToSymbolTable == 0 || !Read32(bytes, length, table, &tableSize) ||
+      offset < kStringTableSizeField || offset >= tableSize) {
+    return name;
+  }
+  name.kind = LongName::Found;
+  uint64_t at = table + offset;
+  const uint64_t tableEnd = table + tableSize;
+  while (name.bytes.size() < capacity && at < tableEnd && at < length && bytes[at] != 0) {
+    name.bytes.push_back(bytes[at++]);
+  }
+  name.cut = name.bytes.size() == capacity && at < tableEnd && at < length && bytes[at] != 0;
+  return name;
 }
 
 }  // namespace reference

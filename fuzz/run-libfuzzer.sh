@@ -1,15 +1,17 @@
 #!/usr/bin/env bash
-# Long fuzzing runs of the engine with clang's libFuzzer, ASan and UBSan. Installs clang and libFuzzer if
+# Long fuzzing runs of the engine and the companion's path with clang's libFuzzer, ASan and UBSan. Installs clang and libFuzzer if
 # they are missing, builds the targets in the CMake preset fuzz (build/fuzz/), and runs each for a number
 # of executions with the committed corpus (fuzz/corpus/TARGET/) as its seed. New inputs go to a scratch
 # corpus in build/fuzz/TARGET/corpus/; every input that crashes, leaks, hangs or runs out of memory is
 # copied into fuzz/corpus/TARGET/, where the replay tests of the ordinary test command keep it.
 #
-#   fuzz/run-libfuzzer.sh [options] [TARGET...]          TARGET: image, load (default: both)
+#   fuzz/run-libfuzzer.sh [options] [TARGET...]          TARGET: image, load, cli (default: all three)
 #     -r, --runs N      executions per target, over all jobs (default 10000000)
 #     -j, --jobs N      parallel fuzzing processes (default: the number of cores)
 #     --keep-corpus     also add the scratch inputs that reach new coverage to fuzz/corpus/TARGET/
-#     --coverage        afterwards, show the engine's line and branch coverage by the final corpus
+#     --coverage        afterwards, show the line and branch coverage of the engine (and, with cli, of
+#                       the companion's rules) by the final corpus
+#     --coverage-only   no fuzzing: the same coverage by the committed corpus alone
 #     -- ARGS...        more libFuzzer options, for every job
 set -euo pipefail
 
@@ -20,6 +22,7 @@ runs=10000000
 jobs=$(nproc)
 keep_corpus=0
 coverage=0
+fuzzing=1
 targets=()
 extra=()
 
@@ -29,12 +32,13 @@ while [ $# -gt 0 ]; do
     -j | --jobs) jobs=$2; shift 2 ;;
     --keep-corpus) keep_corpus=1; shift ;;
     --coverage) coverage=1; shift ;;
+    --coverage-only) coverage=1; fuzzing=0; shift ;;
     --) shift; extra=("$@"); break ;;
-    image | load) targets+=("$1"); shift ;;
+    image | load | cli) targets+=("$1"); shift ;;
     *) echo "run-libfuzzer: unknown argument $1" >&2; exit 2 ;;
   esac
 done
-if [ ${#targets[@]} -eq 0 ]; then targets=(image load); fi
+if [ ${#targets[@]} -eq 0 ]; then targets=(image load cli); fi
 
 # --- What the build needs: clang 14 and its libFuzzer runtime (Debian 12 packages).
 fuzzer_runtime() { ls /usr/lib/llvm-14/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a 2>/dev/null | head -n 1; }
@@ -51,6 +55,7 @@ fi
 # Quiet when the build succeeds; its whole output when it fails.
 cd "$repo"
 for t in "${targets[@]}"; do
+  if [ "$fuzzing" -eq 0 ]; then break; fi
   echo "run-libfuzzer: building fuzz_$t"
   if ! log=$( (cmake --preset fuzz && cmake --build --preset fuzz --target "fuzz_$t" -j "$jobs") 2>&1); then
     echo "$log"
@@ -60,15 +65,21 @@ done
 
 # --- Run each target: the jobs share the scratch corpus and each makes its share of the executions.
 # fuzz_image checks every section edge against every entry, a cost that grows with the square of the
-# table; 1024 bytes hold a table of up to 19 entries, and keep it fast.
-declare -A max_len=([image]=1024 [load]=0)
+# table; 1024 bytes hold a table of up to 19 entries, and keep it fast. fuzz_cli answers every value of
+# its standard input 48 ways and every section edge 16 ways: 4096 bytes hold a file and a table of up to
+# 90 entries, or a smaller file and a few hundred values.
+declare -A max_len=([image]=1024 [load]=0 [cli]=2048)
+# The companion's target also gets the bytes its values, lines and names are made of.
+declare -A dictionaries=([image]="pe.dict" [load]="pe.dict" [cli]="pe.dict cli.dict")
 per_job=$(((runs + jobs - 1) / jobs))
 status=0
 for t in "${targets[@]}"; do
+  if [ "$fuzzing" -eq 0 ]; then break; fi
   fuzzer=$out/fuzz/fuzz_$t
   work=$out/$t
   rm -rf "$work/logs" "$work/artifacts"
   mkdir -p "$work/corpus" "$work/artifacts" "$work/logs"
+  (cd "$repo/fuzz" && cat ${dictionaries[$t]}) >"$work/dict"
   # A committed input that still fails would stop every job as it starts: say so instead.
   mapfile -t seeds < <(find "$repo/fuzz/corpus/$t" -type f | sort)
   if ! "$fuzzer" "${seeds[@]}" >"$work/logs/seeds.log" 2>&1; then
@@ -81,7 +92,7 @@ for t in "${targets[@]}"; do
   start=$(date +%s)
   # Each job writes fuzz-N.log into the directory it was started in.
   (cd "$work/logs" && "$fuzzer" -jobs="$jobs" -workers="$jobs" -runs="$per_job" \
-    -max_len="${max_len[$t]}" -dict="$repo/fuzz/pe.dict" -artifact_prefix="$work/artifacts/" -print_final_stats=1 "${extra[@]}" \
+    -max_len="${max_len[$t]}" -dict="$work/dict" -artifact_prefix="$work/artifacts/" -print_final_stats=1 "${extra[@]}" \
     "$work/corpus" "$repo/fuzz/corpus/$t" >"$work/logs/main.log" 2>&1) || true
   seconds=$(($(date +%s) - start))
 
@@ -118,8 +129,12 @@ for t in "${targets[@]}"; do
   fi
 done
 
-# --- Source coverage of the engine by the final corpus (the committed inputs and everything found): the
-# replay drivers built with clang's profiling (the fuzz-coverage preset); one report for all targets run.
+# --- Source coverage by the corpus (the committed inputs, and everything found when fuzzing ran): the
+# replay drivers built with clang's profiling (the fuzz-coverage preset); one report for all targets run,
+# for the engine and, when the companion's target ran, for the companion's rules (cli/ but the shell,
+# the console and the command line, which no target runs). texts.cpp is data, compiled by g++.
+engine_files=(pe_image.cpp pe_headers.cpp value_place.cpp conversion.cpp image_loading.cpp byte_reader.h)
+cli_files=(values.cpp output_line.cpp answers.cpp input_lines.cpp section_listing.cpp header_messages.cpp)
 if [ "$coverage" -eq 1 ]; then
   cov=$out/coverage
   rm -rf "$cov"
@@ -133,18 +148,24 @@ if [ "$coverage" -eq 1 ]; then
     fi
     replay=$coverage_build/fuzz/fuzz_${t}_replay
     inputs=("$repo/fuzz/corpus/$t")
-    if [ -n "$(ls -A "$out/$t/merged" 2>/dev/null)" ]; then inputs+=("$out/$t/merged"); fi
+    if [ "$fuzzing" -eq 1 ] && [ -n "$(ls -A "$out/$t/merged" 2>/dev/null)" ]; then inputs+=("$out/$t/merged"); fi
     LLVM_PROFILE_FILE="$cov/$t.profraw" "$replay" "${inputs[@]}" >/dev/null
     if [ ${#objects[@]} -gt 0 ]; then objects+=(-object); fi
     objects+=("$replay")
   done
   llvm-profdata-14 merge -o "$cov/all.profdata" "$cov"/*.profraw
-  echo "run-libfuzzer: engine coverage by the corpus of ${targets[*]}:"
-  # The engine's code is the same in every replay build, the harness's is not: the warning that says so is dropped.
-  llvm-cov-14 report "${objects[@]}" -instr-profile="$cov/all.profdata" "$repo"/engine/pe_image.cpp \
-    "$repo"/engine/conversion.cpp "$repo"/engine/image_loading.cpp "$repo"/engine/byte_reader.h \
-    2> >(grep -v 'mismatched data' >&2)
+  corpus="the final corpus"
+  if [ "$fuzzing" -eq 0 ]; then corpus="the committed corpus"; fi
+  # The code under test is the same in every replay build, the harness's is not: the warning that says so
+  # is dropped.
+  report() { llvm-cov-14 report "${objects[@]}" -instr-profile="$cov/all.profdata" "$@" 2> >(grep -v 'mismatched data' >&2); }
+  echo "run-libfuzzer: engine coverage by $corpus of ${targets[*]}:"
+  report "${engine_files[@]/#/$repo/engine/}"
+  if [[ " ${targets[*]} " == *" cli "* ]]; then
+    echo "run-libfuzzer: coverage of the companion's rules by $corpus of ${targets[*]}:"
+    report "${cli_files[@]/#/$repo/cli/}"
+  fi
   echo "run-libfuzzer: line by line: llvm-cov-14 show ${objects[*]} -instr-profile=$cov/all.profdata" \
-    "-show-branches=count $repo/engine/pe_image.cpp"
+    "-show-branches=count $repo/engine/pe_headers.cpp"
 fi
 exit "$status"

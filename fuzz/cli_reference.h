@@ -1,0 +1,649 @@
+// A second, plain reading of what the companion prints for a value, a line of --lines input and an entry
+// of the section listing, for the companion's fuzz target to compare its every line with. Written from
+// the companion's documented rules (its README and --help), not from its code; the PE facts come from
+// pe_reference.h. Numbers are built with snprintf and checked with plain loops, texts as std::string.
+#pragma once
+
+#include <cinttypes>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "pe_reference.h"
+
+namespace cli_reference {
+
+using reference::From;
+using reference::Headers;
+
+enum class Dir { OffsetToAddress, AddressToOffset, OffsetToRva, RvaToOffset };
+
+// The bytes of a value that are kept and shown; a longer one is shown cut.
+constexpr size_t kKeptBytes = 64;
+// A --lines line with more leading blanks than this, or a first field longer than kKeptBytes, has no value.
+constexpr size_t kMostLeadingBlanks = 256;
+constexpr size_t kLongNameBytes = 64;
+
+inline std::string Hex(uint64_t value, int digits) {
+  char text[24];
+  std::snprintf(text, sizeof text, "%0*" PRIX64, digits, value);
+  return text;
+}
+
+inline bool IsHexDigit(char c) {
+  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+inline bool IsDecimalDigit(char c) {
+  return c >= '0' && c <= '9';
+}
+
+inline bool IsBlank(char c) {
+  return c == ' ' || c == '\t';
+}
+
+inline bool IsWhiteSpace(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+
+// --- Texts: the escaped form of a name, and UTF-8 as a JSON string carries it.
+
+// A name as far as its first zero: printable ASCII but the space as it is, a backslash doubled, any
+// other byte as \xNN; an empty name as \x00.
+inline std::string NameText(const uint8_t* name, size_t length) {
+  std::string text;
+  for (size_t i = 0; i < length && name[i] != 0; ++i) {
+    const uint8_t c = name[i];
+    if (c == '\\') {
+      text += "\\\\";
+    } else if (c >= 0x21 && c <= 0x7E) {
+      text += static_cast<char>(c);
+    } else {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\x%02X", static_cast<unsigned>(c));
+      text += escaped;
+    }
+  }
+  return text.empty() ? "\\x00" : text;
+}
+
+// The length of the well-formed UTF-8 character at bytes[at], decoded and range-checked, or 0.
+inline size_t Utf8CharacterAt(const std::string& bytes, size_t at) {
+  const uint8_t lead = static_cast<uint8_t>(bytes[at]);
+  size_t size = 0;
+  uint32_t code = 0;
+  uint32_t least = 0;
+  if (lead < 0x80) {
+    return 1;
+  } else if ((lead & 0xE0) == 0xC0) {
+    size = 2, code = lead & 0x1F, least = 0x80;
+  } else if ((lead & 0xF0) == 0xE0) {
+    size = 3, code = lead & 0x0F, least = 0x800;
+  } else if ((lead & 0xF8) == 0xF0) {
+    size = 4, code = lead & 0x07, least = 0x10000;
+  } else {
+    return 0;
+  }
+  if (at + size > bytes.size()) {
+    return 0;
+  }
+  for (size_t i = 1; i < size; ++i) {
+    const uint8_t next = static_cast<uint8_t>(bytes[at + i]);
+    if ((next & 0xC0) != 0x80) {
+      return 0;
+    }
+    code = code << 6 | (next & 0x3F);
+  }
+  const bool surrogate = code >= 0xD800 && code <= 0xDFFF;
+  return code >= least && code <= 0x10FFFF && !surrogate ? size : 0;
+}
+
+// What a JSON string of the bytes decodes to: each well-formed character as it is, each other byte
+// U+FFFD.
+inline std::string AsJsonDecodes(const std::string& bytes) {
+  std::string text;
+  for (size_t at = 0; at < bytes.size();) {
+    const size_t size = Utf8CharacterAt(bytes, at);
+    if (size == 0) {
+      text += "\xEF\xBF\xBD";
+      ++at;
+    } else {
+      text.append(bytes, at, size);
+      at += size;
+    }
+  }
+  return text;
+}
+
+inline bool IsUtf8(const std::string& bytes) {
+  for (size_t at = 0; at < bytes.size();) {
+    const size_t size = Utf8CharacterAt(bytes, at);
+    if (size == 0) {
+      return false;
+    }
+    at += size;
+  }
+  return true;
+}
+
+// --- One value: how it reads and what it converts to.
+
+struct Value {
+  std::string kept;  // the first kKeptBytes bytes
+  bool cut;          // the value was longer
+};
+
+inline Value ValueOf(const std::string& text) {
+  return {text.substr(0, kKeptBytes), text.size() > kKeptBytes};
+}
+
+// The values of standard input: runs of bytes between white space.
+inline std::vector<std::string> Tokens(const std::string& input) {
+  std::vector<std::string> tokens;
+  std::string token;
+  for (char c : input) {
+    if (IsWhiteSpace(c)) {
+      if (!token.empty()) {
+        tokens.push_back(token);
+      }
+      token.clear();
+    } else {
+      token += c;
+    }
+  }
+  if (!token.empty()) {
+    tokens.push_back(token);
+  }
+  return tokens;
+}
+
+struct Answer {
+  bool converted;
+  // Converted:
+  uint64_t value;      // the result
+  std::string result;  // its digits as printed
+  size_t section;
+  long shadowedBy;  // the later entry whose bytes the answer lies in, or -1
+  // Not converted:
+  std::string reason;
+  std::string code;
+  bool placed;  // no-section: where says where the value lies
+  reference::Placement where;
+};
+
+inline Answer Failed(const std::string& reason, const std::string& code) {
+  Answer a = {};
+  a.reason = reason;
+  a.code = code;
+  a.shadowedBy = -1;
+  a.where = {reference::Place::Gap, -1};
+  return a;
+}
+
+// How many digits an address of the image has.
+inline int AddressDigits(const Headers& h) {
+  return h.pe32Plus ? 16 : 8;
+}
+
+inline bool Pe32PlusAddress(const Headers& h, Dir dir) {
+  return h.pe32Plus && dir == Dir::AddressToOffset;
+}
+
+// The value of a text of digits, or false when it is larger than the largest of its kind (2^32 - 1, or
+// 2^64 - 1): leading zeros dropped, then compared as text with the largest.
+inline bool DecimalValue(const std::string& digits, bool wide, uint64_t* value) {
+  const std::string largest = wide ? "18446744073709551615" : "4294967295";
+  size_t first = 0;
+  while (first + 1 < digits.size() && digits[first] == '0') {
+    ++first;
+  }
+  const std::string significant = digits.substr(first);
+  if (significant.size() > largest.size() ||
+      (significant.size() == largest.size() && significant > largest)) {
+    return false;
+  }
+  *value = 0;
+  for (char c : significant) {
+    *value = *value * 10 + static_cast<uint64_t>(c - '0');
+  }
+  return true;
+}
+
+// Reads a value: in hexadecimal with or without 0x, at most 8 digits (16 for a PE32+ address); or with
+// decimal, digits alone, at most 10 (20) and at most 2^32 - 1 (2^64 - 1). A cut value has too many
+// digits once the bytes kept are digits.
+inline bool ReadValue(const Value& v, bool decimal, bool wide, uint64_t* value, Answer* failure) {
+  const char* radix = decimal ? "decimal" : "hexadecimal";
+  std::string digits = v.kept;
+  if (!decimal && digits.size() >= 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X')) {
+    digits = digits.substr(2);
+  }
+  bool allDigits = !digits.empty();
+  for (char c : digits) {
+    allDigits = allDigits && (decimal ? IsDecimalDigit(c) : IsHexDigit(c));
+  }
+  if (!allDigits) {
+    *failure = Failed(std::string("not a ") + radix + " number", decimal ? "not-decimal" : "not-hex");
+    return false;
+  }
+  const size_t most = decimal ? (wide ? 20 : 10) : (wide ? 16 : 8);
+  if (v.cut || digits.size() > most) {
+    *failure = Failed("more than " + std::to_string(most) + " " + radix + " digits", "too-many-digits");
+    return false;
+  }
+  if (decimal) {
+    if (!DecimalValue(digits, wide, value)) {
+      *failure = Failed(wide ? "larger than 18446744073709551615" : "larger than 4294967295", "too-large");
+      return false;
+    }
+    return true;
+  }
+  *value = std::stoull(digits, nullptr, 16);
+  return true;
+}
+
+inline Answer NoSection(const Headers& h, Dir dir, uint64_t value, From from) {
+  const char* what = dir == Dir::AddressToOffset ? "address" : dir == Dir::RvaToOffset ? "RVA" : "raw offset";
+  Answer a = Failed(std::string("no section holds this ") + what, "no-section");
+  a.placed = true;
+  a.where = reference::PlaceOf(h, value, from);
+  return a;
+}
+
+// The mapping of a 64-bit value of from: converted through the first entry that holds it (a result of 0
+// is no match), or where it lies.
+inline Answer Mapped(const Headers& h, Dir dir, uint64_t value, From from) {
+  if (value < reference::kTwoTo32) {
+    const uint32_t v = static_cast<uint32_t>(value);
+    const uint32_t mapped = reference::Map(h.sections, from, v);
+    if (mapped != 0) {
+      Answer a = {};
+      a.converted = true;
+      a.value = mapped;
+      a.result = Hex(mapped, 8);
+      a.section = static_cast<size_t>(reference::FirstHolder(h.sections, from, v));
+      a.shadowedBy = reference::ShadowingOwner(h, a.section, v, from);
+      return a;
+    }
+  }
+  return NoSection(h, dir, value, from);
+}
+
+// The answer to a value. base: --base when rebased, else ImageBase; it counts in o2a and a2o only.
+inline Answer AnswerTo(const Headers& h, Dir dir, const Value& v, bool decimal, bool rebased, uint64_t base) {
+  uint64_t value = 0;
+  Answer failure = {};
+  if (!ReadValue(v, decimal, Pe32PlusAddress(h, dir), &value, &failure)) {
+    return failure;
+  }
+  const uint64_t loadedAt = rebased ? base : h.imageBase;
+  switch (dir) {
+    case Dir::OffsetToRva:
+      return Mapped(h, dir, value, From::RawOffset);
+    case Dir::RvaToOffset:
+      return Mapped(h, dir, value, From::Rva);
+    case Dir::OffsetToAddress: {
+      Answer a = Mapped(h, dir, value, From::RawOffset);
+      if (a.converted) {
+        // A PE32 address is 32 bits, and wraps as the window's does; a PE32+ one has 64.
+        uint64_t address = loadedAt + a.value;
+        if (!h.pe32Plus) {
+          address %= reference::kTwoTo32;
+        }
+        a.result = Hex(address, AddressDigits(h));
+      }
+      return a;
+    }
+    case Dir::AddressToOffset:
+      break;
+  }
+  if (value < loadedAt) {
+    return Failed(std::string("below ") + (rebased ? "--base " : "ImageBase ") + Hex(loadedAt, AddressDigits(h)),
+                  "below-image-base");
+  }
+  return Mapped(h, dir, value - loadedAt, From::Rva);
+}
+
+inline const char* PlaceWord(reference::Place place) {
+  switch (place) {
+    case reference::Place::MapsToZero:
+      return "maps-to-zero";
+    case reference::Place::PastEndOfFile:
+      return "past-end-of-file";
+    case reference::Place::PastSizeOfImage:
+      return "past-size-of-image";
+    case reference::Place::Uninitialised:
+      return "uninitialised";
+    case reference::Place::Headers:
+      return "headers";
+    case reference::Place::Overlay:
+      return "overlay";
+    case reference::Place::Gap:
+      return "gap";
+  }
+  return "";
+}
+
+inline std::string EntryName(const Headers& h, size_t i) {
+  return NameText(h.entries[i].name, reference::kNameSize);
+}
+
+// "VALUE RESULT NAME", with "(past NAME's VirtualSize, inside OWNER's)" for a shadowed answer; or
+// "VALUE: REASON", with "(WHERE)" or "(WHERE, through|in NAME)" for a value that no section holds. A cut
+// value ends in "...".
+inline std::string PlainLine(const Headers& h, const Value& v, const Answer& a) {
+  std::string line = v.kept + (v.cut ? "..." : "");
+  if (a.converted) {
+    const std::string name = EntryName(h, a.section);
+    line += " " + a.result + " " + name;
+    if (a.shadowedBy >= 0) {
+      line += " (past " + name + "'s VirtualSize, inside " + EntryName(h, a.shadowedBy) + "'s)";
+    }
+    return line;
+  }
+  line += ": " + a.reason;
+  if (a.placed) {
+    line += std::string(" (") + PlaceWord(a.where.place);
+    if (a.where.place == reference::Place::MapsToZero) {
+      line += ", through " + EntryName(h, a.where.entry);
+    } else if (a.where.place == reference::Place::Uninitialised) {
+      line += ", in " + EntryName(h, a.where.entry);
+    }
+    line += ")";
+  }
+  return line;
+}
+
+// --- JSON members as the strict reader of the tests gives them back.
+
+struct Member {
+  enum Kind { String, Number, Boolean } kind;
+  std::string text;
+  long long number;
+};
+
+struct Members {
+  std::vector<std::pair<std::string, Member>> list;
+
+  void String(const std::string& key, const std::string& text) { list.push_back({key, {Member::String, text, 0}}); }
+  void Number(const std::string& key, long long number) { list.push_back({key, {Member::Number, "", number}}); }
+  void Boolean(const std::string& key, bool value) { list.push_back({key, {Member::Boolean, "", value ? 1 : 0}}); }
+};
+
+// value (the text as given, "cut": true when it was cut), then result, section, name and shadowed,
+// shadowed_name; or error, code, where, where_section and where_name.
+inline Members JsonMembers(const Headers& h, const Value& v, const Answer& a) {
+  Members m;
+  m.String("value", AsJsonDecodes(v.kept));
+  if (v.cut) {
+    m.Boolean("cut", true);
+  }
+  if (a.converted) {
+    m.String("result", a.result);
+    m.Number("section", static_cast<long long>(a.section));
+    m.String("name", EntryName(h, a.section));
+    if (a.shadowedBy >= 0) {
+      m.Number("shadowed", a.shadowedBy);
+      m.String("shadowed_name", EntryName(h, a.shadowedBy));
+    }
+    return m;
+  }
+  m.String("error", a.reason);
+  m.String("code", a.code);
+  if (a.placed) {
+    m.String("where", PlaceWord(a.where.place));
+    if (a.where.entry >= 0) {
+      m.Number("where_section", a.where.entry);
+      m.String("where_name", EntryName(h, a.where.entry));
+    }
+  }
+  return m;
+}
+
+// --- --lines: standard input line by line.
+
+struct InputLine {
+  std::string text;  // the line without its end
+  bool hasNumber;
+  std::string field;  // the number
+  std::string rest;   // what follows the one blank or ':' after it
+};
+
+// The first field, after up to kMostLeadingBlanks blanks, up to the first blank or ':' or the line's
+// end, is a number when it is one (hexadecimal with or without 0x, or decimal digits) of at most
+// kKeptBytes bytes.
+inline InputLine ReadInputLine(const std::string& text, bool decimal) {
+  InputLine line = {text, false, "", ""};
+  size_t at = 0;
+  while (at < text.size() && IsBlank(text[at])) {
+    ++at;
+  }
+  if (at > kMostLeadingBlanks) {
+    return line;
+  }
+  size_t end = at;
+  while (end < text.size() && !IsBlank(text[end]) && text[end] != ':') {
+    ++end;
+  }
+  const std::string field = text.substr(at, end - at);
+  std::string digits = field;
+  if (!decimal && field.size() >= 2 && field[0] == '0' && (field[1] == 'x' || field[1] == 'X')) {
+    digits = field.substr(2);
+  }
+  bool number = !digits.empty() && field.size() <= kKeptBytes;
+  for (char c : digits) {
+    number = number && (decimal ? IsDecimalDigit(c) : IsHexDigit(c));
+  }
+  if (number) {
+    line.hasNumber = true;
+    line.field = field;
+    line.rest = end < text.size() ? text.substr(end + 1) : "";
+  }
+  return line;
+}
+
+// Lines end at LF or at the end of the input (a last line needs a byte); a CR just before either
+// belongs to the line end.
+inline std::vector<InputLine> InputLines(const std::string& input, bool decimal) {
+  std::vector<InputLine> lines;
+  size_t start = 0;
+  while (start < input.size()) {
+    size_t end = input.find('\n', start);
+    const size_t next = end == std::string::npos ? input.size() : end + 1;
+    if (end == std::string::npos) {
+      end = input.size();
+    }
+    if (end > start && input[end - 1] == '\r') {
+      --end;
+    }
+    lines.push_back(ReadInputLine(input.substr(start, end - start), decimal));
+    start = next;
+  }
+  return lines;
+}
+
+// --- The section listing.
+
+constexpr const char* kFlagLetters = "CIUDSRWX";
+constexpr uint32_t kFlagBits[] = {0x00000020, 0x00000040, 0x00000080, 0x02000000,
+                                  0x10000000, 0x40000000, 0x80000000, 0x20000000};
+
+inline std::string Flags(uint32_t characteristics) {
+  std::string letters;
+  for (size_t i = 0; i < 8; ++i) {
+    letters += (characteristics & kFlagBits[i]) != 0 ? kFlagLetters[i] : '-';
+  }
+  return letters;
+}
+
+// A range holds values unless it is empty or reaches 2^32.
+inline bool HoldsValues(uint32_t start, uint32_t size) {
+  return size != 0 && uint64_t{start} + size < reference::kTwoTo32;
+}
+
+// A range as the mapping reads it, last byte included, moved by base; a PE32 address wraps at 2^32.
+inline std::string RangeText(uint32_t start, uint32_t size, uint64_t base, int digits, bool wrap32) {
+  if (!HoldsValues(start, size)) {
+    return size == 0 ? "none (empty)" : "none (to 2^32)";
+  }
+  uint64_t first = base + start;
+  uint64_t last = first + size - 1;
+  if (wrap32) {
+    first %= reference::kTwoTo32;
+    last %= reference::kTwoTo32;
+  }
+  return Hex(first, digits) + "-" + Hex(last, digits);
+}
+
+struct ListedEntry {
+  std::string name;  // as shown: the long name, "..." after a cut one, or the field
+  bool nameCut;
+  std::string nameField;
+  std::string flags;
+  std::string rawRange, rvaRange, addressRange;
+  bool decidesRaw, decidesRva;
+  std::string note;
+};
+
+// namesReadable: false when the file cannot be read again for the long names, which then stay as their
+// fields are.
+inline ListedEntry ListEntry(const uint8_t* bytes, size_t length, const Headers& h, size_t i, uint64_t base,
+                             bool namesReadable) {
+  const reference::Entry& e = h.entries[i];
+  ListedEntry l = {};
+  const reference::LongName longName = reference::ReadLongName(bytes, length, h, e, kLongNameBytes);
+  l.nameField = NameText(e.name, reference::kNameSize);
+  if (namesReadable && longName.kind == reference::LongName::Found) {
+    l.name = NameText(longName.bytes.data(), longName.bytes.size());
+    l.nameCut = longName.cut;
+    l.name += l.nameCut ? "..." : "";
+  } else {
+    l.name = l.nameField;
+  }
+  l.flags = Flags(e.characteristics);
+  l.rawRange = RangeText(e.pointerToRawData, e.sizeOfRawData, 0, 8, false);
+  l.rvaRange = RangeText(e.virtualAddress, e.sizeOfRawData, 0, 8, false);
+  l.addressRange = RangeText(e.virtualAddress, e.sizeOfRawData, base, AddressDigits(h), !h.pe32Plus);
+  l.decidesRaw = reference::Decides(h.sections, i, From::RawOffset);
+  l.decidesRva = reference::Decides(h.sections, i, From::Rva);
+  // An entry whose range holds values, all decided by earlier entries, says so.
+  const bool rawInside = HoldsValues(e.pointerToRawData, e.sizeOfRawData) && !l.decidesRaw;
+  const bool rvaInside = HoldsValues(e.virtualAddress, e.sizeOfRawData) && !l.decidesRva;
+  if (rawInside && rvaInside) {
+    l.note = "decides nothing: its ranges lie inside earlier entries'";
+  } else if (rawInside) {
+    l.note = "decides no raw offset: its raw range lies inside earlier entries'";
+  } else if (rvaInside) {
+    l.note = "decides no RVA: its RVA range lies inside earlier entries'";
+  }
+  return l;
+}
+
+inline std::string BasesLine(const Headers& h, bool rebased, uint64_t base) {
+  std::string line = "ImageBase " + Hex(h.imageBase, AddressDigits(h)) + (h.pe32Plus ? " (PE32+)" : " (PE32)");
+  if (rebased) {
+    line += ", --base " + Hex(base, AddressDigits(h));
+  }
+  return line;
+}
+
+inline std::string TableLine(const Headers& h) {
+  return "section table at " + Hex(h.tableStart, 8) + " (e_lfanew " + Hex(h.lfanew, 8) +
+         " + 24 + SizeOfOptionalHeader " + std::to_string(h.optionalHeaderSize) + "), " +
+         std::to_string(h.count) + (h.count == 1 ? " entry" : " entries");
+}
+
+constexpr size_t kColumnCount = 11;
+constexpr const char* kHeadings[kColumnCount] = {
+    "index",           "name",      "VirtualSize", "VirtualAddress", "SizeOfRawData", "PointerToRawData",
+    "Characteristics", "raw range", "RVA range",   "address range",  "note"};
+
+// The cells of an entry's row, in the columns' order.
+inline std::vector<std::string> RowCells(const Headers& h, size_t i, const ListedEntry& l) {
+  const reference::Entry& e = h.entries[i];
+  return {std::to_string(i),   l.name,       Hex(e.virtualSize, 8),
+          Hex(e.virtualAddress, 8), Hex(e.sizeOfRawData, 8), Hex(e.pointerToRawData, 8),
+          l.flags + " " + Hex(e.characteristics, 8), l.rawRange, l.rvaRange,
+          l.addressRange, l.note};
+}
+
+// The widest text a column can hold: its heading, a field's 8 digits, a range's 17 (33 for a PE32+
+// address range), the flags and the value (17); the index and the name as wide as the widest there is.
+inline size_t FixedWidth(const Headers& h, size_t column) {
+  switch (column) {
+    case 2:
+    case 3:
+    case 4:
+    case 5:
+      return 8;
+    case 6:
+    case 7:
+    case 8:
+      return 17;
+    case 9:
+      return h.pe32Plus ? 33 : 17;
+  }
+  return 0;
+}
+
+inline Members ImageMembers(const Headers& h, bool rebased, uint64_t base) {
+  Members m;
+  m.String("image", h.pe32Plus ? "PE32+" : "PE32");
+  m.String("image_base", Hex(h.imageBase, AddressDigits(h)));
+  if (rebased) {
+    m.String("base", Hex(base, AddressDigits(h)));
+  }
+  m.String("e_lfanew", Hex(h.lfanew, 8));
+  m.Number("size_of_optional_header", h.optionalHeaderSize);
+  m.String("table", Hex(h.tableStart, 8));
+  m.Number("entries", h.count);
+  return m;
+}
+
+inline Members EntryMembers(const Headers& h, size_t i, const ListedEntry& l) {
+  const reference::Entry& e = h.entries[i];
+  Members m;
+  m.Number("index", static_cast<long long>(i));
+  m.String("name", l.name);
+  if (l.nameCut) {
+    m.Boolean("name_cut", true);
+  }
+  m.String("name_field", l.nameField);
+  m.String("virtual_size", Hex(e.virtualSize, 8));
+  m.String("virtual_address", Hex(e.virtualAddress, 8));
+  m.String("size_of_raw_data", Hex(e.sizeOfRawData, 8));
+  m.String("pointer_to_raw_data", Hex(e.pointerToRawData, 8));
+  m.String("pointer_to_relocations", Hex(e.pointerToRelocations, 8));
+  m.String("pointer_to_linenumbers", Hex(e.pointerToLinenumbers, 8));
+  m.Number("number_of_relocations", e.numberOfRelocations);
+  m.Number("number_of_linenumbers", e.numberOfLinenumbers);
+  m.String("characteristics", Hex(e.characteristics, 8));
+  m.String("flags", l.flags);
+  m.String("raw_range", l.rawRange);
+  m.String("rva_range", l.rvaRange);
+  m.String("address_range", l.addressRange);
+  m.Boolean("decides_raw", l.decidesRaw);
+  m.Boolean("decides_rva", l.decidesRva);
+  return m;
+}
+
+// --- Why the headers cannot be used, as the companion says it.
+inline const char* VerdictText(reference::Verdict verdict) {
+  switch (verdict) {
+    case reference::Verdict::NoMzSignature:
+      return "not a PE file (no MZ signature at its start)";
+    case reference::Verdict::NoPeSignature:
+      return "not a PE file (no PE signature at e_lfanew)";
+    case reference::Verdict::CutShort:
+      return "header cut short (the file ends before the end of its section table)";
+    case reference::Verdict::TablePast4GiB:
+      return "section table past 4 GiB (e_lfanew + 24 + SizeOfOptionalHeader reaches 2^32)";
+    case reference::Verdict::Whole:
+      break;
+  }
+  return "";
+}
+
+}  // namespace cli_reference

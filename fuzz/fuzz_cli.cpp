@@ -1,0 +1,638 @@
+// Fuzz target: the companion's path, from a file's bytes and what standard input holds to every line it
+// writes. The headers are read as the companion reads them (ReadPeHeaders over memory, and over sources
+// that hold the reader to its contract) and judged and measured against the reference reading
+// (pe_reference.h). Then every value of standard input is scanned, both as values between white space and
+// line by line (--lines), hexadecimal and decimal, and converted in every direction with ImageBase and
+// with --base, together with the edges of every section and of the headers, the file and the image; each
+// answer is written as a plain line and as JSON. The section listing is written both ways too. Every
+// line must be the one that the reference reading of the companion's rules (cli_reference.h) gives, and
+// every JSON line must pass the tests' strict reader (tests/support/json_line.h).
+//
+// Input layout: see cli_input_layout.h.
+#include <algorithm>
+#include <cinttypes>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "answers.h"
+#include "arguments.h"
+#include "cli_input_layout.h"
+#include "cli_reference.h"
+#include "fuzz_checks.h"
+#include "header_messages.h"
+#include "input_lines.h"
+#include "json_line.h"
+#include "output_line.h"
+#include "pe_headers.h"
+#include "pe_reference.h"
+#include "section_listing.h"
+#include "value_place.h"
+#include "values.h"
+
+namespace {
+
+using cli_reference::Dir;
+using cli_reference::Members;
+using reference::From;
+
+// The reader takes 64-bit sizes, but the length prefix keeps files below 64 KiB anyway.
+constexpr size_t kMaxInputLength = 0xFFFFFFFF;
+// The listing's reference sweeps every entry against the earlier ones; past this many it is left out.
+constexpr size_t kMaxEntriesForListing = 4096;
+constexpr char kLineEnd = '\n';
+
+struct Input {
+  std::vector<uint8_t> file;  // its own buffer of exactly its length, so that a read past it is caught
+  std::string standardInput;
+  size_t pieceSize;  // the size of each read of standard input; 0: one read
+  uint64_t base;     // --base
+};
+
+uint64_t ByteAt(const uint8_t* data, size_t size, size_t at) {
+  return at < size ? data[at] : 0;
+}
+
+Input SplitInput(const uint8_t* data, size_t size) {
+  Input in = {};
+  const size_t fileLength = ByteAt(data, size, kCliFileLengthAt) | ByteAt(data, size, kCliFileLengthAt + 1) << 8;
+  in.pieceSize = ByteAt(data, size, kCliPieceSizeAt);
+  for (size_t i = 0; i < kCliBaseSize; ++i) {
+    in.base |= ByteAt(data, size, kCliBaseAt + i) << (8 * i);
+  }
+  const size_t fileStart = std::min(kCliFileStart, size);
+  const size_t fileEnd = fileStart + std::min(fileLength, size - fileStart);
+  in.file.assign(data + fileStart, data + fileEnd);
+  in.standardInput.assign(reinterpret_cast<const char*>(data) + fileEnd, size - fileEnd);
+  return in;
+}
+
+// --- The headers.
+
+// A source over the file that holds a reader to its word: no byte asked for at or past a size it was told
+// and, for the header reader, each byte once, in increasing order of offset. It counts the reads, notes
+// how far they went, and fails every read from a chosen one on, as a file or a pipe can.
+struct CheckedSource {
+  const std::vector<uint8_t>* file;
+  bool sizeKnown;
+  bool inOrder;
+  uint32_t failFrom;  // the first read that fails, counted from 1; 0: none does
+  uint32_t reads;
+  uint64_t next;  // the first byte not read yet
+};
+
+bool ReadChecked(void* context, uint64_t offset, uint8_t* buffer, uint32_t length, uint32_t* got) {
+  CheckedSource* source = static_cast<CheckedSource*>(context);
+  const uint64_t size = source->file->size();
+  Require(!source->inOrder || offset >= source->next, "the header reader asks for each byte once, in order");
+  Require(!source->sizeKnown || offset + length <= size, "no byte is asked for past the source's size");
+  ++source->reads;
+  if (source->failFrom != 0 && source->reads >= source->failFrom) {
+    return false;
+  }
+  const uint64_t available = offset < size ? size - offset : 0;
+  *got = static_cast<uint32_t>(std::min<uint64_t>(available, length));
+  if (*got > 0) {
+    std::memcpy(buffer, source->file->data() + offset, *got);
+  }
+  source->next = offset + *got;  // as a pipe stands: where the bytes it gave ended
+  return true;
+}
+
+CheckedSource SourceOver(const Input& in, bool sizeKnown, bool inOrder, uint32_t failFrom) {
+  return {&in.file, sizeKnown, inOrder, failFrom, 0, 0};
+}
+
+ByteSource ByteSourceOf(CheckedSource* checked) {
+  return {checked, checked->sizeKnown ? checked->file->size() : kUnknownSourceSize, ReadChecked};
+}
+
+HeaderReadResult ResultOf(reference::Verdict verdict) {
+  switch (verdict) {
+    case reference::Verdict::Whole:
+      return HeaderReadResult::Whole;
+    case reference::Verdict::NoMzSignature:
+      return HeaderReadResult::NoMzSignature;
+    case reference::Verdict::NoPeSignature:
+      return HeaderReadResult::NoPeSignature;
+    case reference::Verdict::CutShort:
+      return HeaderReadResult::CutShort;
+    case reference::Verdict::TablePast4GiB:
+      return HeaderReadResult::TablePast4GiB;
+  }
+  return HeaderReadResult::ReadError;
+}
+
+void CheckEntry(const SectionHeader& actual, const reference::Entry& expected) {
+  Require(std::memcmp(actual.name, expected.name, reference::kNameSize) == 0, "an entry's name field");
+  Require(actual.virtualSize == expected.virtualSize && actual.virtualAddress == expected.virtualAddress &&
+              actual.sizeOfRawData == expected.sizeOfRawData &&
+              actual.pointerToRawData == expected.pointerToRawData,
+          "an entry's sizes and places");
+  Require(actual.pointerToRelocations == expected.pointerToRelocations &&
+              actual.pointerToLinenumbers == expected.pointerToLinenumbers &&
+              actual.numberOfRelocations == expected.numberOfRelocations &&
+              actual.numberOfLinenumbers == expected.numberOfLinenumbers &&
+              actual.characteristics == expected.characteristics,
+          "an entry's other fields");
+}
+
+// The verdict, its message, and on Whole every field the companion uses and where the headers end.
+void CheckJudgement(HeaderReadResult result, const PeHeaders& actual, const reference::Headers& expected,
+                    uint64_t fileSize) {
+  Require(result == ResultOf(expected.verdict), "ReadPeHeaders' verdict");
+  if (result != HeaderReadResult::Whole) {
+    Require(actual.sections == nullptr, "no entries unless the headers are whole");
+    RequireSameText(HeaderReadText(result), cli_reference::VerdictText(expected.verdict),
+                    "the message of a file that cannot be used");
+    return;
+  }
+  Require(actual.fileSize == fileSize, "the file's size");
+  Require(actual.table.lfanew == expected.lfanew && actual.table.optionalHeaderSize == expected.optionalHeaderSize &&
+              actual.table.start == expected.tableStart && actual.table.count == expected.count,
+          "where the section table lies");
+  Require(actual.pe32Plus == expected.pe32Plus, "PE32 or PE32+");
+  Require(actual.imageBase == expected.imageBase, "ImageBase");
+  Require(actual.sizeOfImage == expected.sizeOfImage, "SizeOfImage");
+  Require(actual.sizeOfHeaders == expected.sizeOfHeaders, "SizeOfHeaders");
+  Require(actual.pointerToSymbolTable == expected.pointerToSymbolTable &&
+              actual.numberOfSymbols == expected.numberOfSymbols,
+          "where the symbols lie");
+  Require((actual.sections == nullptr) == (expected.count == 0), "entries exactly when the table has some");
+  for (size_t i = 0; i < expected.entries.size(); ++i) {
+    CheckEntry(actual.sections[i], expected.entries[i]);
+  }
+  Require(HeadersEnd(actual) == reference::HeadersEnd(expected), "HeadersEnd");
+}
+
+// The same reading through a source that checks the reader, told the file's size or not (a pipe): the
+// same verdict and fields, and on Whole no byte asked for past the headers' reach (or the DOS header).
+// Then the reading again for each of its reads failing: a read error, and no entries held.
+void CheckReaderContract(const Input& in, const reference::Headers& expected, bool sizeKnown) {
+  CheckedSource checked = SourceOver(in, sizeKnown, true, 0);
+  PeHeaders headers = {};
+  const HeaderReadResult result = ReadPeHeaders(ByteSourceOf(&checked), &headers);
+  CheckJudgement(result, headers, expected, sizeKnown ? in.file.size() : kUnknownSourceSize);
+  if (result == HeaderReadResult::Whole) {
+    Require(checked.next <= std::max(reference::Reach(expected), reference::kDosHeaderSize),
+            "the header reader reads nothing past the headers");
+  }
+  FreePeHeaders(&headers);
+  for (uint32_t failing = 1; failing <= checked.reads; ++failing) {
+    CheckedSource failed = SourceOver(in, sizeKnown, true, failing);
+    Require(ReadPeHeaders(ByteSourceOf(&failed), &headers) == HeaderReadResult::ReadError &&
+                headers.sections == nullptr,
+            "a failed read of the headers is a read error, with no entries held");
+  }
+}
+
+// Each entry's long name as the reference reads it; and again for each of its reads failing.
+void CheckLongNames(const Input& in, const PeHeaders& headers, const reference::Headers& expected) {
+  for (size_t i = 0; i < expected.entries.size(); ++i) {
+    const reference::LongName name =
+        reference::ReadLongName(in.file.data(), in.file.size(), expected, expected.entries[i], kLongNameCapacity);
+    uint8_t bytes[kLongNameCapacity];
+    uint32_t length = 0;
+    bool cut = false;
+    CheckedSource checked = SourceOver(in, true, false, 0);
+    const LongNameResult result =
+        ReadLongSectionName(ByteSourceOf(&checked), headers, headers.sections[i], bytes, kLongNameCapacity, &length, &cut);
+    const LongNameResult kinds[] = {LongNameResult::NotLong, LongNameResult::Found, LongNameResult::OutsideTable};
+    Require(result == kinds[name.kind], "whether a name is long, and found in the string table");
+    if (result == LongNameResult::Found) {
+      Require(std::vector<uint8_t>(bytes, bytes + length) == name.bytes && cut == name.cut, "a long name");
+    }
+    for (uint32_t failing = 1; failing <= checked.reads; ++failing) {
+      CheckedSource failed = SourceOver(in, true, false, failing);
+      Require(ReadLongSectionName(ByteSourceOf(&failed), headers, headers.sections[i], bytes, kLongNameCapacity,
+                                  &length, &cut) == LongNameResult::ReadError,
+              "a failed read of a long name is a read error");
+    }
+  }
+}
+
+// --- JSON lines.
+
+bool SameMember(const JsonMember& actual, const cli_reference::Member& expected) {
+  switch (expected.kind) {
+    case cli_reference::Member::String:
+      return actual.isString && actual.text == expected.text;
+    case cli_reference::Member::Number:
+      return !actual.isString && !actual.isBoolean && actual.number == expected.number;
+    case cli_reference::Member::Boolean:
+      return actual.isBoolean && actual.number == expected.number;
+  }
+  return false;
+}
+
+// The line is UTF-8, one JSON object that the strict reader takes, with exactly the members expected.
+void RequireJsonLine(const std::string& line, const Members& expected, const char* what) {
+  std::map<std::string, JsonMember> object;
+  const bool parsed = cli_reference::IsUtf8(line) && ParseJsonLine(line, &object);
+  bool same = parsed && object.size() == expected.list.size();
+  for (const auto& member : expected.list) {
+    const auto found = object.find(member.first);
+    same = same && found != object.end() && SameMember(found->second, member.second);
+  }
+  if (!same) {
+    PrintEscaped("line", line);
+    for (const auto& member : expected.list) {
+      PrintEscaped(member.first.c_str(), member.second.kind == cli_reference::Member::String
+                                             ? member.second.text
+                                             : std::to_string(member.second.number));
+    }
+  }
+  Require(parsed, "a JSON line passes the strict reader");
+  Require(same, what);
+}
+
+// The lines of an output, each ended by a line end.
+std::vector<std::string> OutputLines(const std::string& output) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  for (size_t end; (end = output.find(kLineEnd, start)) != std::string::npos; start = end + 1) {
+    lines.push_back(output.substr(start, end - start));
+  }
+  Require(start == output.size(), "the output ends with a line end");
+  return lines;
+}
+
+// --- Values.
+
+struct DirectionPair {
+  Direction engine;
+  Dir reference;
+};
+constexpr DirectionPair kDirections[] = {
+    {Direction::OffsetToAddress, Dir::OffsetToAddress},
+    {Direction::AddressToOffset, Dir::AddressToOffset},
+    {Direction::OffsetToRva, Dir::OffsetToRva},
+    {Direction::RvaToOffset, Dir::RvaToOffset},
+};
+
+// One way of running the companion on the file: a direction and its options.
+struct Run {
+  const PeHeaders* headers;
+  const reference::Headers* expected;
+  DirectionPair direction;
+  ValueOptions options;
+  bool json;  // --lines only: the writer's form
+};
+
+cli_reference::Answer ExpectedAnswer(const Run& run, const cli_reference::Value& value) {
+  return cli_reference::AnswerTo(*run.expected, run.direction.reference, value, run.options.decimal,
+                                 run.options.rebased, run.options.base);
+}
+
+std::string TextOf(const OutputLine& line) {
+  return std::string(line.text, line.length);
+}
+
+// One value's answer, plain and as JSON, as the companion converts and writes it.
+void CheckAnswer(const Run& run, const ValueText& text, const cli_reference::Value& value) {
+  const ValueOutcome outcome = ConvertValue(*run.headers, run.direction.engine, text, run.options);
+  const cli_reference::Answer answer = ExpectedAnswer(run, value);
+  const OutputLine plain = FormatValueLine(*run.headers, run.direction.engine, text, outcome, false, run.options);
+  RequireSameText(TextOf(plain), cli_reference::PlainLine(*run.expected, value, answer), "a value's plain line");
+  const OutputLine json = FormatValueLine(*run.headers, run.direction.engine, text, outcome, true, run.options);
+  RequireJsonLine(TextOf(json), cli_reference::JsonMembers(*run.expected, value, answer), "a value's JSON line");
+}
+
+// The ways to run: every direction, hexadecimal and decimal, with ImageBase and with --base.
+std::vector<Run> Runs(const PeHeaders& headers, const reference::Headers& expected, uint64_t base) {
+  std::vector<Run> runs;
+  for (const DirectionPair& direction : kDirections) {
+    for (bool decimal : {false, true}) {
+      for (bool rebased : {false, true}) {
+        runs.push_back({&headers, &expected, direction, {decimal, rebased, base}, false});
+      }
+    }
+  }
+  return runs;
+}
+
+// --base as the command line gives it: as the address it stands for, and as the first value of standard
+// input (which may be anything).
+void CheckBaseTexts(const Input& in, const reference::Headers& expected, uint64_t base) {
+  const bool pe32 = !expected.pe32Plus;
+  char error[kUsageErrorCapacity] = {};
+  const std::string given = "0x" + cli_reference::Hex(base, cli_reference::AddressDigits(expected));
+  uint64_t read = 0;
+  Require(ReadBase(given.c_str(), pe32, &read, error, sizeof error) && read == base, "--base as an address");
+
+  const std::vector<std::string> tokens = cli_reference::Tokens(in.standardInput);
+  if (tokens.empty() || tokens[0].find('\0') != std::string::npos) {
+    return;
+  }
+  const std::string& text = tokens[0];
+  cli_reference::Answer failure = {};
+  uint64_t expectedBase = 0;
+  const bool valid =
+      cli_reference::ReadValue(cli_reference::ValueOf(text), false, !pe32, &expectedBase, &failure);
+  std::string message;
+  if (!valid) {
+    message = "--base '" + text + "': " + failure.reason + (pe32 && failure.code == "too-many-digits" ? " (the addresses of a PE32 image)" : "");
+    message = message.substr(0, sizeof error - 1);  // as much as the message's buffer holds
+  }
+  error[0] = '\0';
+  read = 0;
+  const bool accepted = ReadBase(text.c_str(), pe32, &read, error, sizeof error);
+  Require(accepted == valid, "--base is taken exactly when it is an address of the image");
+  if (valid) {
+    Require(read == expectedBase, "--base's value");
+  } else {
+    RequireSameText(error, message, "--base's usage error");
+  }
+}
+
+// The edges of every range the answers depend on, so that each place and each shadowing is reached
+// whatever standard input holds (first, last and one past the last byte, modulo 2^32). Raw offsets:
+// each entry's raw range and the part of it that is loaded, the headers' end, the file's size and the
+// end of the raw data. RVAs: each entry's RVA range and loaded range, the headers' end and SizeOfImage.
+std::vector<uint64_t> EdgeValues(const reference::Headers& h, From from) {
+  std::vector<uint64_t> ends = {0, reference::HeadersEnd(h)};
+  if (from == From::RawOffset) {
+    ends.push_back(h.fileSize);
+    ends.push_back(reference::RawDataEnd(h));
+  } else {
+    ends.push_back(h.sizeOfImage);
+  }
+  for (const reference::Entry& e : h.entries) {
+    const uint64_t loaded = e.virtualSize != 0 ? e.virtualSize : e.sizeOfRawData;
+    const uint64_t start = from == From::RawOffset ? e.pointerToRawData : e.virtualAddress;
+    ends.push_back(start);
+    ends.push_back(start + e.sizeOfRawData);
+    ends.push_back(start + (from == From::RawOffset ? std::min<uint64_t>(loaded, e.sizeOfRawData) : loaded));
+  }
+  std::vector<uint64_t> edges;
+  for (uint64_t end : ends) {
+    edges.push_back((end - 1) % reference::kTwoTo32);
+    edges.push_back(end % reference::kTwoTo32);
+  }
+  std::sort(edges.begin(), edges.end());
+  edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
+  return edges;
+}
+
+// The edges as values of the run's direction, hexadecimal, with and without 0x: an address is the base
+// in use plus an RVA edge (modulo 2^32 in a PE32 image); for a PE32+ image also an RVA of 4 GiB, which
+// only its addresses leave, and the address just below the base. And an empty value, which only a
+// command line can hold.
+void CheckEdgeValues(const Run& run, const std::vector<uint64_t>& edges) {
+  const bool address = run.direction.reference == Dir::AddressToOffset;
+  const uint64_t base = run.options.rebased ? run.options.base : run.expected->imageBase;
+  std::vector<uint64_t> values;
+  for (uint64_t edge : edges) {
+    const uint64_t value = address ? base + edge : edge;
+    values.push_back(address && !run.expected->pe32Plus ? value % reference::kTwoTo32 : value);
+  }
+  if (address && run.expected->pe32Plus) {
+    values.push_back(base + reference::kTwoTo32);
+    values.push_back(base - 1);
+  }
+  std::vector<std::string> texts;
+  for (size_t i = 0; i < values.size(); ++i) {
+    char text[32];
+    std::snprintf(text, sizeof text, i % 2 == 0 ? "%" PRIX64 : "0x%" PRIx64, values[i]);
+    texts.push_back(text);
+  }
+  texts.push_back("");
+  for (const std::string& text : texts) {
+    CheckAnswer(run, ValueTextOf(text.c_str()), cli_reference::ValueOf(text));
+  }
+}
+
+// The values of standard input between white space, scanned as the companion scans them, each kept as
+// the reference keeps it; a value without a zero byte is kept alike from the command line.
+std::vector<ValueText> ScanValues(const std::vector<std::string>& tokens, const std::string& input) {
+  std::vector<ValueText> values;
+  ValueScanner scanner = {};
+  for (char c : input) {
+    if (ScanByte(&scanner, c)) {
+      values.push_back(scanner.value);
+    }
+  }
+  if (ScanEnd(&scanner)) {
+    values.push_back(scanner.value);
+  }
+  Require(values.size() == tokens.size(), "standard input holds as many values as the scanner finds");
+  for (size_t i = 0; i < values.size(); ++i) {
+    const cli_reference::Value expected = cli_reference::ValueOf(tokens[i]);
+    const ValueText& value = values[i];
+    Require(value.cut == expected.cut && std::string(value.text, value.length) == expected.kept,
+            "a scanned value is kept as given, cut after its first bytes");
+    if (tokens[i].find('\0') == std::string::npos) {
+      const ValueText argument = ValueTextOf(tokens[i].c_str());
+      Require(argument.cut == value.cut && argument.length == value.length &&
+                  std::memcmp(argument.text, value.text, value.length) == 0,
+              "a value on the command line is kept as one from standard input");
+    }
+  }
+  return values;
+}
+
+// --- --lines.
+
+OutputLine AnswerLineOf(void* context, const ValueText& value) {
+  const Run& run = *static_cast<const Run*>(context);
+  const ValueOutcome outcome = ConvertValue(*run.headers, run.direction.engine, value, run.options);
+  return FormatValueLine(*run.headers, run.direction.engine, value, outcome, run.json, run.options);
+}
+
+void Collect(void* context, const char* bytes, uint32_t length) {
+  static_cast<std::string*>(context)->append(bytes, length);
+}
+
+// Standard input through the line filter and writer, in reads of the input's piece size, as the
+// companion reads it: what the writer holds is written after each read.
+std::string FilterInput(const Input& in, Run* run) {
+  std::string output;
+  LineWriter writer = {};
+  writer.json = run->json;
+  writer.answerContext = run;
+  writer.answer = AnswerLineOf;
+  writer.sink = {&output, Collect};
+  static const char lineEnd[] = {kLineEnd};
+  writer.lineEnd = lineEnd;
+  writer.lineEndLength = 1;
+  LineFilter filter = {};
+  filter.decimal = run->options.decimal;
+  const LineEvents events = LineWriterEvents(&writer);
+  const std::string& input = in.standardInput;
+  const size_t piece = in.pieceSize != 0 ? in.pieceSize : std::max<size_t>(input.size(), 1);
+  for (size_t at = 0; at < input.size(); at += piece) {
+    FilterLines(&filter, input.data() + at, static_cast<uint32_t>(std::min(piece, input.size() - at)), events);
+    FlushLineWriter(&writer);
+  }
+  EndLines(&filter, events);
+  Require(writer.pending.length == 0, "every line is written once it ends");
+  return output;
+}
+
+// Plain: the answer, a tab and the rest, or the line unchanged; one output line per input line.
+void CheckPlainLines(const Input& in, Run run, const std::vector<cli_reference::InputLine>& lines) {
+  run.json = false;
+  std::string expected;
+  for (const cli_reference::InputLine& line : lines) {
+    if (line.hasNumber) {
+      const cli_reference::Value value = cli_reference::ValueOf(line.field);
+      expected += cli_reference::PlainLine(*run.expected, value, ExpectedAnswer(run, value)) + "\t" + line.rest;
+    } else {
+      expected += line.text;
+    }
+    expected += kLineEnd;
+  }
+  RequireSameText(FilterInput(in, &run), expected, "--lines: the plain output");
+}
+
+// JSON: the answer's object with the rest as its last member "rest", or {"line": LINE}.
+void CheckJsonLines(const Input& in, Run run, const std::vector<cli_reference::InputLine>& lines) {
+  run.json = true;
+  const std::vector<std::string> output = OutputLines(FilterInput(in, &run));
+  Require(output.size() == lines.size(), "--lines --json: one output line per input line");
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const cli_reference::InputLine& line = lines[i];
+    if (!line.hasNumber) {
+      Members members;
+      members.String("line", cli_reference::AsJsonDecodes(line.text));
+      RequireJsonLine(output[i], members, "--lines --json: a line without a number");
+      continue;
+    }
+    const cli_reference::Value value = cli_reference::ValueOf(line.field);
+    Members members = cli_reference::JsonMembers(*run.expected, value, ExpectedAnswer(run, value));
+    Members rest;
+    rest.String("rest", cli_reference::AsJsonDecodes(line.rest));
+    members.list.push_back(rest.list[0]);
+    RequireJsonLine(output[i], members, "--lines --json: an answered line");
+    // "rest" is the last member: what follows its key is its string and the object's end.
+    const size_t key = output[i].rfind(",\"rest\":\"");
+    Require(key != std::string::npos, "--lines --json: the rest has its key");
+    RequireJsonLine("{" + output[i].substr(key + 1), rest, "--lines --json: the rest is the last member");
+  }
+}
+
+// --- The section listing.
+
+// The plain table's rows: each cell padded to its column's width and two spaces, nothing after the last
+// cell that has text. A column is as wide as the widest text it can hold.
+std::vector<std::string> TableRows(const reference::Headers& h, const std::vector<cli_reference::ListedEntry>& entries) {
+  std::vector<std::vector<std::string>> cells;
+  cells.push_back(std::vector<std::string>(cli_reference::kHeadings, cli_reference::kHeadings + cli_reference::kColumnCount));
+  for (size_t i = 0; i < entries.size(); ++i) {
+    cells.push_back(cli_reference::RowCells(h, i, entries[i]));
+  }
+  std::vector<size_t> widths(cli_reference::kColumnCount, 0);
+  for (size_t column = 0; column < cli_reference::kColumnCount; ++column) {
+    widths[column] = cli_reference::FixedWidth(h, column);
+    for (const auto& row : cells) {
+      widths[column] = std::max(widths[column], row[column].size());
+    }
+  }
+  std::vector<std::string> rows;
+  for (const auto& row : cells) {
+    size_t used = row.size();
+    while (used > 0 && row[used - 1].empty()) {
+      --used;
+    }
+    std::string text;
+    for (size_t column = 0; column < used; ++column) {
+      text += row[column];
+      if (column + 1 < used) {
+        text += std::string(widths[column] + 2 - row[column].size(), ' ');
+      }
+    }
+    rows.push_back(text);
+  }
+  return rows;
+}
+
+// The listing: with ImageBase and the long names read, or with --base and a file that can no longer be
+// read, where the names stay as their fields are.
+void CheckListing(const Input& in, const PeHeaders& headers, const reference::Headers& expected, bool rebased,
+                  uint64_t base, bool namesReadable) {
+  CheckedSource source = SourceOver(in, true, false, namesReadable ? 0 : 1);
+  SectionListing listing = {};
+  Require(PrepareSectionListing(ByteSourceOf(&source), headers, rebased ? &base : nullptr, &listing),
+          "the listing is prepared");
+  const uint64_t loadedAt = rebased ? base : expected.imageBase;
+  std::vector<cli_reference::ListedEntry> entries;
+  for (size_t i = 0; i < expected.entries.size(); ++i) {
+    entries.push_back(cli_reference::ListEntry(in.file.data(), in.file.size(), expected, i, loadedAt, namesReadable));
+  }
+
+  std::vector<std::string> plain = {cli_reference::BasesLine(expected, rebased, base),
+                                    cli_reference::TableLine(expected)};
+  for (const std::string& row : TableRows(expected, entries)) {
+    plain.push_back(row);
+  }
+  Require(SectionListingLineCount(listing, false) == plain.size(), "the listing's lines: the heading and each entry");
+  for (uint32_t line = 0; line < plain.size(); ++line) {
+    RequireSameText(TextOf(FormatSectionListingLine(listing, line, false)), plain[line], "a line of the listing");
+  }
+
+  Require(SectionListingLineCount(listing, true) == 1 + entries.size(), "the JSON listing: the image and each entry");
+  RequireJsonLine(TextOf(FormatSectionListingLine(listing, 0, true)),
+                  cli_reference::ImageMembers(expected, rebased, base), "the JSON listing's image");
+  for (uint32_t i = 0; i < entries.size(); ++i) {
+    RequireJsonLine(TextOf(FormatSectionListingLine(listing, 1 + i, true)),
+                    cli_reference::EntryMembers(expected, i, entries[i]), "the JSON listing's entry");
+  }
+  FreeSectionListing(&listing);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size > kMaxInputLength) {
+    return 0;
+  }
+  const Input in = SplitInput(data, size);
+  const reference::Headers expected = reference::ReadHeaders(in.file.data(), in.file.size());
+  PeHeaders headers = {};
+  const HeaderReadResult read = ReadPeHeaders(MemoryByteSource(in.file.data(), in.file.size()), &headers);
+  CheckJudgement(read, headers, expected, in.file.size());
+  CheckReaderContract(in, expected, true);
+  CheckReaderContract(in, expected, false);
+  if (read != HeaderReadResult::Whole) {
+    return 0;  // the companion stops at its message
+  }
+  // --base has the digits of the image's addresses.
+  const uint64_t base = expected.pe32Plus ? in.base : in.base % reference::kTwoTo32;
+  CheckBaseTexts(in, expected, base);
+
+  const std::vector<std::string> tokens = cli_reference::Tokens(in.standardInput);
+  const std::vector<ValueText> values = ScanValues(tokens, in.standardInput);
+  const std::vector<uint64_t> rawEdges = EdgeValues(expected, From::RawOffset);
+  const std::vector<uint64_t> rvaEdges = EdgeValues(expected, From::Rva);
+  for (const Run& run : Runs(headers, expected, base)) {
+    uint64_t failed = 0;
+    for (size_t i = 0; i < values.size(); ++i) {
+      const cli_reference::Value value = cli_reference::ValueOf(tokens[i]);
+      CheckAnswer(run, values[i], value);
+      failed += ExpectedAnswer(run, value).converted ? 0 : 1;
+    }
+    Require(ExitStatusFor(failed) == (failed == 0 ? 0 : 1), "the exit status: 1 when any value failed");
+    // The edges in hexadecimal; --base only where it counts.
+    const Dir dir = run.direction.reference;
+    const bool offsets = dir == Dir::OffsetToAddress || dir == Dir::OffsetToRva;
+    const bool baseCounts = dir == Dir::OffsetToAddress || dir == Dir::AddressToOffset;
+    if (!run.options.decimal && (baseCounts || !run.options.rebased)) {
+      CheckEdgeValues(run, offsets ? rawEdges : rvaEdges);
+    }
+    const std::vector<cli_reference::InputLine> lines =
+        cli_reference::InputLines(in.standardInput, run.options.decimal);
+    CheckPlainLines(in, run, lines);
+    CheckJsonLines(in, run, lines);
+  }
+  CheckLongNames(in, headers, expected);
+  if (expected.entries.size() <= kMaxEntriesForListing) {
+    CheckListing(in, headers, expected, false, base, true);
+    CheckListing(in, headers, expected, true, base, false);
+  }
+  FreePeHeaders(&headers);
+  return 0;
+}
