@@ -35,12 +35,13 @@ Extent InsideVirtualSize(const SectionHeader& entry, MapFrom from) {
   return {entry.pointerToRawData, entry.pointerToRawData + size};
 }
 
-// The end of the last raw data in the file: where the overlay starts (0 when no entry has raw data).
+// The end of the last raw data in the file: where the overlay starts (0 when no entry has raw data). A
+// range that holds nothing (empty, or reaching 2^32) ends no raw data, wherever it starts.
 uint64_t RawDataEnd(const PeHeaders& headers) {
   uint64_t end = 0;
   for (uint32_t i = 0; i < headers.table.count; ++i) {
     const Extent range = MappingRange(headers.sections[i], MapFrom::RawOffset);
-    if (range.end > end) {
+    if (range.end > range.start && range.end > end) {
       end = range.end;
     }
   }

@@ -106,6 +106,8 @@ TEST(PlaceValue, DecidesTheEdgesOfOddHeaders) {
   Headers rawToTheTop = Plain();
   rawToTheTop.view.fileSize = 5ull << 30;
   rawToTheTop.entries.push_back(Entry(0x8000, 0, 0x2000, 0xFFFFF000));  // the mapping never matches it
+  Headers emptyPastTheData = Plain();
+  emptyPastTheData.entries.push_back(Entry(0x8000, 0x100, 0, 0x2800));  // no raw data, placed after it all
   Headers zeroAddress = Plain();
   zeroAddress.entries.insert(zeroAddress.entries.begin(), Entry(0, 0x200, 0x200, 0x300));
   Headers zeroOffset = Plain();
@@ -137,6 +139,8 @@ TEST(PlaceValue, DecidesTheEdgesOfOddHeaders) {
       {"no sections: after the headers is overlay", noSections, kRaw, 0x400, Place::Overlay, 0},
       {"no sections, rva: after the headers is a gap", noSections, kRva, 0x400, Place::Gap, 0},
       {"a raw range to 2^32 holds no raw data", rawToTheTop, kRaw, 0xFFFFF800, Place::Overlay, 0},
+      {"a raw range to 2^32 ends no raw data", rawToTheTop, kRaw, 0x2200, Place::Overlay, 0},
+      {"an empty range ends no raw data", emptyPastTheData, kRaw, 0x2200, Place::Overlay, 0},
       {"an entry that maps an offset to RVA 0", zeroAddress, kRaw, 0x300, Place::MapsToZero, 0},
       {"an entry that maps an RVA to offset 0", zeroOffset, kRva, 0x9000, Place::MapsToZero, 0},
   };
