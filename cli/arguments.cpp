@@ -34,7 +34,7 @@ __attribute__((format(printf, 2, 3))) Arguments UsageError(Arguments arguments, 
 
 const char kUsageText[] =
     "Usage: peoffset-cli [OPTION...] FILE DIRECTION [VALUE...]\n"
-    "       peoffset-cli [--base ADDR] FILE sections\n"
+    "       peoffset-cli [--json] [--base ADDR] FILE sections\n"
     "Converts between raw file offsets and addresses of a PE image (PE32 or PE32+) through its\n"
     "section table, reading only the file's headers.\n"
     "\n"
@@ -43,13 +43,20 @@ const char kUsageText[] =
     "  a2o       address to raw file offset\n"
     "  o2r       raw file offset to RVA\n"
     "  r2o       RVA to raw file offset\n"
-    "  sections  ImageBase, the section table and each entry's ranges\n"
+    "  sections  the bases, the section table and each entry: its fields, its characteristics as\n"
+    "            letters (C code, I initialised data, U uninitialised data, D discardable, S shared,\n"
+    "            R read, W write, X execute; - where clear) and raw, its raw, RVA and address ranges,\n"
+    "            and whether it decides no value (its ranges inside earlier entries'); a long name /N\n"
+    "            as the COFF string table gives it\n"
     "\n"
     "VALUE: hexadecimal, either case, with or without 0x, at most 8 digits (16 for an address of a\n"
     "PE32+ image). With no VALUE, or with -, values are read from standard input, separated by white\n"
-    "space, and each answer is written as soon as its value has been read.\n"
+    "space, and each answer is written as soon as its value has been read. A VALUE that starts with -\n"
+    "goes after --: peoffset-cli FILE DIRECTION -- VALUE...\n"
     "\n"
     "Each value gives one line: VALUE RESULT SECTION-NAME, or VALUE: REASON when it did not convert.\n"
+    "A name shows printable ASCII as it is, \\ as \\\\, any other byte (a space too) as \\xNN, and an empty\n"
+    "name as \\x00, so that a line always splits into its fields at white space.\n"
     "A value that no section holds says where it lies: (headers), (gap), (overlay),\n"
     "(past-end-of-file), (uninitialised, in NAME), (past-size-of-image) or (maps-to-zero, through\n"
     "NAME). An answer that lies past its entry's VirtualSize, in bytes that a later entry holds inside\n"
@@ -58,7 +65,9 @@ const char kUsageText[] =
     "Options:\n"
     "  --json       one JSON object per value instead: value, result, section (the entry's index),\n"
     "               name, and shadowed and shadowed_name for OTHER; or value, error, code, and where,\n"
-    "               where_section and where_name when no section holds it (conversions only)\n"
+    "               where_section and where_name when no section holds it; \"cut\":true after a value\n"
+    "               longer than the 64 bytes kept; for sections, one object for the image and one\n"
+    "               per entry\n"
     "  --lines      standard input line by line: a line's first field (after leading blanks, up to\n"
     "               the first blank or ':') is its value; a line whose first field is a number gets\n"
     "               its answer, a tab and the rest of the line after that blank or ':', any other\n"
@@ -70,7 +79,9 @@ const char kUsageText[] =
     "  --help       this text\n"
     "  --version    the program's version\n"
     "\n"
-    "Exit status: 0 when every value converted, 1 when some value did not, 2 for a usage or file error.\n";
+    "Exit status: 0 when every value converted, 1 when some value did not, 2 for a usage or file error\n"
+    "or output that cannot be written. A reader that closes the pipe early ends the program quietly,\n"
+    "with the status of the values answered.\n";
 
 Arguments ParseArguments(int argc, const char* const* argv, const char** values) {
   Arguments arguments = {};
@@ -143,11 +154,6 @@ Arguments ParseArguments(int argc, const char* const* argv, const char** values)
     }
     if (arguments.lines || arguments.decimal) {
       return UsageError(arguments, "%s: sections reads no values; --lines and --decimal are for conversions",
-                        arguments.file);
-    }
-    // The listing is a table for people; a silent plain answer to --json would break a JSON reader.
-    if (arguments.json) {
-      return UsageError(arguments, "%s: --json is for conversions; sections prints a plain table",
                         arguments.file);
     }
     arguments.action = Action::ListSections;

@@ -170,22 +170,44 @@ bool AnswerStandardInputLines(Conversions* run) {
   return read;
 }
 
+// --base, read as the image's addresses are: it has their digits, which only the headers tell. False,
+// after the usage error, when it is none.
+bool ReadGivenBase(const Arguments& arguments, const PeHeaders& header, ValueOptions* options) {
+  if (arguments.base == nullptr) {
+    return true;
+  }
+  char error[kUsageErrorCapacity];
+  if (!ReadBase(arguments.base, !header.pe32Plus, &options->base, error, sizeof error)) {
+    ReportUsageError(arguments.file, error);
+    return false;
+  }
+  options->rebased = true;
+  return true;
+}
+
+// The listing reads the long names from the file, which is still open.
+int ListSections(const Arguments& arguments, const PeHeaders& header, const ByteSource& file) {
+  ValueOptions options = {};
+  if (!ReadGivenBase(arguments, header, &options)) {
+    return kExitUsageOrFileError;
+  }
+  SectionListing listing = {};
+  if (!PrepareSectionListing(file, header, options.rebased ? &options.base : nullptr, &listing)) {
+    std::fprintf(stderr, "%s: %s: not enough memory for its section listing\n", kProgramName, arguments.file);
+    return kExitUsageOrFileError;
+  }
+  const uint32_t lines = SectionListingLineCount(listing, arguments.json);
+  for (uint32_t line = 0; line < lines && g_outputFailure.error == 0; ++line) {
+    WriteLine(FormatSectionListingLine(listing, line, arguments.json));
+  }
+  FreeSectionListing(&listing);
+  return kExitAllConverted;
+}
+
 int AnswerAll(const Arguments& arguments, const PeHeaders& header) {
   Conversions run = {header, arguments.direction, arguments.json, {arguments.decimal, false, 0}, 0};
-  // The base has the digits of the image's addresses, which only the headers tell.
-  if (arguments.base != nullptr) {
-    char error[kUsageErrorCapacity];
-    if (!ReadBase(arguments.base, !header.pe32Plus, &run.options.base, error, sizeof error)) {
-      ReportUsageError(arguments.file, error);
-      return kExitUsageOrFileError;
-    }
-    run.options.rebased = true;
-  }
-  if (arguments.action == Action::ListSections) {
-    for (uint32_t line = 0; line < SectionListingLineCount(header) && g_outputFailure.error == 0; ++line) {
-      WriteLine(FormatSectionListingLine(header, line));
-    }
-    return kExitAllConverted;
+  if (!ReadGivenBase(arguments, header, &run.options)) {
+    return kExitUsageOrFileError;
   }
   bool (*answerInput)(Conversions*) = arguments.lines ? AnswerStandardInputLines : AnswerStandardInput;
   bool inputRead = true;
@@ -230,19 +252,25 @@ int RunArguments(const Arguments& arguments) {
     return kExitUsageOrFileError;
   }
   FileSource state = {};
+  const ByteSource source = FileByteSource(file, &state);
   PeHeaders headers = {};
-  const HeaderReadResult read = ReadPeHeaders(FileByteSource(file, &state), &headers);
+  const HeaderReadResult read = ReadPeHeaders(source, &headers);
   const int readError = errno;
-  // The file is closed before the first value is converted: only its headers are needed.
-  std::fclose(file);
-
   int status = kExitUsageOrFileError;
   if (read == HeaderReadResult::ReadError) {
     std::fprintf(stderr, "%s: %s: cannot read: %s\n", kProgramName, arguments.file, std::strerror(readError));
   } else if (read != HeaderReadResult::Whole) {
     std::fprintf(stderr, "%s: %s: %s\n", kProgramName, arguments.file, HeaderReadText(read));
+  } else if (arguments.action == Action::ListSections) {
+    status = ListSections(arguments, headers, source);
   } else {
+    // The file is closed before the first value is converted: only its headers are needed.
+    std::fclose(file);
+    file = nullptr;
     status = AnswerAll(arguments, headers);
+  }
+  if (file != nullptr) {
+    std::fclose(file);
   }
   FreePeHeaders(&headers);
   return status;

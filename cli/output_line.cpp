@@ -111,23 +111,28 @@ void AppendJsonText(OutputLine* line, const char* text, uint32_t length) {
   }
 }
 
-void SectionNameText(const uint8_t name[kSectionNameSize], char text[kNameTextCapacity]) {
+uint32_t EscapedNameText(const uint8_t* name, uint32_t length, char* text) {
   uint32_t at = 0;
-  for (uint32_t i = 0; i < kSectionNameSize && name[i] != 0; ++i) {
+  for (uint32_t i = 0; i < length && name[i] != 0; ++i) {
     if (name[i] == '\\') {
       text[at++] = '\\';
       text[at++] = '\\';
     } else if (name[i] > 0x20 && name[i] < 0x7F) {
       text[at++] = static_cast<char>(name[i]);
     } else {
-      std::snprintf(text + at, kNameTextCapacity - at, "\\x%02X", name[i]);
+      std::snprintf(text + at, 5, "\\x%02X", name[i]);
       at += 4;
     }
   }
   if (at == 0) {
     // An empty name shows its first byte, 0, so that the line still has its field.
-    std::snprintf(text, kNameTextCapacity, "\\x00");
+    std::snprintf(text, 5, "\\x00");
     at = 4;
   }
   text[at] = '\0';
+  return at;
+}
+
+void SectionNameText(const uint8_t name[kSectionNameSize], char text[kNameTextCapacity]) {
+  EscapedNameText(name, kSectionNameSize, text);
 }

@@ -33,3 +33,8 @@ uint32_t Utf8SequenceSize(unsigned char lead);
 // but the space as it is, a backslash doubled, any other byte (the space, 0x7F, a byte of UTF-8) as \xNN,
 // and an empty name as \x00, its first byte.
 void SectionNameText(const uint8_t name[kSectionNameSize], char text[kNameTextCapacity]);
+
+// The same for a name of up to length bytes (a long name); text has room for 4 * length + 1 bytes (and at
+// least 5), and
+// the length of the text is given back.
+uint32_t EscapedNameText(const uint8_t* name, uint32_t length, char* text);

@@ -33,7 +33,15 @@ constexpr uint64_t kVirtualSizeInEntry = 8;
 constexpr uint64_t kVirtualAddressInEntry = 12;
 constexpr uint64_t kSizeOfRawDataInEntry = 16;
 constexpr uint64_t kPointerToRawDataInEntry = 20;
+constexpr uint64_t kPointerToRelocationsInEntry = 24;
+constexpr uint64_t kPointerToLinenumbersInEntry = 28;
+constexpr uint64_t kNumberOfRelocationsInEntry = 32;
+constexpr uint64_t kNumberOfLinenumbersInEntry = 34;
 constexpr uint64_t kCharacteristicsInEntry = 36;
+
+// The COFF symbol table's records, and the size field that starts the string table after them.
+constexpr uint64_t kSymbolSize = 18;
+constexpr uint32_t kStringTableSizeField = 4;
 
 // Entries are read this many at a time, into a buffer on the stack.
 constexpr uint32_t kEntriesPerPiece = 100;
@@ -54,6 +62,16 @@ struct HeldBytes {
   const uint8_t* bytes;
   uint32_t length;
 };
+
+// Reads [offset, offset + length) of source, asking for no byte past its size.
+bool ReadInside(const ByteSource& source, uint64_t offset, uint8_t* buffer, uint32_t length, uint32_t* got) {
+  uint64_t wanted = length;
+  if (source.size != kUnknownSourceSize) {
+    wanted = offset < source.size ? (source.size - offset < wanted ? source.size - offset : wanted) : 0;
+  }
+  *got = 0;
+  return wanted == 0 || source.readAt(source.context, offset, buffer, static_cast<uint32_t>(wanted), got);
+}
 
 // What the reader has read so far. Bytes that lie in a held range are taken from it, and the rest is
 // read from the source after the held bytes, so that no byte is read twice and the source is read in
@@ -82,14 +100,8 @@ bool Fetch(Reading* reading, uint64_t offset, uint8_t* buffer, uint32_t length, 
       }
     }
   }
-  const ByteSource& source = reading->source;
-  const uint64_t at = offset + done;
-  uint64_t wanted = length - done;
-  if (source.size != kUnknownSourceSize) {
-    wanted = at < source.size ? (source.size - at < wanted ? source.size - at : wanted) : 0;
-  }
   uint32_t read = 0;
-  if (wanted > 0 && !source.readAt(source.context, at, buffer + done, static_cast<uint32_t>(wanted), &read)) {
+  if (done < length && !ReadInside(reading->source, offset + done, buffer + done, length - done, &read)) {
     return false;
   }
   *got = done + read;
@@ -112,6 +124,10 @@ SectionHeader ParseEntry(const uint8_t* entry) {
   header.virtualAddress = Le32At(entry, kSize, kVirtualAddressInEntry);
   header.sizeOfRawData = Le32At(entry, kSize, kSizeOfRawDataInEntry);
   header.pointerToRawData = Le32At(entry, kSize, kPointerToRawDataInEntry);
+  header.pointerToRelocations = Le32At(entry, kSize, kPointerToRelocationsInEntry);
+  header.pointerToLinenumbers = Le32At(entry, kSize, kPointerToLinenumbersInEntry);
+  ReadLe16(entry, kSize, kNumberOfRelocationsInEntry, &header.numberOfRelocations);
+  ReadLe16(entry, kSize, kNumberOfLinenumbersInEntry, &header.numberOfLinenumbers);
   header.characteristics = Le32At(entry, kSize, kCharacteristicsInEntry);
   return header;
 }
@@ -254,4 +270,67 @@ SectionMatch FindSectionIn(const SectionHeader* sections, uint32_t count, uint32
     }
   }
   return kNoSectionMatch;
+}
+
+bool LongNameOffset(const SectionHeader& entry, uint32_t* offset) {
+  if (entry.name[0] != '/') {
+    return false;
+  }
+  uint32_t i = 1;
+  uint32_t value = 0;
+  for (; i < kSectionNameSize && entry.name[i] >= '0' && entry.name[i] <= '9'; ++i) {
+    value = value * 10 + static_cast<uint32_t>(entry.name[i] - '0');  // 7 digits at most: no overflow
+  }
+  if (i == 1) {
+    return false;
+  }
+  for (; i < kSectionNameSize; ++i) {
+    if (entry.name[i] != 0) {
+      return false;
+    }
+  }
+  *offset = value;
+  return true;
+}
+
+LongNameResult ReadLongSectionName(const ByteSource& source, const PeHeaders& headers,
+                                   const SectionHeader& entry, uint8_t* name, uint32_t capacity,
+                                   uint32_t* length, bool* cut) {
+  *length = 0;
+  *cut = false;
+  uint32_t offset = 0;
+  if (!LongNameOffset(entry, &offset)) {
+    return LongNameResult::NotLong;
+  }
+  if (headers.pointerToSymbolTable == 0) {
+    return LongNameResult::OutsideTable;
+  }
+  const uint64_t table = headers.pointerToSymbolTable + kSymbolSize * headers.numberOfSymbols;
+  uint8_t sizeField[kStringTableSizeField];
+  uint32_t got = 0;
+  if (!ReadInside(source, table, sizeField, kStringTableSizeField, &got)) {
+    return LongNameResult::ReadError;
+  }
+  uint32_t tableSize = 0;
+  // The size counts its own four bytes: an offset below them, or at or past the end, names nothing.
+  if (!ReadLe32(sizeField, got, 0, &tableSize) || offset < kStringTableSizeField || offset >= tableSize) {
+    return LongNameResult::OutsideTable;
+  }
+  const uint32_t room = tableSize - offset < capacity ? tableSize - offset : capacity;
+  if (!ReadInside(source, table + offset, name, room, &got)) {
+    return LongNameResult::ReadError;
+  }
+  while (*length < got && name[*length] != 0) {
+    ++*length;
+  }
+  // No zero among the bytes kept, and the table goes on past them: the byte after tells whether the name
+  // ends there or goes on.
+  if (*length == capacity && capacity < tableSize - offset) {
+    uint8_t next = 0;
+    if (!ReadInside(source, table + offset + capacity, &next, 1, &got)) {
+      return LongNameResult::ReadError;
+    }
+    *cut = got == 1 && next != 0;
+  }
+  return LongNameResult::Found;
 }

@@ -26,13 +26,17 @@ struct ByteSource {
 // which must lie inside the bytes.
 ByteSource MemoryByteSource(const uint8_t* bytes, uint64_t length);
 
-// The fields of one IMAGE_SECTION_HEADER (40 bytes) that the companion reads.
+// The fields of one IMAGE_SECTION_HEADER (40 bytes).
 struct SectionHeader {
   uint8_t name[kSectionNameSize];  // zero-padded, not terminated when all 8 are used
   uint32_t virtualSize;            // at 8
   uint32_t virtualAddress;         // at 12
   uint32_t sizeOfRawData;          // at 16
   uint32_t pointerToRawData;       // at 20
+  uint32_t pointerToRelocations;   // at 24
+  uint32_t pointerToLinenumbers;   // at 28
+  uint16_t numberOfRelocations;    // at 32
+  uint16_t numberOfLinenumbers;    // at 34
   uint32_t characteristics;        // at 36
 };
 
@@ -73,3 +77,24 @@ void FreePeHeaders(PeHeaders* headers);
 // SizeOfRawData) holds value, modulo 2^32; a result of 0 counts as no match. The same rule as FindSection
 // (EntryHolds).
 SectionMatch FindSectionIn(const SectionHeader* sections, uint32_t count, uint32_t value, MapFrom from);
+
+// A name field "/N" (N decimal, as MinGW and other GNU linkers write names longer than 8 bytes) stands
+// for the zero-terminated name at offset N of the COFF string table, which follows the symbol table:
+// PointerToSymbolTable + 18 * NumberOfSymbols, and starts with its own size (4 bytes, counted in it).
+enum class LongNameResult {
+  NotLong,       // the name field is the name itself
+  Found,         // name holds the long name
+  OutsideTable,  // no string table, or N outside it: the field is all there is
+  ReadError,     // the source failed (a pipe cannot go back to the table)
+};
+
+// True when entry's name field is "/N"; *offset is then N.
+bool LongNameOffset(const SectionHeader& entry, uint32_t* offset);
+
+// Reads the long name of entry: the table's size field and at most capacity bytes of the name (and the
+// byte after them, when they hold no zero), and no other byte. *length is the name's length, up to its zero
+// or the end of the table or file; *cut is true when the name goes on past capacity bytes. These reads may go
+// back in the source, unlike ReadPeHeaders'.
+LongNameResult ReadLongSectionName(const ByteSource& source, const PeHeaders& headers,
+                                   const SectionHeader& entry, uint8_t* name, uint32_t capacity,
+                                   uint32_t* length, bool* cut);

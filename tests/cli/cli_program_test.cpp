@@ -393,13 +393,39 @@ TEST_F(Program, ListsTheSectionsOfAPe32AndAPe32PlusImage) {
   EXPECT_EQ(SplitLines(run.out), SampleSectionListing(3));
   EXPECT_EQ(run.exitStatus, 0);
 
-  const ProgramRun plus = RunProgram(kProgram, {Write("plus.dll", BuildPe(Pe32PlusLayout())), "sections"});
+  const std::string plusPath = Write("plus.dll", BuildPe(Pe32PlusLayout()));
+  const ProgramRun plus = RunProgram(kProgram, {"--base", "7FF612340000", plusPath, "sections"});
   const std::vector<std::string> lines = SplitLines(plus.out);
   ASSERT_EQ(lines.size(), 5u);
-  EXPECT_EQ(lines[0], "ImageBase 0000000140000000 (PE32+)");
+  EXPECT_EQ(lines[0], "ImageBase 0000000140000000 (PE32+), --base 00007FF612340000");
   EXPECT_EQ(lines[4],
-            "1      .b        00002000        00000400       00000C00          00000C00-00000FFF  "
-            "00002000-000023FF");
+            "1      .b    00000300     00002000        00000400       00000C00          -------- 00000000  "
+            "00000C00-00000FFF  00002000-000023FF  00007FF612342000-00007FF6123423FF");
+
+  const ProgramRun json = RunProgram(kProgram, {"--json", plusPath, "sections"});
+  const std::vector<std::string> objects = SplitLines(json.out);
+  ASSERT_EQ(objects.size(), 3u);
+  std::map<std::string, JsonMember> image;
+  ASSERT_TRUE(ParseJsonLine(objects[0], &image)) << objects[0];
+  EXPECT_EQ(image["image_base"].text, "0000000140000000");
+  EXPECT_EQ(image["entries"].number, 2);
+  std::map<std::string, JsonMember> entry;
+  ASSERT_TRUE(ParseJsonLine(objects[2], &entry)) << objects[2];
+  EXPECT_EQ(entry["address_range"].text, "0000000140002000-00000001400023FF");
+  EXPECT_EQ(json.exitStatus, 0);
+}
+
+// The string table lies far from the headers, at the end of the file: the program reads it there.
+TEST_F(Program, ListsALongNameAsTheStringTableGivesIt) {
+  const PeLayout layout = SampleLayout();
+  std::vector<uint8_t> bytes = BuildPe(layout);
+  const std::vector<uint32_t> offsets = AddStringTable(&bytes, layout, 5, {".debug_abbrev"});
+  PutSectionName(&bytes, layout, 2, "/" + std::to_string(offsets[0]));
+  const ProgramRun run = RunProgram(kProgram, {Write("long.dll", bytes), "sections"});
+  const std::vector<std::string> lines = SplitLines(run.out);
+  ASSERT_EQ(lines.size(), 6u);
+  EXPECT_EQ(lines[5].substr(0, 35), "2      .debug_abbrev  00002000     ");
+  EXPECT_EQ(run.exitStatus, 0);
 }
 
 TEST_F(Program, ConvertsPe32PlusAddressesOfSixteenDigits) {

@@ -105,12 +105,7 @@ TEST(CommandLine, ParsesFileDirectionValuesAndOptions) {
        {},
        "unknown option '--hex'"},
       {{"f.dll", "o2a", "--", "-400"}, Action::Convert, false, Direction::OffsetToAddress, {"-400"}, ""},
-      {{"--json", "f.dll", "sections"},
-       Action::UsageError,
-       false,
-       Direction::OffsetToAddress,
-       {},
-       "f.dll: --json is for conversions; sections prints a plain table"},
+      {{"--json", "f.dll", "sections"}, Action::ListSections, true, Direction::OffsetToAddress, {}, ""},
       {{"f.dll", "sections", "400"},
        Action::UsageError,
        false,
@@ -449,34 +444,6 @@ TEST(ValueScanner, SplitsAtAnyWhiteSpaceAndKeepsTheLastValue) {
   ASSERT_TRUE(ScanEnd(&longValue));
   EXPECT_EQ(std::string(longValue.value.text, longValue.value.length), "1");
   EXPECT_FALSE(longValue.value.cut) << "a new value starts uncut";
-}
-
-TEST(SectionListing, ShowsImageBaseTheTableAndEachEntryAsTheMappingReadsIt) {
-  PeLayout layout = SampleLayout();
-  layout.sections.push_back({0x9000, 0, 0, 0x3000});           // empty
-  layout.sections.push_back({0x1000, 0, 0x2000, 0xFFFFF000});  // raw range to 2^32
-  layout.sections.push_back({0xFFFFFF00, 0, 0x100, 0x400});    // RVA range ending exactly at 2^32
-  const Fixture f(layout);
-  std::vector<std::string> lines;
-  for (uint32_t i = 0; i < SectionListingLineCount(f.headers); ++i) {
-    lines.push_back(Line(FormatSectionListingLine(f.headers, i)));
-  }
-  std::vector<std::string> expected = SampleSectionListing(6);
-  expected.insert(
-      expected.end(),
-      {
-          "3      .d        00009000        00000000       00003000          none (empty)       none (empty)",
-          "4      .e        00001000        00002000       FFFFF000          none (to 2^32)     "
-          "00001000-00002FFF",
-          "5      .f        FFFFFF00        00000100       00000400          00000400-000004FF  none (to "
-          "2^32)",
-      });
-  EXPECT_EQ(lines, expected);
-
-  const Fixture plus(Pe32PlusLayout());
-  EXPECT_EQ(Line(FormatSectionListingLine(plus.headers, 0)), "ImageBase 0000000140000000 (PE32+)");
-  EXPECT_EQ(Line(FormatSectionListingLine(plus.headers, 1)),
-            "section table at 00000188 (e_lfanew 00000080 + 24 + SizeOfOptionalHeader 240), 2 entries");
 }
 
 TEST(ExitStatus, IsOneWhenAnyValueFailed) {

@@ -319,6 +319,101 @@ TEST(ReadPeHeaders, AFailedReadIsReportedAndHoldsNothing) {
   EXPECT_EQ(headers.sections, nullptr);
 }
 
+// "/N" names the text at offset N of the string table, which follows 18 bytes per symbol: its size and
+// the name are read, and no other byte.
+TEST(ReadLongSectionName, ReadsTheTablesSizeAndTheNameAlone) {
+  const PeLayout layout = SampleLayout();
+  std::vector<uint8_t> bytes = BuildPe(layout);
+  const uint32_t symbols = static_cast<uint32_t>(bytes.size());
+  const std::vector<uint32_t> offsets = AddStringTable(&bytes, layout, 7, {"abc", ".debug_line"});
+  const uint64_t table = symbols + 18 * 7;
+  const uint32_t tableSize = static_cast<uint32_t>(bytes.size() - table);
+  const ParsedHeaders parsed(bytes);
+  ASSERT_EQ(parsed.result, HeaderReadResult::Whole);
+  const struct {
+    const char* name;
+    std::string field;
+    uint32_t capacity;
+    LongNameResult result;
+    std::string text;
+    bool cut;
+    std::vector<std::pair<uint64_t, uint32_t>> reads;
+  } cases[] = {
+      {"a long name",
+       "/" + std::to_string(offsets[1]),
+       64,
+       LongNameResult::Found,
+       ".debug_line",
+       false,
+       {{table, 4}, {table + offsets[1], tableSize - offsets[1]}}},
+      {"longer than capacity",
+       "/" + std::to_string(offsets[1]),
+       6,
+       LongNameResult::Found,
+       ".debug",
+       true,
+       {{table, 4}, {table + offsets[1], 6}, {table + offsets[1] + 6, 1}}},
+      {"exactly capacity",
+       "/" + std::to_string(offsets[0]),
+       3,
+       LongNameResult::Found,
+       "abc",
+       false,  // the byte after is its zero
+       {{table, 4}, {table + offsets[0], 3}, {table + offsets[0] + 3, 1}}},
+      {"the last name, to the table's end",
+       "/" + std::to_string(tableSize - 1),
+       64,
+       LongNameResult::Found,
+       "",
+       false,
+       {{table, 4}, {table + tableSize - 1, 1}}},
+      {"inside the size field", "/2", 64, LongNameResult::OutsideTable, "", false, {{table, 4}}},
+      {"at the table's end",
+       "/" + std::to_string(tableSize),
+       64,
+       LongNameResult::OutsideTable,
+       "",
+       false,
+       {{table, 4}}},
+      {"not a number", "/x", 64, LongNameResult::NotLong, "", false, {}},
+      {"a slash alone", "/", 64, LongNameResult::NotLong, "", false, {}},
+      {"digits then more", "/4a", 64, LongNameResult::NotLong, "", false, {}},
+      {"a short name", ".text", 64, LongNameResult::NotLong, "", false, {}},
+  };
+  for (const auto& c : cases) {
+    SectionHeader entry = parsed.headers.sections[0];
+    for (uint32_t i = 0; i < kSectionNameSize; ++i) {
+      entry.name[i] = i < c.field.size() ? static_cast<uint8_t>(c.field[i]) : 0;
+    }
+    SparseFile file = SparseOf(bytes, bytes.size());
+    uint8_t name[64] = {};
+    uint32_t length = 99;
+    bool cut = false;
+    EXPECT_EQ(ReadLongSectionName(file.Source(), parsed.headers, entry, name, c.capacity, &length, &cut),
+              c.result)
+        << c.name;
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(name), length), c.text) << c.name;
+    EXPECT_EQ(cut, c.cut) << c.name;
+    EXPECT_EQ(file.reads, c.reads) << c.name;
+  }
+
+  PeHeaders noSymbols = parsed.headers;
+  noSymbols.pointerToSymbolTable = 0;
+  SparseFile file = SparseOf(bytes, bytes.size());
+  SectionHeader entry = parsed.headers.sections[0];
+  entry.name[0] = '/';
+  entry.name[1] = '4';
+  uint8_t name[64];
+  uint32_t length = 0;
+  bool cut = false;
+  EXPECT_EQ(ReadLongSectionName(file.Source(), noSymbols, entry, name, 64, &length, &cut),
+            LongNameResult::OutsideTable);
+  EXPECT_TRUE(file.reads.empty());
+  file.failAll = true;
+  EXPECT_EQ(ReadLongSectionName(file.Source(), parsed.headers, entry, name, 64, &length, &cut),
+            LongNameResult::ReadError);
+}
+
 // One rule for the held image and for parsed entries.
 TEST(FindSectionIn, GivesFindSectionsAnswerOnEveryCaseOfTheSharedTable) {
   for (const MappingCase& c : MappingCases()) {

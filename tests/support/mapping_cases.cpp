@@ -67,12 +67,13 @@ std::vector<std::string> SampleSectionListing(int tableEntries) {
       "ImageBase 00400000 (PE32)",
       "section table at 00000178 (e_lfanew 00000080 + 24 + SizeOfOptionalHeader 224), " +
           std::to_string(tableEntries) + " entries",
-      "index  name      VirtualAddress  SizeOfRawData  PointerToRawData  raw range          RVA range",
-      "0      .a        00001000        00001400       00000400          00000400-000017FF  "
-      "00001000-000023FF",
-      "1      .b        00003000        00000800       00001800          00001800-00001FFF  "
-      "00003000-000037FF",
-      "2      .c        00004000        00000200       00002000          00002000-000021FF  "
-      "00004000-000041FF",
+      "index  name  VirtualSize  VirtualAddress  SizeOfRawData  PointerToRawData  Characteristics    "
+      "raw range          RVA range          address range      note",
+      "0      .a    00001234     00001000        00001400       00000400          -------- 00000000  "
+      "00000400-000017FF  00001000-000023FF  00401000-004023FF",
+      "1      .b    00000800     00003000        00000800       00001800          -------- 00000000  "
+      "00001800-00001FFF  00003000-000037FF  00403000-004037FF",
+      "2      .c    00002000     00004000        00000200       00002000          -------- 00000000  "
+      "00002000-000021FF  00004000-000041FF  00404000-004041FF",
   };
 }

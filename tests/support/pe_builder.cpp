@@ -72,6 +72,32 @@ std::vector<uint8_t> BuildPe(const PeLayout& layout) {
   return bytes;
 }
 
+std::vector<uint32_t> AddStringTable(std::vector<uint8_t>* bytes, const PeLayout& layout,
+                                     uint32_t symbolCount, const std::vector<std::string>& names) {
+  constexpr uint32_t kSymbolSize = 18;
+  const uint32_t symbols = static_cast<uint32_t>(bytes->size());
+  PutLe32(bytes, layout.lfanew + 12, symbols);
+  PutLe32(bytes, layout.lfanew + 16, symbolCount);
+  bytes->resize(bytes->size() + kSymbolSize * symbolCount + 4, 0);
+  const uint32_t table = symbols + kSymbolSize * symbolCount;
+  std::vector<uint32_t> offsets;
+  for (const std::string& name : names) {
+    offsets.push_back(static_cast<uint32_t>(bytes->size()) - table);
+    bytes->insert(bytes->end(), name.begin(), name.end());
+    bytes->push_back(0);
+  }
+  PutLe32(bytes, table, static_cast<uint32_t>(bytes->size()) - table);
+  return offsets;
+}
+
+void PutSectionName(std::vector<uint8_t>* bytes, const PeLayout& layout, uint32_t index,
+                    const std::string& text) {
+  const uint32_t entry = SectionTableOffset(layout) + static_cast<uint32_t>(kSectionEntrySize) * index;
+  for (uint32_t i = 0; i < 8; ++i) {
+    (*bytes)[entry + i] = i < text.size() ? static_cast<uint8_t>(text[i]) : 0;
+  }
+}
+
 PeImage ImageOver(std::vector<uint8_t>& bytes) {
   return {bytes.data(), static_cast<uint32_t>(bytes.size()),
           ReadImageBase(bytes.data(), static_cast<uint32_t>(bytes.size()))};
