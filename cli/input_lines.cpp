@@ -40,7 +40,7 @@ uint32_t GrowField(LineFilter* filter, const char* bytes, uint32_t at, uint32_t 
   return at;
 }
 
-// Every byte of a grown field is a digit or the prefix, so a number needs only a digit after it.
+// Every byte of a grown field is a digit or the prefix: it is a number unless empty or the prefix alone.
 bool IsNumber(const LineFilter& filter) {
   const ValueText& field = filter.field;
   if (field.length == 0) {
