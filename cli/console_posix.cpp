@@ -7,15 +7,9 @@
 
 #include "console.h"
 
+// A directory opens here, and its first read fails with EISDIR.
 FILE* OpenForReading(const char* name) {
-  FILE* file = std::fopen(name, "rb");
-  struct stat status = {};
-  if (file != nullptr && fstat(fileno(file), &status) == 0 && S_ISDIR(status.st_mode)) {
-    std::fclose(file);
-    errno = EISDIR;
-    return nullptr;
-  }
-  return file;
+  return std::fopen(name, "rb");
 }
 
 bool KnownFileLength(FILE* file, uint64_t* length) {
