@@ -19,7 +19,6 @@ constexpr uint32_t kFlagsWidth = 8;                                      // one 
 constexpr uint32_t kCharacteristicsWidth = kFlagsWidth + 1 + kHexWidth;  // "C----R-X 60000020"
 constexpr uint32_t kListedNameTextCapacity = 4 * kLongNameCapacity + 4;  // escaped, and "..."
 constexpr char kCutMark[] = "...";
-constexpr uint64_t kTwoTo32 = uint64_t{1} << 32;
 
 // The characteristics that a reader looks for, one letter each in this order; '-' where the bit is clear.
 struct FlagLetter {
@@ -40,16 +39,17 @@ constexpr FlagLetter kFlagLetters[kFlagsWidth] = {
 struct Range {
   uint32_t start;
   uint32_t size;
+  bool holdsValues;
 };
 
+// A range holds values exactly when it holds its first one, by the mapping's own test (start <= v <
+// start + size modulo 2^32): so an empty range, or one that reaches 2^32, holds none here either.
 Range RangeOf(const SectionHeader& entry, MapFrom from) {
-  return {from == MapFrom::RawOffset ? entry.pointerToRawData : entry.virtualAddress, entry.sizeOfRawData};
-}
-
-// The mapping's test is start <= v < start + size modulo 2^32: an empty range, or one that reaches 2^32,
-// holds nothing.
-bool HoldsValues(const Range& range) {
-  return range.size != 0 && uint64_t{range.start} + range.size < kTwoTo32;
+  const uint32_t start = from == MapFrom::RawOffset ? entry.pointerToRawData : entry.virtualAddress;
+  uint32_t mapped = 0;
+  const bool holds =
+      EntryHolds({entry.virtualAddress, entry.sizeOfRawData, entry.pointerToRawData}, start, from, &mapped);
+  return {start, entry.sizeOfRawData, holds};
 }
 
 int CompareValues(const void* a, const void* b) {
@@ -91,7 +91,7 @@ void RangeText(const Range& range, uint64_t offset, uint32_t digits, bool wrap32
                uint32_t capacity) {
   if (range.size == 0) {
     std::snprintf(text, capacity, "none (empty)");
-  } else if (!HoldsValues(range)) {
+  } else if (!range.holdsValues) {
     std::snprintf(text, capacity, "none (to 2^32)");
   } else {
     uint64_t first = offset + range.start;
@@ -129,8 +129,8 @@ uint32_t ListedNameText(const ListedEntry& entry, char text[kListedNameTextCapac
 
 // The note of an entry whose range holds values that earlier entries decide, all of them.
 const char* NoteOf(const SectionHeader& header, const ListedEntry& entry) {
-  const bool rawInside = HoldsValues(RangeOf(header, MapFrom::RawOffset)) && !entry.decidesRaw;
-  const bool rvaInside = HoldsValues(RangeOf(header, MapFrom::Rva)) && !entry.decidesRva;
+  const bool rawInside = RangeOf(header, MapFrom::RawOffset).holdsValues && !entry.decidesRaw;
+  const bool rvaInside = RangeOf(header, MapFrom::Rva).holdsValues && !entry.decidesRva;
   if (rawInside && rvaInside) {
     return "decides nothing: its ranges lie inside earlier entries'";
   }
@@ -362,9 +362,9 @@ bool FindDecidingEntries(const SectionHeader* sections, uint32_t count, MapFrom 
   uint32_t pointCount = 0;
   for (uint32_t i = 0; i < count; ++i) {
     const Range range = RangeOf(sections[i], from);
-    if (HoldsValues(range)) {
+    if (range.holdsValues) {
       points[pointCount++] = range.start;
-      points[pointCount++] = range.start + range.size;  // below 2^32: HoldsValues
+      points[pointCount++] = range.start + range.size;  // below 2^32, as the range holds values
     }
   }
   std::qsort(points, pointCount, sizeof(uint32_t), CompareValues);
@@ -381,7 +381,7 @@ bool FindDecidingEntries(const SectionHeader* sections, uint32_t count, MapFrom 
   for (uint32_t i = 0; i < count; ++i) {
     const Range range = RangeOf(sections[i], from);
     decides[i] = false;
-    if (!HoldsValues(range)) {
+    if (!range.holdsValues) {
       continue;
     }
     const uint32_t end = IndexOf(points, unique, range.start + range.size);

@@ -1,5 +1,6 @@
 // A view of a PE file's headers, parsed once from where they lie in the file: the DOS header, the NT
-// headers at e_lfanew and the section table after the optional header, and nothing in between. The
+// headers at e_lfanew and the section table after the optional header, and nothing in between (the
+// sections listing alone reads long names from the COFF string table, through ReadLongSectionName). The
 // companion reads files through it without holding them whole; its mapping is the rule that
 // FindSection applies to a held image.
 #pragma once
@@ -41,7 +42,7 @@ struct SectionHeader {
 };
 
 struct PeHeaders {
-  uint64_t fileSize;
+  uint64_t fileSize;  // the source's size: kUnknownSourceSize for a pipe
   bool pe32Plus;
   uint64_t imageBase;  // 64 bits at e_lfanew + 0x30 for PE32+, else the 32 bits at e_lfanew + 0x34
   // The two below are 0 where they lie past the end of the headers (see ReadPeHeaders).

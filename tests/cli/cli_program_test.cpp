@@ -4,6 +4,7 @@
 
 #include <cinttypes>
 #include <cstdio>
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -455,6 +456,30 @@ TEST_F(Program, ConvertsOnAFileOfThreeGibibytes) {
   const ProgramRun run = RunProgram(kProgram, {path, "o2a", "21ff"});
   EXPECT_EQ(run.out, "21ff 004041FF .c\n");
   EXPECT_EQ(run.exitStatus, 0);
+  std::filesystem::remove(std::filesystem::u8path(path), error);
+}
+
+// e_lfanew at 3 GiB: the headers are read where they lie (a 64-bit seek, also in the 32-bit exe), not
+// read up to there.
+TEST_F(Program, ReadsHeadersThatLieDeepInALargeFile) {
+  const PeLayout layout = SampleLayout();
+  const std::vector<uint8_t> sample = BuildPe(layout);
+  std::vector<uint8_t> dos(sample.begin(), sample.begin() + 0x40);
+  constexpr uint32_t kLfanew = 0xC0000000;
+  PutLe32(&dos, 0x3C, kLfanew);
+  const std::string path = Write("deep.dll", dos);
+  {
+    std::fstream file(std::filesystem::u8path(path), std::ios::in | std::ios::out | std::ios::binary);
+    file.seekp(std::streamoff{kLfanew});
+    file.write(reinterpret_cast<const char*>(sample.data()) + 0x80,
+               SectionTableOffset(layout) + 3 * 40 - 0x80);
+    ASSERT_TRUE(file.good()) << "a sparse file of 3 GiB";
+  }
+  const ProgramRun run = RunProgram(kProgram, {path, "o2a", "21ff"});
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.out, "21ff 004041FF .c\n");
+  EXPECT_EQ(run.exitStatus, 0);
+  std::error_code error;
   std::filesystem::remove(std::filesystem::u8path(path), error);
 }
 
