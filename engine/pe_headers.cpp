@@ -215,6 +215,22 @@ HeaderReadResult ReadFixedHeaders(Reading* reading, uint8_t dos[kDosHeaderSize],
     return HeaderReadResult::CutShort;
   }
   reading->held[reading->heldCount++] = {lfanew, nt, ntLength};
+  // A table without entries still ends the headers, so a source of unknown size (a pipe) must reach its
+  // start, as one of known size must: a stream that ended inside the fields does not, and one that goes
+  // on past them shows it by the headers' last byte.
+  if (reading->source.size == kUnknownSourceSize && count == 0 && headersEnd > lfanew + ntLength) {
+    uint8_t last = 0;
+    uint32_t got = 0;
+    if (ntLength < fieldsEnd) {
+      return HeaderReadResult::CutShort;
+    }
+    if (!Fetch(reading, headersEnd - 1, &last, 1, &got)) {
+      return HeaderReadResult::ReadError;
+    }
+    if (got == 0) {
+      return HeaderReadResult::CutShort;
+    }
+  }
   uint16_t optionalMagic = 0;
   ReadLe16(nt, ntLength, kOptionalMagicAt, &optionalMagic);
   headers->pe32Plus = optionalMagic == kPe32PlusMagic;

@@ -310,6 +310,38 @@ TEST(ReadPeHeaders, ManySectionsInAShortFileAreJudgedBeforeAnyEntryIsRead) {
   EXPECT_EQ(parsed.headers.sections[65534].sizeOfRawData, 0x200u);
 }
 
+// A table without entries that starts past the end of the file: cut short from a pipe as from a file,
+// and whole once the file reaches the table's start, read forward and once.
+TEST(ReadPeHeaders, AnEmptyTablePastTheEndIsCutShortFromAPipeAsFromAFile) {
+  PeLayout layout;
+  layout.optionalHeaderSize = 0x400;  // the table starts at 0x80 + 24 + 0x400 = 0x498
+  const struct {
+    const char* name;
+    uint32_t fileLength;
+    HeaderReadResult result;
+  } cases[] = {
+      {"the file ends after the NT fields", 0x200, HeaderReadResult::CutShort},
+      {"the file ends inside the NT fields", 0x80 + 0x40, HeaderReadResult::CutShort},
+      {"one byte short of the table's start", 0x497, HeaderReadResult::CutShort},
+      {"the file reaches the table's start", 0x498, HeaderReadResult::Whole},
+  };
+  for (const auto& c : cases) {
+    layout.fileLength = c.fileLength;
+    std::vector<uint8_t> bytes = BuildPe(layout);
+    bytes.resize(c.fileLength);
+    for (const uint64_t size : {uint64_t{bytes.size()}, kUnknownSourceSize}) {
+      SparseFile file = SparseOf(bytes, bytes.size());
+      ByteSource source = file.Source();
+      source.size = size;
+      PeHeaders headers = {};
+      EXPECT_EQ(ReadPeHeaders(source, &headers), c.result)
+          << c.name << (size == kUnknownSourceSize ? ", from a pipe" : ", from a file");
+      ExpectForwardAndOnce(file, c.name);
+      FreePeHeaders(&headers);
+    }
+  }
+}
+
 TEST(ReadPeHeaders, AFailedReadIsReportedAndHoldsNothing) {
   const std::vector<uint8_t> bytes = BuildPe(SampleLayout());
   SparseFile file = SparseOf(bytes, bytes.size());
