@@ -8,6 +8,10 @@
 // line must be the one that the reference reading of the companion's rules (cli_reference.h) gives, and
 // every JSON line must pass the tests' strict reader (tests/support/json_line.h).
 //
+// Those 16 ways cost 16 times one: the corpus replay runs them all for every input, and a libFuzzer run
+// (which calls LLVMFuzzerInitialize) runs the one way the input chooses, so that it makes 10 million
+// executions in an hour rather than a night, and mutates the way as it mutates the rest.
+//
 // Input layout: see cli_input_layout.h.
 #include <algorithm>
 #include <cinttypes>
@@ -46,10 +50,14 @@ constexpr size_t kMaxInputLength = 0xFFFFFFFF;
 constexpr size_t kMaxEntriesForListing = 4096;
 constexpr char kLineEnd = '\n';
 
+// Set by libFuzzer's initialisation: a fuzzing run checks one way per execution, the corpus replay all.
+bool g_oneWayPerInput = false;
+
 struct Input {
   std::vector<uint8_t> file;  // its own buffer of exactly its length, so that a read past it is caught
   std::string standardInput;
   size_t pieceSize;  // the size of each read of standard input; 0: one read
+  uint8_t way;       // the way values are run when only one is (kCliWay* bits)
   uint64_t base;     // --base
 };
 
@@ -61,6 +69,7 @@ Input SplitInput(const uint8_t* data, size_t size) {
   Input in = {};
   const size_t fileLength = ByteAt(data, size, kCliFileLengthAt) | ByteAt(data, size, kCliFileLengthAt + 1) << 8;
   in.pieceSize = ByteAt(data, size, kCliPieceSizeAt);
+  in.way = static_cast<uint8_t>(ByteAt(data, size, kCliWayAt));
   for (size_t i = 0; i < kCliBaseSize; ++i) {
     in.base |= ByteAt(data, size, kCliBaseAt + i) << (8 * i);
   }
@@ -144,6 +153,10 @@ void CheckEntry(const SectionHeader& actual, const reference::Entry& expected) {
 // The verdict, its message, and on Whole every field the companion uses and where the headers end.
 void CheckJudgement(HeaderReadResult result, const PeHeaders& actual, const reference::Headers& expected,
                     uint64_t fileSize) {
+  if (result != ResultOf(expected.verdict)) {
+    std::fprintf(stderr, "ReadPeHeaders: %d, the reference: %d\n", static_cast<int>(result),
+                 static_cast<int>(ResultOf(expected.verdict)));
+  }
   Require(result == ResultOf(expected.verdict), "ReadPeHeaders' verdict");
   if (result != HeaderReadResult::Whole) {
     Require(actual.sections == nullptr, "no entries unless the headers are whole");
@@ -283,32 +296,77 @@ struct Run {
   bool json;  // --lines only: the writer's form
 };
 
-cli_reference::Answer ExpectedAnswer(const Run& run, const cli_reference::Value& value) {
-  return cli_reference::AnswerTo(*run.expected, run.direction.reference, value, run.options.decimal,
-                                 run.options.rebased, run.options.base);
+// o2r and r2o take --base and ignore it: such a run must write exactly what the same run without it
+// wrote, which is checked against the reference.
+bool IgnoresBase(const Run& run) {
+  const Dir dir = run.direction.reference;
+  return run.options.rebased && (dir == Dir::OffsetToRva || dir == Dir::RvaToOffset);
+}
+
+Run WithBase(Run run) {
+  run.options.rebased = true;
+  return run;
+}
+
+// What the reference says a value's lines are, worked out once per run for each value text.
+struct ExpectedLines {
+  bool converted;
+  std::string plain;
+  Members json;
+};
+using ExpectedMemo = std::map<std::string, ExpectedLines>;
+
+const ExpectedLines& ExpectedFor(const Run& run, ExpectedMemo* memo, const cli_reference::Value& value) {
+  const std::string key = value.kept + (value.cut ? "+" : "-");
+  const auto found = memo->find(key);
+  if (found != memo->end()) {
+    return found->second;
+  }
+  const cli_reference::Answer answer = cli_reference::AnswerTo(
+      *run.expected, run.direction.reference, value, run.options.decimal, run.options.rebased, run.options.base);
+  ExpectedLines& lines = (*memo)[key];
+  lines = {answer.converted, cli_reference::PlainLine(*run.expected, value, answer),
+           cli_reference::JsonMembers(*run.expected, value, answer)};
+  return lines;
 }
 
 std::string TextOf(const OutputLine& line) {
   return std::string(line.text, line.length);
 }
 
-// One value's answer, plain and as JSON, as the companion converts and writes it.
-void CheckAnswer(const Run& run, const ValueText& text, const cli_reference::Value& value) {
+std::string AnswerText(const Run& run, const ValueText& text, bool json) {
   const ValueOutcome outcome = ConvertValue(*run.headers, run.direction.engine, text, run.options);
-  const cli_reference::Answer answer = ExpectedAnswer(run, value);
-  const OutputLine plain = FormatValueLine(*run.headers, run.direction.engine, text, outcome, false, run.options);
-  RequireSameText(TextOf(plain), cli_reference::PlainLine(*run.expected, value, answer), "a value's plain line");
-  const OutputLine json = FormatValueLine(*run.headers, run.direction.engine, text, outcome, true, run.options);
-  RequireJsonLine(TextOf(json), cli_reference::JsonMembers(*run.expected, value, answer), "a value's JSON line");
+  return TextOf(FormatValueLine(*run.headers, run.direction.engine, text, outcome, json, run.options));
 }
 
-// The ways to run: every direction, hexadecimal and decimal, with ImageBase and with --base.
-std::vector<Run> Runs(const PeHeaders& headers, const reference::Headers& expected, uint64_t base) {
+// One value's answer, plain and as JSON, as the companion converts and writes it; both are added to
+// written, when given.
+void CheckAnswer(const Run& run, ExpectedMemo* memo, const ValueText& text, const cli_reference::Value& value,
+                 std::vector<std::string>* written = nullptr) {
+  const std::string plain = AnswerText(run, text, false);
+  const std::string json = AnswerText(run, text, true);
+  const ExpectedLines& expected = ExpectedFor(run, memo, value);
+  RequireSameText(plain, expected.plain, "a value's plain line");
+  RequireJsonLine(json, expected.json, "a value's JSON line");
+  if (written != nullptr) {
+    written->push_back(plain);
+    written->push_back(json);
+  }
+}
+
+// The ways to run: every direction, hexadecimal and decimal, with ImageBase and then with --base; or
+// only the input's way (after the same way without --base, when it must write what that one does).
+std::vector<Run> Runs(const PeHeaders& headers, const reference::Headers& expected, uint64_t base, uint8_t way) {
   std::vector<Run> runs;
-  for (const DirectionPair& direction : kDirections) {
+  for (size_t d = 0; d < 4; ++d) {
     for (bool decimal : {false, true}) {
       for (bool rebased : {false, true}) {
-        runs.push_back({&headers, &expected, direction, {decimal, rebased, base}, false});
+        const Run run = {&headers, &expected, kDirections[d], {decimal, rebased, base}, false};
+        const bool chosen = d == (way & kCliWayDirections) && decimal == ((way & kCliWayDecimal) != 0);
+        const bool rebasedChosen = rebased == ((way & kCliWayRebased) != 0);
+        if (!g_oneWayPerInput || (chosen && (rebasedChosen || (!rebased && IgnoresBase(WithBase(run)))))) {
+          runs.push_back(run);
+        }
       }
     }
   }
@@ -382,7 +440,7 @@ std::vector<uint64_t> EdgeValues(const reference::Headers& h, From from) {
 // in use plus an RVA edge (modulo 2^32 in a PE32 image); for a PE32+ image also an RVA of 4 GiB, which
 // only its addresses leave, and the address just below the base. And an empty value, which only a
 // command line can hold.
-void CheckEdgeValues(const Run& run, const std::vector<uint64_t>& edges) {
+void CheckEdgeValues(const Run& run, ExpectedMemo* memo, const std::vector<uint64_t>& edges) {
   const bool address = run.direction.reference == Dir::AddressToOffset;
   const uint64_t base = run.options.rebased ? run.options.base : run.expected->imageBase;
   std::vector<uint64_t> values;
@@ -402,7 +460,7 @@ void CheckEdgeValues(const Run& run, const std::vector<uint64_t>& edges) {
   }
   texts.push_back("");
   for (const std::string& text : texts) {
-    CheckAnswer(run, ValueTextOf(text.c_str()), cli_reference::ValueOf(text));
+    CheckAnswer(run, memo, ValueTextOf(text.c_str()), cli_reference::ValueOf(text));
   }
 }
 
@@ -473,26 +531,32 @@ std::string FilterInput(const Input& in, Run* run) {
   return output;
 }
 
-// Plain: the answer, a tab and the rest, or the line unchanged; one output line per input line.
-void CheckPlainLines(const Input& in, Run run, const std::vector<cli_reference::InputLine>& lines) {
+// Plain: the answer, a tab and the rest, or the line unchanged; one output line per input line. Gives
+// back the output.
+std::string CheckPlainLines(const Input& in, Run run, ExpectedMemo* memo,
+                            const std::vector<cli_reference::InputLine>& lines) {
   run.json = false;
   std::string expected;
   for (const cli_reference::InputLine& line : lines) {
     if (line.hasNumber) {
-      const cli_reference::Value value = cli_reference::ValueOf(line.field);
-      expected += cli_reference::PlainLine(*run.expected, value, ExpectedAnswer(run, value)) + "\t" + line.rest;
+      expected += ExpectedFor(run, memo, cli_reference::ValueOf(line.field)).plain + "\t" + line.rest;
     } else {
       expected += line.text;
     }
     expected += kLineEnd;
   }
-  RequireSameText(FilterInput(in, &run), expected, "--lines: the plain output");
+  const std::string output = FilterInput(in, &run);
+  RequireSameText(output, expected, "--lines: the plain output");
+  return output;
 }
 
-// JSON: the answer's object with the rest as its last member "rest", or {"line": LINE}.
-void CheckJsonLines(const Input& in, Run run, const std::vector<cli_reference::InputLine>& lines) {
+// JSON: the answer's object with the rest as its last member "rest", or {"line": LINE}. Gives back the
+// output.
+std::string CheckJsonLines(const Input& in, Run run, ExpectedMemo* memo,
+                           const std::vector<cli_reference::InputLine>& lines) {
   run.json = true;
-  const std::vector<std::string> output = OutputLines(FilterInput(in, &run));
+  const std::string written = FilterInput(in, &run);
+  const std::vector<std::string> output = OutputLines(written);
   Require(output.size() == lines.size(), "--lines --json: one output line per input line");
   for (size_t i = 0; i < lines.size(); ++i) {
     const cli_reference::InputLine& line = lines[i];
@@ -502,8 +566,7 @@ void CheckJsonLines(const Input& in, Run run, const std::vector<cli_reference::I
       RequireJsonLine(output[i], members, "--lines --json: a line without a number");
       continue;
     }
-    const cli_reference::Value value = cli_reference::ValueOf(line.field);
-    Members members = cli_reference::JsonMembers(*run.expected, value, ExpectedAnswer(run, value));
+    Members members = ExpectedFor(run, memo, cli_reference::ValueOf(line.field)).json;
     Members rest;
     rest.String("rest", cli_reference::AsJsonDecodes(line.rest));
     members.list.push_back(rest.list[0]);
@@ -513,6 +576,7 @@ void CheckJsonLines(const Input& in, Run run, const std::vector<cli_reference::I
     Require(key != std::string::npos, "--lines --json: the rest has its key");
     RequireJsonLine("{" + output[i].substr(key + 1), rest, "--lines --json: the rest is the last member");
   }
+  return written;
 }
 
 // --- The section listing.
@@ -586,6 +650,11 @@ void CheckListing(const Input& in, const PeHeaders& headers, const reference::He
 
 }  // namespace
 
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  g_oneWayPerInput = true;
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > kMaxInputLength) {
     return 0;
@@ -608,25 +677,43 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::vector<ValueText> values = ScanValues(tokens, in.standardInput);
   const std::vector<uint64_t> rawEdges = EdgeValues(expected, From::RawOffset);
   const std::vector<uint64_t> rvaEdges = EdgeValues(expected, From::Rva);
-  for (const Run& run : Runs(headers, expected, base)) {
-    uint64_t failed = 0;
+  // What the last run without --base wrote: each value's two lines, and --lines plain and as JSON.
+  std::vector<std::string> written;
+  std::string writtenLines[2];
+  for (Run run : Runs(headers, expected, base, in.way)) {
+    if (IgnoresBase(run)) {
+      std::vector<std::string> now;
+      for (const ValueText& value : values) {
+        now.push_back(AnswerText(run, value, false));
+        now.push_back(AnswerText(run, value, true));
+      }
+      Require(now == written, "o2r and r2o answer alike with --base and without");
+      for (bool json : {false, true}) {
+        run.json = json;
+        Require(FilterInput(in, &run) == writtenLines[json], "--lines: o2r and r2o answer alike with --base");
+      }
+      continue;
+    }
+    ExpectedMemo memo;
+    written.clear();
     for (size_t i = 0; i < values.size(); ++i) {
-      const cli_reference::Value value = cli_reference::ValueOf(tokens[i]);
-      CheckAnswer(run, values[i], value);
-      failed += ExpectedAnswer(run, value).converted ? 0 : 1;
+      CheckAnswer(run, &memo, values[i], cli_reference::ValueOf(tokens[i]), &written);
+    }
+    uint64_t failed = 0;
+    for (const std::string& token : tokens) {
+      failed += ExpectedFor(run, &memo, cli_reference::ValueOf(token)).converted ? 0 : 1;
     }
     Require(ExitStatusFor(failed) == (failed == 0 ? 0 : 1), "the exit status: 1 when any value failed");
-    // The edges in hexadecimal; --base only where it counts.
+    // The edges, in hexadecimal.
     const Dir dir = run.direction.reference;
-    const bool offsets = dir == Dir::OffsetToAddress || dir == Dir::OffsetToRva;
-    const bool baseCounts = dir == Dir::OffsetToAddress || dir == Dir::AddressToOffset;
-    if (!run.options.decimal && (baseCounts || !run.options.rebased)) {
-      CheckEdgeValues(run, offsets ? rawEdges : rvaEdges);
+    if (!run.options.decimal) {
+      const bool offsets = dir == Dir::OffsetToAddress || dir == Dir::OffsetToRva;
+      CheckEdgeValues(run, &memo, offsets ? rawEdges : rvaEdges);
     }
     const std::vector<cli_reference::InputLine> lines =
         cli_reference::InputLines(in.standardInput, run.options.decimal);
-    CheckPlainLines(in, run, lines);
-    CheckJsonLines(in, run, lines);
+    writtenLines[0] = CheckPlainLines(in, run, &memo, lines);
+    writtenLines[1] = CheckJsonLines(in, run, &memo, lines);
   }
   CheckLongNames(in, headers, expected);
   if (expected.entries.size() <= kMaxEntriesForListing) {

@@ -221,11 +221,12 @@ Bytes LoadInput(uint8_t control, const std::vector<Slot>& slots, const Bytes& fi
 
 // --- The companion's inputs.
 
-Bytes CliInput(uint8_t pieceSize, uint64_t base, const Bytes& file, const std::string& standardInput) {
+Bytes CliInput(uint8_t pieceSize, uint8_t way, uint64_t base, const Bytes& file, const std::string& standardInput) {
   Bytes input(kCliFileStart, 0);
   input[kCliFileLengthAt] = static_cast<uint8_t>(file.size());
   input[kCliFileLengthAt + 1] = static_cast<uint8_t>(file.size() >> 8);
   input[kCliPieceSizeAt] = pieceSize;
+  input[kCliWayAt] = way;
   for (size_t i = 0; i < kCliBaseSize; ++i) {
     input[kCliBaseAt + i] = static_cast<uint8_t>(base >> (8 * i));
   }
@@ -334,8 +335,16 @@ std::vector<Fixture> CliInputs(const std::vector<Fixture>& fixtures) {
       {"rich-pe32-plus-reads-of-1", true, 1, 0x7FF612300000, "0x7FF6123000001"},
       {"rich-pe32-plus-reads-of-7", true, 7, 0xFFFFFFFFFFFFF000, "0xg"},
   };
-  for (const auto& r : rich) {
-    inputs.push_back({r.name, CliInput(r.pieceSize, r.base, RichImage(r.pe32Plus), RichInput(r.first))});
+  // Each in every direction, hexadecimal or decimal and with or without --base by turns, so that the
+  // sixteen hold every way a fuzzing run takes one of.
+  const char* const directions[] = {"o2a", "a2o", "o2r", "r2o"};
+  const uint8_t options[] = {0, kCliWayDecimal, kCliWayRebased, kCliWayDecimal | kCliWayRebased};
+  for (size_t i = 0; i < sizeof rich / sizeof rich[0]; ++i) {
+    for (uint8_t d = 0; d < 4; ++d) {
+      inputs.push_back({std::string(rich[i].name) + "-" + directions[d],
+                        CliInput(rich[i].pieceSize, static_cast<uint8_t>(d | options[i]), rich[i].base,
+                                 RichImage(rich[i].pe32Plus), RichInput(rich[i].first))});
+    }
   }
   // A line whose JSON does not fit in one output line, from a small image.
   std::string longLine = "1010 ";
@@ -344,11 +353,12 @@ std::vector<Fixture> CliInputs(const std::vector<Fixture>& fixtures) {
   }
   PeLayout compact = Pe32PlusLayout();
   compact.fileLength = 0;
-  inputs.push_back({"pe32-plus-long-line", CliInput(64, 0, BuildPe(compact), longLine)});
+  inputs.push_back({"pe32-plus-long-line", CliInput(64, 3, 0, BuildPe(compact), longLine)});
+  uint8_t way = 0;
   for (const Fixture& fixture : fixtures) {
     // The large ones would be cut by the fuzzer's length limit; the rich images cover what they hold.
     if (fixture.bytes.size() <= 0x1000) {
-      inputs.push_back({fixture.name, CliInput(0, 0x10000000, fixture.bytes, ShortInput(fixture.bytes))});
+      inputs.push_back({fixture.name, CliInput(0, way++ % 16, 0x10000000, fixture.bytes, ShortInput(fixture.bytes))});
     }
   }
   return inputs;
