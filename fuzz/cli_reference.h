@@ -300,8 +300,9 @@ inline Answer AnswerTo(const Headers& h, Dir dir, const Value& v, bool decimal, 
       break;
   }
   if (value < loadedAt) {
-    return Failed(std::string("below ") + (rebased ? "--base " : "ImageBase ") + Hex(loadedAt, AddressDigits(h)),
-                  "below-image-base");
+    return Failed(
+        std::string("below ") + (rebased ? "--base " : "ImageBase ") + Hex(loadedAt, AddressDigits(h)),
+        "below-image-base");
   }
   return Mapped(h, dir, value - loadedAt, From::Rva);
 }
@@ -367,9 +368,15 @@ struct Member {
 struct Members {
   std::vector<std::pair<std::string, Member>> list;
 
-  void String(const std::string& key, const std::string& text) { list.push_back({key, {Member::String, text, 0}}); }
-  void Number(const std::string& key, long long number) { list.push_back({key, {Member::Number, "", number}}); }
-  void Boolean(const std::string& key, bool value) { list.push_back({key, {Member::Boolean, "", value ? 1 : 0}}); }
+  void String(const std::string& key, const std::string& text) {
+    list.push_back({key, {Member::String, text, 0}});
+  }
+  void Number(const std::string& key, long long number) {
+    list.push_back({key, {Member::Number, "", number}});
+  }
+  void Boolean(const std::string& key, bool value) {
+    list.push_back({key, {Member::Boolean, "", value ? 1 : 0}});
+  }
 };
 
 // value (the text as given, "cut": true when it was cut), then result, section, name and shadowed,
@@ -542,7 +549,8 @@ inline ListedEntry ListEntry(const uint8_t* bytes, size_t length, const Headers&
 }
 
 inline std::string BasesLine(const Headers& h, bool rebased, uint64_t base) {
-  std::string line = "ImageBase " + Hex(h.imageBase, AddressDigits(h)) + (h.pe32Plus ? " (PE32+)" : " (PE32)");
+  std::string line =
+      "ImageBase " + Hex(h.imageBase, AddressDigits(h)) + (h.pe32Plus ? " (PE32+)" : " (PE32)");
   if (rebased) {
     line += ", --base " + Hex(base, AddressDigits(h));
   }
@@ -563,10 +571,17 @@ constexpr const char* kHeadings[kColumnCount] = {
 // The cells of an entry's row, in the columns' order.
 inline std::vector<std::string> RowCells(const Headers& h, size_t i, const ListedEntry& l) {
   const reference::Entry& e = h.entries[i];
-  return {std::to_string(i),   l.name,       Hex(e.virtualSize, 8),
-          Hex(e.virtualAddress, 8), Hex(e.sizeOfRawData, 8), Hex(e.pointerToRawData, 8),
-          l.flags + " " + Hex(e.characteristics, 8), l.rawRange, l.rvaRange,
-          l.addressRange, l.note};
+  return {std::to_string(i),
+          l.name,
+          Hex(e.virtualSize, 8),
+          Hex(e.virtualAddress, 8),
+          Hex(e.sizeOfRawData, 8),
+          Hex(e.pointerToRawData, 8),
+          l.flags + " " + Hex(e.characteristics, 8),
+          l.rawRange,
+          l.rvaRange,
+          l.addressRange,
+          l.note};
 }
 
 // The widest text a column can hold: its heading, a field's 8 digits, a range's 17 (33 for a PE32+

@@ -44,7 +44,7 @@ using cli_reference::Dir;
 using cli_reference::Members;
 using reference::From;
 
-// The reader takes 64-bit sizes, but the length prefix keeps files below 64 KiB anyway.
+// Standard input goes to the line filter in 32-bit lengths.
 constexpr size_t kMaxInputLength = 0xFFFFFFFF;
 // The listing's reference sweeps every entry against the earlier ones; past this many it is left out.
 constexpr size_t kMaxEntriesForListing = 4096;
@@ -67,7 +67,8 @@ uint64_t ByteAt(const uint8_t* data, size_t size, size_t at) {
 
 Input SplitInput(const uint8_t* data, size_t size) {
   Input in = {};
-  const size_t fileLength = ByteAt(data, size, kCliFileLengthAt) | ByteAt(data, size, kCliFileLengthAt + 1) << 8;
+  const size_t fileLength = ByteAt(data, size, kCliFileLengthAt) | ByteAt(data, size, kCliFileLengthAt + 1)
+                                                                       << 8;
   in.pieceSize = ByteAt(data, size, kCliPieceSizeAt);
   in.way = static_cast<uint8_t>(ByteAt(data, size, kCliWayAt));
   for (size_t i = 0; i < kCliBaseSize; ++i) {
@@ -83,23 +84,27 @@ Input SplitInput(const uint8_t* data, size_t size) {
 // --- The headers.
 
 // A source over the file that holds a reader to its word: no byte asked for at or past a size it was told
-// and, for the header reader, each byte once, in increasing order of offset. It counts the reads, notes
-// how far they went, and fails every read from a chosen one on, as a file or a pipe can.
+// and, for the header reader, no byte read twice and none behind one read, so that a pipe, which stands
+// where the bytes it gave ended, serves. It counts the reads, notes how far they asked, and fails every
+// read from a chosen one on, as a file or a pipe can.
 struct CheckedSource {
   const std::vector<uint8_t>* file;
   bool sizeKnown;
   bool inOrder;
   uint32_t failFrom;  // the first read that fails, counted from 1; 0: none does
   uint32_t reads;
-  uint64_t next;  // the first byte not read yet
+  uint64_t next;      // the first byte not read yet
+  uint64_t furthest;  // the end of the furthest read asked for
 };
 
 bool ReadChecked(void* context, uint64_t offset, uint8_t* buffer, uint32_t length, uint32_t* got) {
   CheckedSource* source = static_cast<CheckedSource*>(context);
   const uint64_t size = source->file->size();
-  Require(!source->inOrder || offset >= source->next, "the header reader asks for each byte once, in order");
+  Require(!source->inOrder || offset >= source->next,
+          "the header reader reads each byte once, going forward");
   Require(!source->sizeKnown || offset + length <= size, "no byte is asked for past the source's size");
   ++source->reads;
+  source->furthest = std::max(source->furthest, offset + length);
   if (source->failFrom != 0 && source->reads >= source->failFrom) {
     return false;
   }
@@ -108,12 +113,12 @@ bool ReadChecked(void* context, uint64_t offset, uint8_t* buffer, uint32_t lengt
   if (*got > 0) {
     std::memcpy(buffer, source->file->data() + offset, *got);
   }
-  source->next = offset + *got;  // as a pipe stands: where the bytes it gave ended
+  source->next = offset + *got;
   return true;
 }
 
 CheckedSource SourceOver(const Input& in, bool sizeKnown, bool inOrder, uint32_t failFrom) {
-  return {&in.file, sizeKnown, inOrder, failFrom, 0, 0};
+  return {&in.file, sizeKnown, inOrder, failFrom, 0, 0, 0};
 }
 
 ByteSource ByteSourceOf(CheckedSource* checked) {
@@ -165,7 +170,8 @@ void CheckJudgement(HeaderReadResult result, const PeHeaders& actual, const refe
     return;
   }
   Require(actual.fileSize == fileSize, "the file's size");
-  Require(actual.table.lfanew == expected.lfanew && actual.table.optionalHeaderSize == expected.optionalHeaderSize &&
+  Require(actual.table.lfanew == expected.lfanew &&
+              actual.table.optionalHeaderSize == expected.optionalHeaderSize &&
               actual.table.start == expected.tableStart && actual.table.count == expected.count,
           "where the section table lies");
   Require(actual.pe32Plus == expected.pe32Plus, "PE32 or PE32+");
@@ -191,8 +197,8 @@ void CheckReaderContract(const Input& in, const reference::Headers& expected, bo
   const HeaderReadResult result = ReadPeHeaders(ByteSourceOf(&checked), &headers);
   CheckJudgement(result, headers, expected, sizeKnown ? in.file.size() : kUnknownSourceSize);
   if (result == HeaderReadResult::Whole) {
-    Require(checked.next <= std::max(reference::Reach(expected), reference::kDosHeaderSize),
-            "the header reader reads nothing past the headers");
+    Require(checked.furthest <= std::max(reference::Reach(expected), reference::kDosHeaderSize),
+            "the header reader asks for nothing past the headers");
   }
   FreePeHeaders(&headers);
   for (uint32_t failing = 1; failing <= checked.reads; ++failing) {
@@ -203,26 +209,37 @@ void CheckReaderContract(const Input& in, const reference::Headers& expected, bo
   }
 }
 
+LongNameResult LongNameResultOf(reference::LongName::Kind kind) {
+  switch (kind) {
+    case reference::LongName::NotLong:
+      return LongNameResult::NotLong;
+    case reference::LongName::Found:
+      return LongNameResult::Found;
+    case reference::LongName::OutsideTable:
+      return LongNameResult::OutsideTable;
+  }
+  return LongNameResult::ReadError;
+}
+
 // Each entry's long name as the reference reads it; and again for each of its reads failing.
 void CheckLongNames(const Input& in, const PeHeaders& headers, const reference::Headers& expected) {
   for (size_t i = 0; i < expected.entries.size(); ++i) {
-    const reference::LongName name =
-        reference::ReadLongName(in.file.data(), in.file.size(), expected, expected.entries[i], kLongNameCapacity);
+    const reference::LongName name = reference::ReadLongName(in.file.data(), in.file.size(), expected,
+                                                             expected.entries[i], kLongNameCapacity);
     uint8_t bytes[kLongNameCapacity];
     uint32_t length = 0;
     bool cut = false;
     CheckedSource checked = SourceOver(in, true, false, 0);
-    const LongNameResult result =
-        ReadLongSectionName(ByteSourceOf(&checked), headers, headers.sections[i], bytes, kLongNameCapacity, &length, &cut);
-    const LongNameResult kinds[] = {LongNameResult::NotLong, LongNameResult::Found, LongNameResult::OutsideTable};
-    Require(result == kinds[name.kind], "whether a name is long, and found in the string table");
+    const LongNameResult result = ReadLongSectionName(ByteSourceOf(&checked), headers, headers.sections[i],
+                                                      bytes, kLongNameCapacity, &length, &cut);
+    Require(result == LongNameResultOf(name.kind), "whether a name is long, and found in the string table");
     if (result == LongNameResult::Found) {
       Require(std::vector<uint8_t>(bytes, bytes + length) == name.bytes && cut == name.cut, "a long name");
     }
     for (uint32_t failing = 1; failing <= checked.reads; ++failing) {
       CheckedSource failed = SourceOver(in, true, false, failing);
-      Require(ReadLongSectionName(ByteSourceOf(&failed), headers, headers.sections[i], bytes, kLongNameCapacity,
-                                  &length, &cut) == LongNameResult::ReadError,
+      Require(ReadLongSectionName(ByteSourceOf(&failed), headers, headers.sections[i], bytes,
+                                  kLongNameCapacity, &length, &cut) == LongNameResult::ReadError,
               "a failed read of a long name is a read error");
     }
   }
@@ -303,8 +320,8 @@ bool IgnoresBase(const Run& run) {
   return run.options.rebased && (dir == Dir::OffsetToRva || dir == Dir::RvaToOffset);
 }
 
-Run WithBase(Run run) {
-  run.options.rebased = true;
+Run WithoutBase(Run run) {
+  run.options.rebased = false;
   return run;
 }
 
@@ -322,8 +339,9 @@ const ExpectedLines& ExpectedFor(const Run& run, ExpectedMemo* memo, const cli_r
   if (found != memo->end()) {
     return found->second;
   }
-  const cli_reference::Answer answer = cli_reference::AnswerTo(
-      *run.expected, run.direction.reference, value, run.options.decimal, run.options.rebased, run.options.base);
+  const cli_reference::Answer answer =
+      cli_reference::AnswerTo(*run.expected, run.direction.reference, value, run.options.decimal,
+                              run.options.rebased, run.options.base);
   ExpectedLines& lines = (*memo)[key];
   lines = {answer.converted, cli_reference::PlainLine(*run.expected, value, answer),
            cli_reference::JsonMembers(*run.expected, value, answer)};
@@ -355,18 +373,23 @@ void CheckAnswer(const Run& run, ExpectedMemo* memo, const ValueText& text, cons
 }
 
 // The ways to run: every direction, hexadecimal and decimal, with ImageBase and then with --base; or
-// only the input's way (after the same way without --base, when it must write what that one does).
-std::vector<Run> Runs(const PeHeaders& headers, const reference::Headers& expected, uint64_t base, uint8_t way) {
+// only the input's way, after the same way without --base when it must write what that one writes.
+std::vector<Run> Runs(const PeHeaders& headers, const reference::Headers& expected, uint64_t base,
+                      uint8_t way) {
   std::vector<Run> runs;
-  for (size_t d = 0; d < 4; ++d) {
+  if (g_oneWayPerInput) {
+    const ValueOptions options = {(way & kCliWayDecimal) != 0, (way & kCliWayRebased) != 0, base};
+    const Run chosen = {&headers, &expected, kDirections[way & kCliWayDirections], options, false};
+    if (IgnoresBase(chosen)) {
+      runs.push_back(WithoutBase(chosen));
+    }
+    runs.push_back(chosen);
+    return runs;
+  }
+  for (const DirectionPair& direction : kDirections) {
     for (bool decimal : {false, true}) {
       for (bool rebased : {false, true}) {
-        const Run run = {&headers, &expected, kDirections[d], {decimal, rebased, base}, false};
-        const bool chosen = d == (way & kCliWayDirections) && decimal == ((way & kCliWayDecimal) != 0);
-        const bool rebasedChosen = rebased == ((way & kCliWayRebased) != 0);
-        if (!g_oneWayPerInput || (chosen && (rebasedChosen || (!rebased && IgnoresBase(WithBase(run)))))) {
-          runs.push_back(run);
-        }
+        runs.push_back({&headers, &expected, direction, {decimal, rebased, base}, false});
       }
     }
   }
@@ -393,7 +416,8 @@ void CheckBaseTexts(const Input& in, const reference::Headers& expected, uint64_
       cli_reference::ReadValue(cli_reference::ValueOf(text), false, !pe32, &expectedBase, &failure);
   std::string message;
   if (!valid) {
-    message = "--base '" + text + "': " + failure.reason + (pe32 && failure.code == "too-many-digits" ? " (the addresses of a PE32 image)" : "");
+    message = "--base '" + text + "': " + failure.reason +
+              (pe32 && failure.code == "too-many-digits" ? " (the addresses of a PE32 image)" : "");
     message = message.substr(0, sizeof error - 1);  // as much as the message's buffer holds
   }
   error[0] = '\0';
@@ -438,8 +462,7 @@ std::vector<uint64_t> EdgeValues(const reference::Headers& h, From from) {
 
 // The edges as values of the run's direction, hexadecimal, with and without 0x: an address is the base
 // in use plus an RVA edge (modulo 2^32 in a PE32 image); for a PE32+ image also an RVA of 4 GiB, which
-// only its addresses leave, and the address just below the base. And an empty value, which only a
-// command line can hold.
+// only its addresses leave, and the address just below the base.
 void CheckEdgeValues(const Run& run, ExpectedMemo* memo, const std::vector<uint64_t>& edges) {
   const bool address = run.direction.reference == Dir::AddressToOffset;
   const uint64_t base = run.options.rebased ? run.options.base : run.expected->imageBase;
@@ -452,15 +475,10 @@ void CheckEdgeValues(const Run& run, ExpectedMemo* memo, const std::vector<uint6
     values.push_back(base + reference::kTwoTo32);
     values.push_back(base - 1);
   }
-  std::vector<std::string> texts;
   for (size_t i = 0; i < values.size(); ++i) {
     char text[32];
     std::snprintf(text, sizeof text, i % 2 == 0 ? "%" PRIX64 : "0x%" PRIx64, values[i]);
-    texts.push_back(text);
-  }
-  texts.push_back("");
-  for (const std::string& text : texts) {
-    CheckAnswer(run, memo, ValueTextOf(text.c_str()), cli_reference::ValueOf(text));
+    CheckAnswer(run, memo, ValueTextOf(text), cli_reference::ValueOf(text));
   }
 }
 
@@ -523,7 +541,8 @@ std::string FilterInput(const Input& in, Run* run) {
   const std::string& input = in.standardInput;
   const size_t piece = in.pieceSize != 0 ? in.pieceSize : std::max<size_t>(input.size(), 1);
   for (size_t at = 0; at < input.size(); at += piece) {
-    FilterLines(&filter, input.data() + at, static_cast<uint32_t>(std::min(piece, input.size() - at)), events);
+    FilterLines(&filter, input.data() + at, static_cast<uint32_t>(std::min(piece, input.size() - at)),
+                events);
     FlushLineWriter(&writer);
   }
   EndLines(&filter, events);
@@ -583,9 +602,11 @@ std::string CheckJsonLines(const Input& in, Run run, ExpectedMemo* memo,
 
 // The plain table's rows: each cell padded to its column's width and two spaces, nothing after the last
 // cell that has text. A column is as wide as the widest text it can hold.
-std::vector<std::string> TableRows(const reference::Headers& h, const std::vector<cli_reference::ListedEntry>& entries) {
+std::vector<std::string> TableRows(const reference::Headers& h,
+                                   const std::vector<cli_reference::ListedEntry>& entries) {
   std::vector<std::vector<std::string>> cells;
-  cells.push_back(std::vector<std::string>(cli_reference::kHeadings, cli_reference::kHeadings + cli_reference::kColumnCount));
+  cells.push_back(std::vector<std::string>(cli_reference::kHeadings,
+                                           cli_reference::kHeadings + cli_reference::kColumnCount));
   for (size_t i = 0; i < entries.size(); ++i) {
     cells.push_back(cli_reference::RowCells(h, i, entries[i]));
   }
@@ -625,7 +646,8 @@ void CheckListing(const Input& in, const PeHeaders& headers, const reference::He
   const uint64_t loadedAt = rebased ? base : expected.imageBase;
   std::vector<cli_reference::ListedEntry> entries;
   for (size_t i = 0; i < expected.entries.size(); ++i) {
-    entries.push_back(cli_reference::ListEntry(in.file.data(), in.file.size(), expected, i, loadedAt, namesReadable));
+    entries.push_back(
+        cli_reference::ListEntry(in.file.data(), in.file.size(), expected, i, loadedAt, namesReadable));
   }
 
   std::vector<std::string> plain = {cli_reference::BasesLine(expected, rebased, base),
@@ -633,12 +655,15 @@ void CheckListing(const Input& in, const PeHeaders& headers, const reference::He
   for (const std::string& row : TableRows(expected, entries)) {
     plain.push_back(row);
   }
-  Require(SectionListingLineCount(listing, false) == plain.size(), "the listing's lines: the heading and each entry");
+  Require(SectionListingLineCount(listing, false) == plain.size(),
+          "the listing's lines: the heading and each entry");
   for (uint32_t line = 0; line < plain.size(); ++line) {
-    RequireSameText(TextOf(FormatSectionListingLine(listing, line, false)), plain[line], "a line of the listing");
+    RequireSameText(TextOf(FormatSectionListingLine(listing, line, false)), plain[line],
+                    "a line of the listing");
   }
 
-  Require(SectionListingLineCount(listing, true) == 1 + entries.size(), "the JSON listing: the image and each entry");
+  Require(SectionListingLineCount(listing, true) == 1 + entries.size(),
+          "the JSON listing: the image and each entry");
   RequireJsonLine(TextOf(FormatSectionListingLine(listing, 0, true)),
                   cli_reference::ImageMembers(expected, rebased, base), "the JSON listing's image");
   for (uint32_t i = 0; i < entries.size(); ++i) {
@@ -648,27 +673,9 @@ void CheckListing(const Input& in, const PeHeaders& headers, const reference::He
   FreeSectionListing(&listing);
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  g_oneWayPerInput = true;
-  return 0;
-}
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size > kMaxInputLength) {
-    return 0;
-  }
-  const Input in = SplitInput(data, size);
-  const reference::Headers expected = reference::ReadHeaders(in.file.data(), in.file.size());
-  PeHeaders headers = {};
-  const HeaderReadResult read = ReadPeHeaders(MemoryByteSource(in.file.data(), in.file.size()), &headers);
-  CheckJudgement(read, headers, expected, in.file.size());
-  CheckReaderContract(in, expected, true);
-  CheckReaderContract(in, expected, false);
-  if (read != HeaderReadResult::Whole) {
-    return 0;  // the companion stops at its message
-  }
+// What the companion does with whole headers: every value of standard input, the edges, the long names
+// and the listing.
+void CheckCompanion(const Input& in, const PeHeaders& headers, const reference::Headers& expected) {
   // --base has the digits of the image's addresses.
   const uint64_t base = expected.pe32Plus ? in.base : in.base % reference::kTwoTo32;
   CheckBaseTexts(in, expected, base);
@@ -699,6 +706,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (size_t i = 0; i < values.size(); ++i) {
       CheckAnswer(run, &memo, values[i], cli_reference::ValueOf(tokens[i]), &written);
     }
+    CheckAnswer(run, &memo, ValueTextOf(""), cli_reference::ValueOf(""));  // only a command line holds one
     uint64_t failed = 0;
     for (const std::string& token : tokens) {
       failed += ExpectedFor(run, &memo, cli_reference::ValueOf(token)).converted ? 0 : 1;
@@ -719,6 +727,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (expected.entries.size() <= kMaxEntriesForListing) {
     CheckListing(in, headers, expected, false, base, true);
     CheckListing(in, headers, expected, true, base, false);
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  g_oneWayPerInput = true;
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size > kMaxInputLength) {
+    return 0;
+  }
+  const Input in = SplitInput(data, size);
+  const reference::Headers expected = reference::ReadHeaders(in.file.data(), in.file.size());
+  PeHeaders headers = {};
+  const HeaderReadResult read = ReadPeHeaders(MemoryByteSource(in.file.data(), in.file.size()), &headers);
+  CheckJudgement(read, headers, expected, in.file.size());
+  CheckReaderContract(in, expected, true);
+  CheckReaderContract(in, expected, false);
+  // On any other verdict the companion stops at its message.
+  if (read == HeaderReadResult::Whole) {
+    CheckCompanion(in, headers, expected);
   }
   FreePeHeaders(&headers);
   return 0;

@@ -221,7 +221,8 @@ Bytes LoadInput(uint8_t control, const std::vector<Slot>& slots, const Bytes& fi
 
 // --- The companion's inputs.
 
-Bytes CliInput(uint8_t pieceSize, uint8_t way, uint64_t base, const Bytes& file, const std::string& standardInput) {
+Bytes CliInput(uint8_t pieceSize, uint8_t way, uint64_t base, const Bytes& file,
+               const std::string& standardInput) {
   Bytes input(kCliFileStart, 0);
   input[kCliFileLengthAt] = static_cast<uint8_t>(file.size());
   input[kCliFileLengthAt + 1] = static_cast<uint8_t>(file.size() >> 8);
@@ -262,14 +263,14 @@ PeLayout RichLayout(bool pe32Plus) {
   layout.sizeOfHeaders = 0x2D0;
   layout.sizeOfImage = 0x6000;
   layout.sections = {
-      {0x1000, 0x18, 0x20, 0x2E0},      // .text
-      {0x2000, 0x10, 0x10, 0x300},      // "/4", a long name
-      {0x3000, 0x80, 0, 0},             // .bss
-      {0x4000, 0x8, 0x20, 0x310},       // its raw data and RVAs run over the next entry's
-      {0x4010, 0x8, 0x10, 0x320},       // decides nothing
-      {0, 0x10, 0x10, 0x330},           // offset 330 maps to RVA 0
-      {0x5000, 0, 0x10, 0},             // RVA 5000 maps to offset 0, "/16"
-      {0xFFFFFFE0, 0, 0x40, 0x340},     // its RVA range reaches 2^32
+      {0x1000, 0x18, 0x20, 0x2E0},   // .text
+      {0x2000, 0x10, 0x10, 0x300},   // "/4", a long name
+      {0x3000, 0x80, 0, 0},          // .bss
+      {0x4000, 0x8, 0x20, 0x310},    // its raw data and RVAs run over the next entry's
+      {0x4010, 0x8, 0x10, 0x320},    // decides nothing
+      {0, 0x10, 0x10, 0x330},        // offset 330 maps to RVA 0
+      {0x5000, 0, 0x10, 0},          // RVA 5000 maps to offset 0, "/16"
+      {0xFFFFFFE0, 0, 0x40, 0x340},  // its RVA range reaches 2^32
   };
   return layout;
 }
@@ -288,6 +289,13 @@ Bytes RichImage(bool pe32Plus) {
   PutSectionName(&bytes, layout, 5, std::string("a\\b c\x7F\xC3\xA9", 8));
   PutSectionName(&bytes, layout, 6, "/" + std::to_string(offsets[1]));
   PutSectionName(&bytes, layout, 7, "");
+  if (pe32Plus) {
+    // Names that only look long: no digit after the slash, a byte after the digits, and a long name
+    // whose offset lies past the string table.
+    PutSectionName(&bytes, layout, 0, "/x");
+    PutSectionName(&bytes, layout, 2, "/12a");
+    PutSectionName(&bytes, layout, 4, "/9999");
+  }
   // Characteristics: code, read and execute; data, read and write; and every bit.
   const uint32_t table = SectionTableOffset(layout);
   PutLe32(&bytes, table + 36, 0x60000020);
@@ -302,11 +310,14 @@ Bytes RichImage(bool pe32Plus) {
 // 64 digits, UTF-8 broken and cut by small reads, and a last line without its end.
 std::string RichInput(const std::string& first) {
   const std::string hex64(64, 'a');
-  return first + " 0x1008 0X2050 2e0 2ff 0x4018 318 328 330 4010 5000 0 ffffffff 100000000 140004018\n"
+  return first +
+         " 0x1008 0X2050 2e0 2ff 0x4018 318 328 330 4010 5000 0 ffffffff 100000000 140004018\n"
          "4096 1280 18446744073709551615 18446744073709551616 99999999999 00000000000000000000001\n"
          "zz 0x 0x0x1 \"q\\\\ \x01\x7F \xC3\xA9 \xE0\x80\x80 \xED\xA0\x80 \xF0\x9F\x98\x80 \xF4\x90\x80\x80 "
          "\xE4\xB8\x41 \xF0\x9F\x98\x41 \xC3\n"
-         "0x" + hex64 + "1234\n"
+         "0x" +
+         hex64 +
+         "1234\n"
          "  \t0x2e8:$title: N\\x00o\\x00t\\x00e\\x00\r\n"
          "4018 output.prn\r\n"
          "wide_notepad notepad.exe\n"
@@ -351,6 +362,16 @@ std::vector<Fixture> CliInputs(const std::vector<Fixture>& fixtures) {
   while (longLine.size() < 1200) {
     longLine += "\"\xE4\xB8\xAD\x01 ";
   }
+  // A table without entries that starts past the end of the file, which ends after the NT fields and
+  // inside them: cut short, from a pipe as from a file.
+  PeLayout emptyTable;
+  emptyTable.optionalHeaderSize = 0x400;
+  for (uint32_t length : {0x200u, 0x80u + 0x40}) {
+    emptyTable.fileLength = length;
+    Bytes bytes = BuildPe(emptyTable);
+    bytes.resize(length);
+    inputs.push_back({"empty-table-past-the-end-" + Hex(length), CliInput(0, 0, 0, bytes, "1\n")});
+  }
   PeLayout compact = Pe32PlusLayout();
   compact.fileLength = 0;
   inputs.push_back({"pe32-plus-long-line", CliInput(64, 3, 0, BuildPe(compact), longLine)});
@@ -358,7 +379,8 @@ std::vector<Fixture> CliInputs(const std::vector<Fixture>& fixtures) {
   for (const Fixture& fixture : fixtures) {
     // The large ones would be cut by the fuzzer's length limit; the rich images cover what they hold.
     if (fixture.bytes.size() <= 0x1000) {
-      inputs.push_back({fixture.name, CliInput(0, way++ % 16, 0x10000000, fixture.bytes, ShortInput(fixture.bytes))});
+      inputs.push_back(
+          {fixture.name, CliInput(0, way++ % 16, 0x10000000, fixture.bytes, ShortInput(fixture.bytes))});
     }
   }
   return inputs;

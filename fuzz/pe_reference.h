@@ -3,8 +3,8 @@
 // not from its code, and does all arithmetic in 64 bits, so that nothing here can wrap by accident.
 #pragma once
 
-#include <cstddef>
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -496,8 +496,8 @@ inline bool IsLongNameField(const Entry& e, uint64_t* offset) {
 
 struct LongName {
   enum Kind { NotLong, Found, OutsideTable } kind;  // OutsideTable: no string table, or N outside it
-  std::vector<uint8_t> bytes;  // Found: up to its zero, at most capacity of them
-  bool cut;                    // a byte other than zero follows the capacity's worth, inside table and file
+  std::vector<uint8_t> bytes;                       // Found: up to its zero, at most capacity of them
+  bool cut;  // a byte other than zero follows the capacity's worth, inside table and file
 };
 
 // The long name of entry e, at most capacity bytes: the string table lies after the symbols
