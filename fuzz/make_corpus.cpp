@@ -253,12 +253,7 @@ std::string ShortInput(const Bytes& file) {
 // overlay, and a string table with a name longer than the listing shows. SizeOfHeaders lies past the
 // table's end (0x2B8, or 0x2C8 for PE32+).
 PeLayout RichLayout(bool pe32Plus) {
-  PeLayout layout;
-  if (pe32Plus) {
-    layout.imageBase = 0x140000000;
-    layout.optionalMagic = kPe32PlusMagic;
-    layout.optionalHeaderSize = kPe32PlusOptionalHeaderSize;
-  }
+  PeLayout layout = pe32Plus ? Pe32PlusLayout() : PeLayout();
   layout.fileLength = 0x3A0;
   layout.sizeOfHeaders = 0x2D0;
   layout.sizeOfImage = 0x6000;
