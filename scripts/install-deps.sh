@@ -14,6 +14,8 @@ packages=(
   xvfb xauth x11-utils imagemagick
   locales fonts-wqy-microhei fonts-arphic-gbsn00lp
   zip unzip
+  # groff: the manual page test; dpkg-dev: the Debian package (dpkg-shlibdeps) and its test
+  groff-base dpkg-dev
 )
 
 need_i386=0
