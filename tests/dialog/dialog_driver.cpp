@@ -11,11 +11,11 @@
 
 #include "main_dialog.h"
 #include "resource_ids.h"
+#include "system_dialogs.h"
 
 namespace {
 
 constexpr UINT_PTR kStepsTimerMs = 10;
-constexpr int kMessageBoxTextId = 0xFFFF;
 
 HHOOK g_cbtHook = nullptr;
 HWND g_mainDialog = nullptr;
@@ -41,22 +41,8 @@ std::string TextOf(HWND window) {
   return text;
 }
 
-BOOL CALLBACK FindIcon(HWND child, LPARAM result) {
-  // The box is not shown yet when it is caught, so the style bit tells whether the icon will show.
-  const LONG style = GetWindowLongA(child, GWL_STYLE);
-  if (ClassOf(child) == "Static" && (style & SS_TYPEMASK) == SS_ICON && (style & WS_VISIBLE) != 0) {
-    HICON icon = reinterpret_cast<HICON>(SendMessageA(child, STM_GETICON, 0, 0));
-    if (icon != nullptr) {
-      *reinterpret_cast<HICON*>(result) = icon;
-      return FALSE;
-    }
-  }
-  return TRUE;
-}
-
 BoxIcon IconOf(HWND box) {
-  HICON icon = nullptr;
-  EnumChildWindows(box, FindIcon, reinterpret_cast<LPARAM>(&icon));
+  HICON icon = MessageBoxIcon(box);
   if (icon == nullptr) {
     return BoxIcon::None;
   }
@@ -67,11 +53,6 @@ BoxIcon IconOf(HWND box) {
     return BoxIcon::Warning;
   }
   return BoxIcon::Other;
-}
-
-bool IsOpenDialog(HWND window) {
-  // The Open dialog has the file-name box; a message box has none.
-  return GetDlgItem(window, cmb13) != nullptr || GetDlgItem(window, edt1) != nullptr;
 }
 
 void RecordOpenDialog(HWND dialog) {
@@ -100,8 +81,7 @@ void RecordOpenDialog(HWND dialog) {
     PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
     return;
   }
-  const int nameBox = GetDlgItem(dialog, cmb13) != nullptr ? cmb13 : edt1;
-  SetDlgItemTextW(dialog, nameBox, g_openDialogAnswer.c_str());
+  SetDlgItemTextW(dialog, OpenDialogNameBoxId(dialog), g_openDialogAnswer.c_str());
   PostMessageA(dialog, WM_COMMAND, IDOK, 0);
 }
 
@@ -149,12 +129,12 @@ LRESULT CALLBACK CatchWindows(int code, WPARAM wParam, LPARAM lParam) {
   }
   if (code == HCBT_ACTIVATE) {
     HWND window = reinterpret_cast<HWND>(wParam);
-    if (window != g_mainDialog && ClassOf(window) == "#32770") {
+    if (window != g_mainDialog) {
       if (IsOpenDialog(window)) {
         SetTimer(nullptr, 0, kStepsTimerMs, AnswerOpenDialogLater);
-      } else if (GetDlgItem(window, kMessageBoxTextId) != nullptr) {
+      } else if (IsMessageBox(window)) {
         CaughtBox box;
-        box.text = TextOf(GetDlgItem(window, kMessageBoxTextId));
+        box.text = TextOf(MessageBoxTextItem(window));
         box.caption = TextOf(window);
         box.icon = IconOf(window);
         HWND owner = GetWindow(window, GW_OWNER);
@@ -231,8 +211,7 @@ void WhileOpenDialogShows(const std::function<void(HWND)>& steps) {
 }
 
 void EnterFileName(HWND openDialog, const std::string& name) {
-  const int nameBox = GetDlgItem(openDialog, cmb13) != nullptr ? cmb13 : edt1;
-  SetDlgItemTextA(openDialog, nameBox, name.c_str());
+  SetDlgItemTextA(openDialog, OpenDialogNameBoxId(openDialog), name.c_str());
   PostMessageA(openDialog, WM_COMMAND, IDOK, 0);
   PumpMessages(openDialog);
 }
@@ -262,38 +241,6 @@ std::vector<std::string> ListedFileNames(HWND openDialog) {
   }
   std::sort(names.begin(), names.end());
   return names;
-}
-
-Dib24 BitmapPixels(HBITMAP bitmap) {
-  Dib24 pixels;
-  BITMAP size = {};
-  if (bitmap == nullptr || GetObjectA(bitmap, sizeof size, &size) == 0) {
-    return pixels;
-  }
-  BITMAPINFO format = {};
-  format.bmiHeader.biSize = sizeof format.bmiHeader;
-  format.bmiHeader.biWidth = size.bmWidth;
-  format.bmiHeader.biHeight = -size.bmHeight;  // top-down
-  format.bmiHeader.biPlanes = 1;
-  format.bmiHeader.biBitCount = 24;
-  format.bmiHeader.biCompression = BI_RGB;
-  const size_t stride = (static_cast<size_t>(size.bmWidth) * 3 + 3) & ~static_cast<size_t>(3);
-  std::vector<uint8_t> rows(stride * size.bmHeight);
-  HDC screen = GetDC(nullptr);
-  const int copied = GetDIBits(screen, bitmap, 0, size.bmHeight, rows.data(), &format, DIB_RGB_COLORS);
-  ReleaseDC(nullptr, screen);
-  if (copied != size.bmHeight) {
-    return pixels;
-  }
-  pixels.width = size.bmWidth;
-  pixels.height = size.bmHeight;
-  for (int y = 0; y < size.bmHeight; ++y) {
-    for (int x = 0; x < size.bmWidth; ++x) {
-      const uint8_t* bgr = &rows[y * stride + x * size_t{3}];
-      pixels.pixels.push_back(Rgb{bgr[2], bgr[1], bgr[0]});
-    }
-  }
-  return pixels;
 }
 
 void PumpMessages(HWND dialog) {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "dib.h"
+#include "bitmap_pixels.h"
 #include "test_files.h"
 
 enum class BoxIcon { None, Error, Warning, Other };
@@ -72,9 +72,6 @@ void ClickButton(HWND dialog, int controlId);
 std::string ItemText(HWND dialog, int controlId);
 // The text of a dialog item, in UTF-16, exactly as the control holds it.
 std::wstring ItemTextWide(HWND dialog, int controlId);
-
-// A bitmap's pixels as 24-bit colours, read back from the bitmap itself (GetDIBits).
-Dib24 BitmapPixels(HBITMAP bitmap);
 
 // Types text into a control as key presses would: WM_CHAR for each byte, through the dialog's loop.
 void TypeInto(HWND dialog, int controlId, const std::string& text);

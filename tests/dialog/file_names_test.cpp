@@ -1,5 +1,6 @@
 // Any file name and long paths through the real dialog's two intakes: names outside the code page load
-// and show exactly, a dropped path past MAX_PATH loads, and an Open dialog that fails says so.
+// and show exactly, a dropped path past MAX_PATH loads and reaches CreateFileW in the extended form that
+// Windows needs for it (Wine opens it in the plain form too), and an Open dialog that fails says so.
 #include <windows.h>
 
 #include <commdlg.h>
@@ -44,6 +45,17 @@ struct SeenRecord {
 std::vector<SeenRecord> g_seenRecords;
 DWORD g_failWithError = 0;  // 0: the real dialog runs
 
+// The exe's calls of CreateFileW go through a stand-in that writes down the name each call hands over.
+using CreateFileWFn = HANDLE(WINAPI*)(LPCWSTR, DWORD, DWORD, LPSECURITY_ATTRIBUTES, DWORD, DWORD, HANDLE);
+CreateFileWFn g_realCreateFileW = nullptr;
+std::vector<std::wstring> g_createFileNames;
+
+HANDLE WINAPI RecordingCreateFileW(LPCWSTR name, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security,
+                                   DWORD disposition, DWORD flags, HANDLE templateFile) {
+  g_createFileNames.push_back(name);
+  return g_realCreateFileW(name, access, share, security, disposition, flags, templateFile);
+}
+
 BOOL WINAPI RecordingGetOpenFileNameW(OPENFILENAMEW* record) {
   SeenRecord seen = {record->lStructSize, record->hwndOwner, L"",
                      record->lpstrFile,   record->nMaxFile,  record->Flags};
@@ -60,7 +72,7 @@ DWORD WINAPI FailingCommDlgExtendedError() {
   return g_failWithError != 0 ? g_failWithError : g_realCommDlgExtendedError();
 }
 
-void InstallOpenDialogStandIns() {
+void InstallStandIns() {
   if (g_realGetOpenFileNameW != nullptr) {
     return;
   }
@@ -69,6 +81,8 @@ void InstallOpenDialogStandIns() {
        reinterpret_cast<void*>(RecordingGetOpenFileNameW)},
       {"comdlg32.dll", "CommDlgExtendedError", reinterpret_cast<void**>(&g_realCommDlgExtendedError),
        reinterpret_cast<void*>(FailingCommDlgExtendedError)},
+      {"kernel32.dll", "CreateFileW", reinterpret_cast<void**>(&g_realCreateFileW),
+       reinterpret_cast<void*>(RecordingCreateFileW)},
   };
   RedirectImports(redirects, sizeof redirects / sizeof redirects[0]);
 }
@@ -81,8 +95,9 @@ class FileNamesTest : public ::testing::Test {
     ASSERT_FALSE(folder.Path().empty()) << "no temporary folder could be made";
     GetCurrentDirectoryW(MAX_PATH + 1, previousFolder);
     g_platform = &g_platformForNames;
-    InstallOpenDialogStandIns();
+    InstallStandIns();
     ASSERT_NE(g_realGetOpenFileNameW, nullptr) << "the program's GetOpenFileNameW import was not found";
+    ASSERT_NE(g_realCreateFileW, nullptr) << "the program's CreateFileW import was not found";
     g_seenRecords.clear();
     g_failWithError = 0;
     TakeCaughtBoxes();
@@ -166,6 +181,49 @@ TEST_F(FileNamesTest, ADroppedPathLongerThanMaxPathLoads) {
     EXPECT_TRUE(TakeCaughtBoxes().empty());
     EXPECT_EQ(ItemTextWide(dialog, IDC_FILE_PATH), path);
     ExpectTheSampleConverts(dialog, "a long path");
+  });
+}
+
+struct DroppedPath {
+  const char* what;
+  size_t length;  // of the whole path, in UTF-16 units
+  std::wstring nameEnd;
+  bool extendedForm;  // whether CreateFileW gets it as "\\?\" and the path
+};
+
+// The name, relative to a folder of folderLength units, that gives a full path of exactly length units: two
+// folders of padding, so that no name on the way is longer than a file system takes, then the name's end.
+std::wstring NameGivingLength(size_t folderLength, size_t length, const std::wstring& nameEnd) {
+  const size_t padding = length - folderLength - 2 - nameEnd.size();
+  return std::wstring(padding / 2, L'd') + L"\\" + std::wstring(padding - padding / 2, L'f') + nameEnd;
+}
+
+TEST_F(FileNamesTest, ADroppedPathReachesCreateFileWInTheFormWindowsTakes) {
+  // The plain form takes MAX_PATH characters with the terminating zero.
+  constexpr size_t kLongestPlain = MAX_PATH - 1;
+  const DroppedPath cases[] = {
+      {"a short path", 100, L"sample.exe", false},
+      {"the longest plain path", kLongestPlain, L"sample.exe", false},
+      {"one unit longer", kLongestPlain + 1, L"sample.exe", true},
+      {"a long path with Korean in its name", 400, L"한국어.exe", true},
+  };
+  ASSERT_LT(folder.Path().size() + 20, cases[0].length) << "the temporary folder's path is too long";
+  std::vector<std::wstring> paths;
+  for (const DroppedPath& dropped : cases) {
+    paths.push_back(folder.Write(NameGivingLength(folder.Path().size(), dropped.length, dropped.nameEnd),
+                                 BuildPe(SampleLayout())));
+    ASSERT_EQ(paths.back().size(), dropped.length) << dropped.what;
+  }
+  RunMainDialog([&](HWND dialog) {
+    for (size_t i = 0; i < paths.size(); ++i) {
+      g_createFileNames.clear();
+      DropWideFiles(dialog, {paths[i]});
+      const std::wstring expected = cases[i].extendedForm ? L"\\\\?\\" + paths[i] : paths[i];
+      EXPECT_EQ(g_createFileNames, std::vector<std::wstring>{expected}) << cases[i].what;
+      EXPECT_TRUE(TakeCaughtBoxes().empty()) << cases[i].what;
+      EXPECT_EQ(ItemTextWide(dialog, IDC_FILE_PATH), paths[i]) << cases[i].what;
+      ExpectTheSampleConverts(dialog, cases[i].what);
+    }
   });
 }
 

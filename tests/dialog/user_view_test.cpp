@@ -7,13 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <iterator>
-#include <optional>
 #include <ostream>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "art_files.h"
+#include "committed_art.h"
 #include "dialog_driver.h"
 #include "gbk_texts.h"
 #include "image_loading.h"
@@ -24,16 +23,6 @@
 namespace {
 
 WindowsPlatform g_platformForUserView;
-
-// An art file's bytes; throws std::runtime_error when it cannot be read.
-std::vector<uint8_t> ArtFile(const char* name) {
-  const std::string path = std::string(PEOFFSET_ART_FOLDER) + "/" + name;
-  const std::optional<std::vector<uint8_t>> bytes = ReadWholeFile(path);
-  if (!bytes) {
-    throw std::runtime_error("cannot read " + path);
-  }
-  return *bytes;
-}
 
 class UserViewTest : public ::testing::Test {
  protected:
@@ -73,20 +62,6 @@ TEST_F(UserViewTest, EveryDropIsFinishedSoItsMemoryIsFreed) {
     }
   });
 }
-
-struct ButtonArt {
-  int controlId;
-  const char* artFile;
-};
-
-void PrintTo(const ButtonArt& art, std::ostream* os) {
-  *os << art.artFile << " on control " << art.controlId;
-}
-
-const ButtonArt kButtonArt[] = {
-    {IDC_SELECT, "select.bmp"}, {IDC_TO_ADDRESS, "to_address.bmp"}, {IDC_TO_OFFSET, "to_offset.bmp"},
-    {IDC_CLOSE, "close.bmp"},   {IDC_MINIMIZE, "minimize.bmp"},     {IDC_HOME_PAGE, "banner.bmp"},
-};
 
 TEST_F(UserViewTest, EveryPictureButtonShowsTheArtDrawnForIt) {
   // Read before the dialog runs: a missing art file then fails the test instead of throwing through the
@@ -188,12 +163,7 @@ TEST_F(UserViewTest, TheTaskbarShowsTheProgramsIcon) {
     EXPECT_EQ(colour.width, drawn.colour.width);
     EXPECT_EQ(colour.height, drawn.colour.height);
     EXPECT_EQ(DifferentPixels(colour, drawn.colour), 0u);
-    ASSERT_EQ(mask.pixels.size(), drawn.transparent.size());
-    size_t maskDifferences = 0;
-    for (size_t i = 0; i < mask.pixels.size(); ++i) {
-      maskDifferences += (mask.pixels[i] == Rgb{255, 255, 255}) != drawn.transparent[i];
-    }
-    EXPECT_EQ(maskDifferences, 0u);
+    EXPECT_EQ(DifferentMaskPixels(mask, drawn), 0u);
   });
 }
 

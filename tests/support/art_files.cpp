@@ -87,3 +87,15 @@ size_t DifferentPixels(const Dib24& shown, const Dib24& drawn) {
   }
   return different;
 }
+
+size_t DifferentMaskPixels(const Dib24& shownMask, const IconImage& drawn) {
+  if (shownMask.pixels.size() != drawn.transparent.size() || shownMask.width != drawn.colour.width) {
+    return std::max(shownMask.pixels.size(), drawn.transparent.size());
+  }
+  constexpr Rgb kGroundShows{255, 255, 255};
+  size_t different = 0;
+  for (size_t i = 0; i < shownMask.pixels.size(); ++i) {
+    different += (shownMask.pixels[i] == kGroundShows) != drawn.transparent[i];
+  }
+  return different;
+}

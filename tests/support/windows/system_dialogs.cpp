@@ -1,0 +1,68 @@
+#include "system_dialogs.h"
+
+#include <commctrl.h>
+#include <dlgs.h>
+
+#include <string>
+
+namespace {
+
+constexpr int kMessageBoxTextId = 0xFFFF;
+
+std::string ClassOf(HWND window) {
+  char name[64] = {};
+  GetClassNameA(window, name, sizeof name);
+  return name;
+}
+
+bool IsDialog(HWND window) {
+  return ClassOf(window) == "#32770";
+}
+
+BOOL CALLBACK FindIcon(HWND child, LPARAM result) {
+  const LONG style = GetWindowLongA(child, GWL_STYLE);
+  if (ClassOf(child) == "Static" && (style & SS_TYPEMASK) == SS_ICON && (style & WS_VISIBLE) != 0) {
+    HICON icon = reinterpret_cast<HICON>(SendMessageA(child, STM_GETICON, 0, 0));
+    if (icon != nullptr) {
+      *reinterpret_cast<HICON*>(result) = icon;
+      return FALSE;
+    }
+  }
+  return TRUE;
+}
+
+}  // namespace
+
+bool IsMessageBox(HWND window) {
+  return IsDialog(window) && MessageBoxTextItem(window) != nullptr && !IsOpenDialog(window);
+}
+
+HWND MessageBoxTextItem(HWND box) {
+  return GetDlgItem(box, kMessageBoxTextId);
+}
+
+HICON MessageBoxIcon(HWND box) {
+  HICON icon = nullptr;
+  EnumChildWindows(box, FindIcon, reinterpret_cast<LPARAM>(&icon));
+  return icon;
+}
+
+bool IsOpenDialog(HWND window) {
+  return IsDialog(window) && (GetDlgItem(window, cmb13) != nullptr || GetDlgItem(window, edt1) != nullptr);
+}
+
+int OpenDialogNameBoxId(HWND openDialog) {
+  return GetDlgItem(openDialog, cmb13) != nullptr ? cmb13 : edt1;
+}
+
+HWND OpenDialogNameEdit(HWND openDialog) {
+  HWND box = GetDlgItem(openDialog, OpenDialogNameBoxId(openDialog));
+  const std::string kind = ClassOf(box);
+  if (kind == WC_COMBOBOXEXA) {
+    return reinterpret_cast<HWND>(SendMessageA(box, CBEM_GETEDITCONTROL, 0, 0));
+  }
+  if (kind == WC_COMBOBOXA) {
+    return FindWindowExA(box, nullptr, WC_EDITA, nullptr);
+  }
+  return box;
+}

@@ -1,0 +1,20 @@
+// The system's own dialogs as a test finds their parts, whether they belong to its own process or to another:
+// a message box's text and icon, the Open dialog and the box a file name is typed into.
+#pragma once
+
+#include <windows.h>
+
+// A message box: a dialog whose text is the static item 0xFFFF. Any other dialog with a static item of id
+// -1 passes too, the program's own main window among them: callers tell it apart.
+bool IsMessageBox(HWND window);
+HWND MessageBoxTextItem(HWND box);
+// The icon a message box shows: the one its visible icon item holds; null when it shows none. The style bit
+// tells, before the box is shown too, whether the item will show.
+HICON MessageBoxIcon(HWND box);
+
+// The Open dialog: the dialog with a file-name box (the Explorer-style cmb13, or the old-style edt1).
+bool IsOpenDialog(HWND window);
+// The id of that file-name box.
+int OpenDialogNameBoxId(HWND openDialog);
+// The edit control inside it that takes the keys a user types; null when there is none.
+HWND OpenDialogNameEdit(HWND openDialog);
