@@ -97,6 +97,7 @@ TEST(CodePages, WithoutTheUtf16FormABoxStillShowsItsTextAsTheSystemReadsIt) {
   // The bytes went as they are: a Chinese system reads them as the Chinese text, others as what their
   // ANSI code page makes of them.
   ASSERT_EQ(boxes.size(), 3u);
+  ASSERT_FALSE(SystemDefaultCaption().empty()) << "no box of the test's own could be caught";
   EXPECT_EQ(boxes[0].text, Widen(kGbkNoImageHeld));
   EXPECT_EQ(boxes[0].caption, SystemDefaultCaption());
   EXPECT_EQ(boxes[0].icon, BoxIcon::None);
