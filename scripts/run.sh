@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds PeOffset.exe and starts it: on Windows (MSYS2) directly, on Linux under Wine with the Chinese
-# code page, so that the program's GBK texts show, in a prefix of its own (build/wine-prefix, or
-# PEOFFSET_WINEPREFIX) where the window's font has the cells the window was laid out in.
+# code page, as on a Chinese Windows, in a prefix of its own (build/wine-prefix, or PEOFFSET_WINEPREFIX)
+# where the window's font has the cells the window was laid out in.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

@@ -2,7 +2,6 @@
 #include <windows.h>
 
 #include "main_dialog.h"
-#include "resource_ids.h"
 #include "windows_platform.h"
 
 namespace {
@@ -12,6 +11,6 @@ WindowsPlatform g_windowsPlatform;
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   g_hInstance = instance;
   g_platform = &g_windowsPlatform;
-  DialogBoxParamA(g_hInstance, MAKEINTRESOURCEA(IDD_MAIN), nullptr, MainDialogProc, 0);
+  ShowMainDialog();
   return 0;
 }

@@ -29,7 +29,29 @@ void WindowsPlatform::WriteFieldText(WindowRef window, int fieldId, const char* 
 }
 
 void WindowsPlatform::ShowMessage(WindowRef window, const char* text, const char* caption, MessageLook look) {
-  MessageBoxA(static_cast<HWND>(window), text, caption, MessageBoxStyleOf(look));
+  HWND owner = static_cast<HWND>(window);
+  const UINT style = MessageBoxStyleOf(look);
+  wchar_t* wideText = WideFromGbk(text, -1);
+  wchar_t* wideCaption = caption != nullptr ? WideFromGbk(caption, -1) : nullptr;
+  if (wideText != nullptr && (caption == nullptr || wideCaption != nullptr)) {
+    MessageBoxW(owner, wideText, wideCaption, style);
+  } else {
+    // Without the UTF-16 form the bytes go as they are: the same box, right on a Chinese system, and
+    // elsewhere still a box with its icon and its OK button where its words cannot be read.
+    MessageBoxA(owner, text, caption, style);
+  }
+  std::free(wideCaption);
+  std::free(wideText);
+}
+
+wchar_t* WideFromGbk(const char* text, int length) {
+  const int chars = MultiByteToWideChar(kGbkCodePage, 0, text, length, nullptr, 0);
+  auto* wide = chars > 0 ? static_cast<wchar_t*>(std::calloc(chars, sizeof(wchar_t))) : nullptr;
+  if (wide != nullptr && MultiByteToWideChar(kGbkCodePage, 0, text, length, wide, chars) != chars) {
+    std::free(wide);
+    wide = nullptr;
+  }
+  return wide;
 }
 
 char* Utf8FromWide(const wchar_t* text) {

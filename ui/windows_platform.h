@@ -1,4 +1,4 @@
-// The engine's platform on Windows: dialog-item texts, MessageBoxA, and the kernel's file, mapping and
+// The engine's platform on Windows: dialog-item texts, message boxes, and the kernel's file, mapping and
 // memory services, called exactly as the engine relies on them.
 #pragma once
 
@@ -6,8 +6,16 @@
 
 #include "platform.h"
 
-// The MessageBoxA style of each look.
+// The message box style of each look.
 UINT MessageBoxStyleOf(MessageLook look);
+
+// The program's texts are GBK bytes whatever the system's ANSI code page.
+constexpr UINT kGbkCodePage = 936;
+
+// GBK bytes in UTF-16, for the wide entry points, which show them alike on every system: length bytes, or
+// up to and with the terminating zero when length is -1. Gives a block from calloc that the caller frees,
+// or nullptr when no memory can be had or the system cannot convert from code page 936.
+wchar_t* WideFromGbk(const char* text, int length);
 
 // A path crosses the engine's platform interface in UTF-8, which carries every well-formed UTF-16 name
 // exactly (an unpaired surrogate becomes U+FFFD). Gives a zero-terminated block from calloc that the

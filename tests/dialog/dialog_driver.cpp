@@ -22,7 +22,7 @@ HWND g_mainDialog = nullptr;
 std::vector<CaughtBox> g_boxes;
 std::wstring g_openDialogAnswer;  // UTF-16, so that any name can be typed into the dialog
 int g_openDialogsSeen = 0;
-std::vector<std::string> g_openDialogFileTypes;
+std::vector<std::wstring> g_openDialogFileTypes;
 std::vector<WPARAM> g_systemCommands;
 const std::function<void(HWND)>* g_steps = nullptr;
 std::function<void(HWND)> g_openDialogSteps;
@@ -38,6 +38,12 @@ std::string ClassOf(HWND window) {
 std::string TextOf(HWND window) {
   char text[1024] = {};
   GetWindowTextA(window, text, sizeof text);
+  return text;
+}
+
+std::wstring WideTextOf(HWND window) {
+  std::wstring text(GetWindowTextLengthW(window) + 1, L'\0');
+  text.resize(GetWindowTextW(window, text.data(), static_cast<int>(text.size())));
   return text;
 }
 
@@ -59,10 +65,10 @@ void RecordOpenDialog(HWND dialog) {
   ++g_openDialogsSeen;
   g_openDialogFileTypes.clear();
   HWND types = GetDlgItem(dialog, cmb1);
-  const LRESULT count = types != nullptr ? SendMessageA(types, CB_GETCOUNT, 0, 0) : 0;
+  const LRESULT count = types != nullptr ? SendMessageW(types, CB_GETCOUNT, 0, 0) : 0;
   for (LRESULT i = 0; i < count; ++i) {
-    char text[256] = {};
-    SendMessageA(types, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(text));
+    wchar_t text[256] = {};
+    SendMessageW(types, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(text));
     g_openDialogFileTypes.push_back(text);
   }
   if (g_openDialogSteps) {
@@ -134,8 +140,8 @@ LRESULT CALLBACK CatchWindows(int code, WPARAM wParam, LPARAM lParam) {
         SetTimer(nullptr, 0, kStepsTimerMs, AnswerOpenDialogLater);
       } else if (IsMessageBox(window)) {
         CaughtBox box;
-        box.text = TextOf(MessageBoxTextItem(window));
-        box.caption = TextOf(window);
+        box.text = WideTextOf(MessageBoxTextItem(window));
+        box.caption = WideTextOf(window);
         box.icon = IconOf(window);
         HWND owner = GetWindow(window, GW_OWNER);
         box.ownedByDialog = owner == g_mainDialog;
@@ -174,7 +180,7 @@ INT_PTR RunMainDialog(const std::function<void(HWND)>& steps) {
   g_cbtHook = SetWindowsHookExA(WH_CBT, CatchWindows, nullptr, GetCurrentThreadId());
   g_steps = &steps;
   g_stepsTimer = SetTimer(nullptr, 0, kStepsTimerMs, RunStepsOnce);
-  const INT_PTR result = DialogBoxParamA(g_hInstance, MAKEINTRESOURCEA(IDD_MAIN), nullptr, MainDialogProc, 0);
+  const INT_PTR result = ShowMainDialog();
   g_steps = nullptr;
   UnhookWindowsHookEx(g_cbtHook);
   g_cbtHook = nullptr;
@@ -185,6 +191,26 @@ std::vector<CaughtBox> TakeCaughtBoxes() {
   std::vector<CaughtBox> boxes;
   boxes.swap(g_boxes);
   return boxes;
+}
+
+std::wstring SystemDefaultCaption() {
+  static std::wstring caption;
+  if (caption.empty()) {
+    // A box of this test's own, caught and dismissed like the program's: inside a run of the dialog the
+    // hook is there already.
+    HHOOK ownHook =
+        g_cbtHook == nullptr ? SetWindowsHookExA(WH_CBT, CatchWindows, nullptr, GetCurrentThreadId()) : nullptr;
+    const size_t before = g_boxes.size();
+    MessageBoxW(nullptr, L"-", nullptr, MB_OK);
+    if (g_boxes.size() == before + 1) {
+      caption = g_boxes.back().caption;
+      g_boxes.pop_back();
+    }
+    if (ownHook != nullptr) {
+      UnhookWindowsHookEx(ownHook);
+    }
+  }
+  return caption;
 }
 
 void AnswerOpenDialogWith(const std::string& path) {
@@ -202,7 +228,7 @@ int OpenDialogsSeen() {
   return g_openDialogsSeen;
 }
 
-std::vector<std::string> LastOpenDialogFileTypes() {
+std::vector<std::wstring> LastOpenDialogFileTypes() {
   return g_openDialogFileTypes;
 }
 
@@ -262,10 +288,7 @@ std::string ItemText(HWND dialog, int controlId) {
 }
 
 std::wstring ItemTextWide(HWND dialog, int controlId) {
-  HWND item = GetDlgItem(dialog, controlId);
-  std::wstring text(GetWindowTextLengthW(item) + 1, L'\0');
-  text.resize(GetWindowTextW(item, text.data(), static_cast<int>(text.size())));
-  return text;
+  return WideTextOf(GetDlgItem(dialog, controlId));
 }
 
 void TypeInto(HWND dialog, int controlId, const std::string& text) {

@@ -11,24 +11,28 @@
 #include <vector>
 
 #include "bitmap_pixels.h"
+#include "system_dialogs.h"
 #include "test_files.h"
 
 enum class BoxIcon { None, Error, Warning, Other };
 
 struct CaughtBox {
-  std::string text;     // GBK bytes, as the box shows them
-  std::string caption;  // likewise
+  std::wstring text;     // UTF-16, exactly as the box shows it
+  std::wstring caption;  // likewise
   BoxIcon icon;
   bool ownedByDialog;
   bool ownedByOpenDialog;  // the Open dialog's own answer, not the program's
 };
 
-// Runs IDD_MAIN with MainDialogProc as the program does; once the dialog is up, calls steps(dialog)
-// from inside its modal loop. Returns what DialogBoxParamA returned.
+// Runs the main dialog as the program does (ShowMainDialog); once the dialog is up, calls steps(dialog)
+// from inside its modal loop. Returns what ShowMainDialog returned.
 INT_PTR RunMainDialog(const std::function<void(HWND)>& steps);
 
 // Every message box caught since the last call, in order; each was dismissed with OK.
 std::vector<CaughtBox> TakeCaughtBoxes();
+
+// The caption this system gives a box that has none (it depends on the system's language).
+std::wstring SystemDefaultCaption();
 
 // When set, the next Open dialog gets this text typed into its file-name box and is confirmed with OK;
 // when empty, it is cancelled. Returns how many Open dialogs were seen.
@@ -36,8 +40,8 @@ void AnswerOpenDialogWith(const std::string& path);
 // The same with a name in UTF-16, for names outside the ANSI code page.
 void AnswerOpenDialogWithWide(const std::wstring& path);
 int OpenDialogsSeen();
-// The descriptions of the Open dialog's file types, as it listed them (GBK).
-std::vector<std::string> LastOpenDialogFileTypes();
+// The descriptions of the Open dialog's file types, as it listed them (UTF-16).
+std::vector<std::wstring> LastOpenDialogFileTypes();
 
 // The next Open dialog runs these steps inside its own loop instead of being answered; what they leave
 // open is cancelled.

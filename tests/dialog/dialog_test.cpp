@@ -24,9 +24,6 @@
 
 namespace {
 
-// "错误": the caption a box without one gets in this setup.
-constexpr char kGbkDefaultCaption[] = "\xb4\xed\xce\xf3";
-
 // The real platform, counting the blocks it gives back.
 class CountingPlatform : public WindowsPlatform {
  public:
@@ -94,8 +91,8 @@ TEST_F(DialogTest, ConvertsInBothDirectionsEndToEnd) {
       const std::vector<CaughtBox> boxes = TakeCaughtBoxes();
       ASSERT_EQ(boxes.size(), step.expectedBox != nullptr ? 1u : 0u) << step.name;
       if (step.expectedBox != nullptr) {
-        EXPECT_EQ(boxes[0].text, step.expectedBox) << step.name;
-        EXPECT_EQ(boxes[0].caption, kGbkDefaultCaption) << step.name;
+        EXPECT_EQ(boxes[0].text, ChineseText(step.expectedBox)) << step.name;
+        EXPECT_EQ(boxes[0].caption, SystemDefaultCaption()) << step.name;
         EXPECT_EQ(boxes[0].icon, step.icon) << step.name;
         EXPECT_TRUE(boxes[0].ownedByDialog) << step.name;
       }
@@ -116,7 +113,7 @@ TEST_F(DialogTest, WithNothingHeldBothButtonsSaySoWhateverTheFieldsHold) {
     const std::vector<CaughtBox> boxes = TakeCaughtBoxes();
     ASSERT_EQ(boxes.size(), 4u);
     for (const CaughtBox& box : boxes) {
-      EXPECT_EQ(box.text, kGbkNoImageHeld);
+      EXPECT_EQ(box.text, ChineseText(kGbkNoImageHeld));
       EXPECT_EQ(box.icon, BoxIcon::None);
     }
     EXPECT_EQ(ItemText(dialog, IDC_MEMORY_ADDRESS), "");
@@ -131,9 +128,7 @@ TEST_F(DialogTest, TheOpenDialogLoadsTheChosenFileAndCancelChangesNothing) {
     ClickButton(dialog, IDC_SELECT);
     EXPECT_EQ(OpenDialogsSeen(), seen + 1);
     EXPECT_EQ(ItemText(dialog, IDC_FILE_PATH), samplePath);
-    EXPECT_EQ(LastOpenDialogFileTypes(),
-              (std::vector<std::string>{"EXE \xce\xc4\xbc\xfe", "DLL \xce\xc4\xbc\xfe",
-                                        "\xcb\xf9\xd3\xd0PE\xc0\xe0\xd0\xcd\xce\xc4\xbc\xfe"}));
+    EXPECT_EQ(LastOpenDialogFileTypes(), (std::vector<std::wstring>{L"EXE 文件", L"DLL 文件", L"所有PE类型文件"}));
     EXPECT_EQ(ItemText(dialog, IDC_RAW_OFFSET), "400");  // loading leaves the number fields alone
 
     AnswerOpenDialogWith("");
@@ -157,8 +152,8 @@ TEST_F(DialogTest, ADropLoadsOnlyItsFirstNameAndAFailedLoadKeepsThePathField) {
     DropFiles(dialog, {textPath});
     std::vector<CaughtBox> boxes = TakeCaughtBoxes();
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].text, kGbkNotPeFile);
-    EXPECT_EQ(boxes[0].caption, kGbkCaptionOpenFailed);
+    EXPECT_EQ(boxes[0].text, ChineseText(kGbkNotPeFile));
+    EXPECT_EQ(boxes[0].caption, ChineseText(kGbkCaptionOpenFailed));
     EXPECT_EQ(boxes[0].icon, BoxIcon::Error);
     EXPECT_EQ(g_testPlatform.blocksFreed, 1);
     EXPECT_EQ(ItemText(dialog, IDC_FILE_PATH), samplePath);
@@ -167,15 +162,15 @@ TEST_F(DialogTest, ADropLoadsOnlyItsFirstNameAndAFailedLoadKeepsThePathField) {
     ClickButton(dialog, IDC_TO_ADDRESS);
     boxes = TakeCaughtBoxes();
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].text, kGbkNoImageHeld);
+    EXPECT_EQ(boxes[0].text, ChineseText(kGbkNoImageHeld));
 
     char folder[MAX_PATH] = {};
     GetTempPathA(sizeof folder, folder);
     DropFiles(dialog, {folder});
     boxes = TakeCaughtBoxes();
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].text, kGbkOpenFailed);
-    EXPECT_EQ(boxes[0].caption, kGbkDefaultCaption);
+    EXPECT_EQ(boxes[0].text, ChineseText(kGbkOpenFailed));
+    EXPECT_EQ(boxes[0].caption, SystemDefaultCaption());
   });
 }
 

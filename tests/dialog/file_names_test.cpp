@@ -21,9 +21,6 @@
 
 namespace {
 
-// "错误": the caption a box without one gets in this setup.
-constexpr char kGbkDefaultCaption[] = "\xb4\xed\xce\xf3";
-
 WindowsPlatform g_platformForNames;
 
 // The program's calls of GetOpenFileNameW and CommDlgExtendedError go through stand-ins that record the
@@ -257,8 +254,8 @@ TEST_F(FileNamesTest, AnOpenDialogThatFailsSaysSoAndChangesNothing) {
       g_failWithError = 0;
       const std::vector<CaughtBox> boxes = TakeCaughtBoxes();
       ASSERT_EQ(boxes.size(), 1u) << std::hex << error;
-      EXPECT_EQ(boxes[0].text, kGbkOpenDialogFailed) << std::hex << error;
-      EXPECT_EQ(boxes[0].caption, kGbkDefaultCaption) << std::hex << error;
+      EXPECT_EQ(boxes[0].text, ChineseText(kGbkOpenDialogFailed)) << std::hex << error;
+      EXPECT_EQ(boxes[0].caption, SystemDefaultCaption()) << std::hex << error;
       EXPECT_EQ(boxes[0].icon, BoxIcon::Error) << std::hex << error;
       EXPECT_TRUE(boxes[0].ownedByDialog) << std::hex << error;
       EXPECT_EQ(ItemTextWide(dialog, IDC_FILE_PATH), path) << std::hex << error;

@@ -125,8 +125,8 @@ TEST(HostileFiles, EachGetsItsMessageOrItsNumbersAndNothingCrashes) {
       std::vector<CaughtBox> boxes = TakeCaughtBoxes();
       if (file.loadBox != nullptr) {
         ASSERT_EQ(boxes.size(), 1u) << file.name;
-        EXPECT_EQ(boxes[0].text, file.loadBox) << file.name;
-        EXPECT_EQ(boxes[0].caption, file.loadCaption) << file.name;
+        EXPECT_EQ(boxes[0].text, ChineseText(file.loadBox)) << file.name;
+        EXPECT_EQ(boxes[0].caption, ChineseText(file.loadCaption)) << file.name;
         EXPECT_EQ(boxes[0].icon, BoxIcon::Error) << file.name;
         EXPECT_EQ(g_heldImage.bytes, nullptr) << file.name;
         continue;
@@ -142,7 +142,7 @@ TEST(HostileFiles, EachGetsItsMessageOrItsNumbersAndNothingCrashes) {
         boxes = TakeCaughtBoxes();
         if (c.box != nullptr) {
           ASSERT_EQ(boxes.size(), 1u) << file.name << " " << c.typed;
-          EXPECT_EQ(boxes[0].text, c.box) << file.name << " " << c.typed;
+          EXPECT_EQ(boxes[0].text, ChineseText(c.box)) << file.name << " " << c.typed;
           EXPECT_EQ(ItemText(dialog, target), "") << file.name << " " << c.typed;
         } else {
           EXPECT_TRUE(boxes.empty()) << file.name << " " << c.typed;

@@ -172,7 +172,7 @@ TEST_F(UserViewTest, EachFileTypeOfTheOpenDialogListsItsFiles) {
   folder.Write("tool.exe", BuildPe(SampleLayout()));
   folder.Write("library.dll", BuildPe(SampleLayout()));
   folder.Write("readme.txt", {'t', 'e', 'x', 't'});
-  std::vector<std::string> types;
+  std::vector<std::wstring> types;
   std::vector<std::vector<std::string>> listed;
   WhileOpenDialogShows([&](HWND openDialog) {
     EnterFileName(openDialog, folder.folder());
@@ -206,7 +206,7 @@ TEST_F(UserViewTest, TheOpenDialogItselfAnswersANameThatNamesNoFile) {
   });
   ASSERT_EQ(boxesOfTheOpenDialog.size(), 1u) << "no warning while the Open dialog was open";
   EXPECT_TRUE(boxesOfTheOpenDialog[0].ownedByOpenDialog);
-  EXPECT_NE(boxesOfTheOpenDialog[0].text, kGbkOpenFailed);
+  EXPECT_NE(boxesOfTheOpenDialog[0].text, ChineseText(kGbkOpenFailed));
   EXPECT_TRUE(stayedOpen) << "the Open dialog closed on a name that names no file";
 }
 

@@ -36,16 +36,6 @@ namespace {
 // 错误: the caption that a box without one gets in this setup, the system's default.
 constexpr wchar_t kDefaultCaption[] = L"\u9519\u8bef";
 
-// The program's GBK text as the UTF-16 a box shows.
-std::wstring FromGbk(const char* gbk) {
-  constexpr UINT kGbkCodePage = 936;
-  const int size = MultiByteToWideChar(kGbkCodePage, MB_ERR_INVALID_CHARS, gbk, -1, nullptr, 0);
-  std::wstring text(size > 0 ? size : 1, L'\0');
-  MultiByteToWideChar(kGbkCodePage, MB_ERR_INVALID_CHARS, gbk, -1, text.data(), size);
-  text.resize(text.size() - 1);
-  return text;
-}
-
 // How many pixels of the art differ from a button as the screen shows it, at the place where the art fits
 // best. A button shows its picture centred and clipped to itself, so in each direction the art covers the
 // smaller of the two sizes; every such placement is tried. A button without its picture differs nearly
@@ -135,7 +125,7 @@ TEST_F(ShippedProgram, ConvertingWithNothingLoadedShowsTheNoFileBox) {
   Click(GetDlgItem(window, IDC_TO_ADDRESS));
   HWND box = program.WaitForWindow(IsMessageBox);
   ASSERT_NE(box, nullptr) << "no message box showed; the program is " << program.State();
-  EXPECT_EQ(TextOf(MessageBoxTextItem(box)), FromGbk(kGbkNoImageHeld));
+  EXPECT_EQ(TextOf(MessageBoxTextItem(box)), ChineseText(kGbkNoImageHeld));
   EXPECT_EQ(TextOf(box), kDefaultCaption);
   EXPECT_EQ(MessageBoxIcon(box), nullptr) << "the box shows an icon";
   EXPECT_EQ(GetWindow(box, GW_OWNER), window);

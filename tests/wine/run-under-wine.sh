@@ -1,13 +1,20 @@
 #!/usr/bin/env bash
 # Runs a 32-bit Windows program under Wine, in a private prefix set up for quiet, deterministic tests:
-# the Chinese code page (the program speaks GBK through the ANSI entry points), no window manager waits,
-# no crash dialog. With PEOFFSET_DISPLAY=xvfb the program gets a private virtual display of its own; with
+# the Chinese code page (the program's texts are GBK), no window manager waits, no crash dialog. With
+# PEOFFSET_CODE_PAGE=1252 the program runs under a Western locale instead (ANSI code page 1252), in a
+# prefix of its own. With PEOFFSET_DISPLAY=xvfb the program gets a private virtual display of its own; with
 # PEOFFSET_PREFIX=NAME a prefix of its own, shared only by the programs given the same NAME.
 #   run-under-wine.sh PROGRAM.exe [ARGS...]
 set -euo pipefail
 
 prefix=${PEOFFSET_WINEPREFIX:-${TMPDIR:-/tmp}/peoffset-wineprefix-$(id -u)}
 if [ -n "${PEOFFSET_PREFIX:-}" ]; then prefix=$prefix-$PEOFFSET_PREFIX; fi
+# Wine takes the ANSI code page from the locale: 936 from zh_CN.UTF-8, 1252 from C.UTF-8 (Wine 8).
+case ${PEOFFSET_CODE_PAGE:-936} in
+  936) locale=zh_CN.UTF-8 ;;
+  1252) locale=C.UTF-8 prefix=$prefix-cp1252 ;;
+  *) echo "run-under-wine.sh: PEOFFSET_CODE_PAGE is 936 or 1252, not $PEOFFSET_CODE_PAGE" >&2; exit 2 ;;
+esac
 # Programs on a display of their own get a prefix of their own: the prefix's desktop process stays tied to
 # the display it first saw, so they run one at a time and end all their processes before the display goes.
 if [ "${PEOFFSET_DISPLAY:-}" = xvfb ]; then prefix=$prefix-display; fi
@@ -15,7 +22,7 @@ export WINEPREFIX=$prefix
 export WINEARCH=win32
 export WINEDEBUG=${WINEDEBUG:--all}
 export WINEDLLOVERRIDES="mscoree,mshtml="
-export LANG=zh_CN.UTF-8 LC_ALL=zh_CN.UTF-8
+export LANG=$locale LC_ALL=$locale
 
 # Seconds the prefix's server and system processes stay after the last program of the prefix ends: they
 # carry one test run from program to program, and are gone soon after it.

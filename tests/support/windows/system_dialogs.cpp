@@ -3,6 +3,7 @@
 #include <commctrl.h>
 #include <dlgs.h>
 
+#include <cstring>
 #include <string>
 
 namespace {
@@ -65,4 +66,12 @@ HWND OpenDialogNameEdit(HWND openDialog) {
     return FindWindowExA(box, nullptr, WC_EDITA, nullptr);
   }
   return box;
+}
+
+std::wstring ChineseText(const char* gbk) {
+  constexpr UINT kGbkCodePage = 936;  // the tests' own, not the program's
+  std::wstring text(std::strlen(gbk), L'\0');
+  text.resize(MultiByteToWideChar(kGbkCodePage, MB_ERR_INVALID_CHARS, gbk, static_cast<int>(text.size()),
+                                  text.data(), static_cast<int>(text.size())));
+  return text;
 }

@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include <string>
+
 // A message box: a dialog whose text is the static item 0xFFFF. Any other dialog with a static item of id
 // -1 passes too, the program's own main window among them: callers tell it apart.
 bool IsMessageBox(HWND window);
@@ -18,3 +20,7 @@ bool IsOpenDialog(HWND window);
 int OpenDialogNameBoxId(HWND openDialog);
 // The edit control inside it that takes the keys a user types; null when there is none.
 HWND OpenDialogNameEdit(HWND openDialog);
+
+// The program's GBK text as the UTF-16 that a box or a control shows, converted with the tests' own code
+// page 936, whatever the system's.
+std::wstring ChineseText(const char* gbk);
