@@ -20,6 +20,7 @@ namespace {
 
 constexpr unsigned kInputPieceSize = 64 * 1024;
 constexpr size_t kOutputBufferSize = 64 * 1024;
+char* g_outputBuffer = nullptr;  // standard output's buffer, from the first line on
 
 // The first write to standard output that failed: its error, 0 while none has, and whether its reader
 // had gone. From then on nothing more is written, and no more input is read.
@@ -281,8 +282,12 @@ int RunArguments(const Arguments& arguments) {
 int RunCompanion(int argc, const char* const* argv) {
   // Answers go out in large writes; the program flushes them itself whenever it is about to wait for
   // input, and at its end. The C library's own buffer for a pipe is a page.
-  static char outputBuffer[kOutputBufferSize];
-  std::setvbuf(stdout, outputBuffer, _IOFBF, sizeof outputBuffer);
+  // From the heap, not a static array: MinGW stores a zero-filled static in the exe's data, 64 KiB of
+  // file for nothing. It serves until the process ends. Without it, stdout keeps its own buffer.
+  g_outputBuffer = static_cast<char*>(std::malloc(kOutputBufferSize));
+  if (g_outputBuffer != nullptr) {
+    std::setvbuf(stdout, g_outputBuffer, _IOFBF, kOutputBufferSize);
+  }
   const char** values =
       static_cast<const char**>(std::calloc(static_cast<size_t>(argc) + 1, sizeof(const char*)));
   if (values == nullptr) {

@@ -349,6 +349,14 @@ TEST_F(Program, ReadsLinesAsOtherToolsPrintThem) {
   EXPECT_EQ(json.exitStatus, 0);
 }
 
+// Standard input is read as its bytes on Windows too: in text mode a 0x1A byte would end the input there.
+TEST_F(Program, ReadsStandardInputAsItsBytes) {
+  const std::string path = Write("sample.dll", BuildPe(SampleLayout()));
+  const ProgramRun run = RunProgram(kProgram, {"--lines", path, "o2a"}, std::string("a\x1A b\n400:x\n"));
+  EXPECT_EQ(SplitLines(run.out), (std::vector<std::string>{"a\x1A b", "400 00401000 .a\tx"}));
+  EXPECT_EQ(run.exitStatus, 0);
+}
+
 TEST_F(Program, AnswersEachLineBeforeTheNextArrives) {
   const std::string path = Write("sample.dll", BuildPe(SampleLayout()));
   Conversation* talk = StartConversation(kProgram, {"--lines", path, "o2a"});
