@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "image_loading.h"
 #include "resource_ids.h"
 #include "texts.h"
 

@@ -2,8 +2,9 @@
 
 #include <cstring>
 
-#include "pe_image.h"
 #include "texts.h"
+
+PeImage g_heldImage = {nullptr, 0, 0};
 
 namespace {
 

@@ -141,10 +141,10 @@ if [ "$coverage" -eq 1 ]; then
   llvm-profdata-14 merge -o "$cov/all.profdata" "$cov"/*.profraw
   echo "run-libfuzzer: engine coverage by the corpus of ${targets[*]}:"
   # The engine's code is the same in every replay build, the harness's is not: the warning that says so is dropped.
-  llvm-cov-14 report "${objects[@]}" -instr-profile="$cov/all.profdata" "$repo"/engine/pe_image.cpp \
-    "$repo"/engine/conversion.cpp "$repo"/engine/image_loading.cpp "$repo"/engine/byte_reader.h \
+  llvm-cov-14 report "${objects[@]}" -instr-profile="$cov/all.profdata" "$repo"/pe/pe_image.cpp \
+    "$repo"/engine/conversion.cpp "$repo"/engine/image_loading.cpp "$repo"/pe/byte_reader.h \
     2> >(grep -v 'mismatched data' >&2)
   echo "run-libfuzzer: line by line: llvm-cov-14 show ${objects[*]} -instr-profile=$cov/all.profdata" \
-    "-show-branches=count $repo/engine/pe_image.cpp"
+    "-show-branches=count $repo/pe/pe_image.cpp"
 fi
 exit "$status"

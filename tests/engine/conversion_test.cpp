@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "gbk_texts.h"
+#include "image_loading.h"
 #include "pe_builder.h"
 #include "recording_platform.h"
 #include "resource_ids.h"

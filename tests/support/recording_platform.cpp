@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "pe_image.h"
+#include "image_loading.h"
 
 RecordingPlatform::~RecordingPlatform() {
   for (uint8_t* block : blocks_) {

@@ -3,41 +3,9 @@
 #include <cstdlib>
 
 #include "byte_reader.h"
+#include "pe_format.h"
 
 namespace {
-
-constexpr uint16_t kDosMagic = 0x5A4D;         // "MZ"
-constexpr uint32_t kPeSignature = 0x00004550;  // "PE\0\0"
-constexpr uint32_t kDosHeaderSize = 0x40;
-constexpr uint64_t kLfanewPosition = 0x3C;
-constexpr uint64_t kTwoTo32 = uint64_t{1} << 32;
-
-// Distances from e_lfanew. The signature (4) and IMAGE_FILE_HEADER (20) come first; the optional header
-// follows them, and the section table follows the optional header, whatever its size.
-constexpr uint32_t kFileHeaderEnd = 24;
-constexpr uint64_t kNumberOfSectionsAt = 6;
-constexpr uint64_t kPointerToSymbolTableAt = 12;
-constexpr uint64_t kNumberOfSymbolsAt = 16;
-constexpr uint64_t kSizeOfOptionalHeaderAt = 20;
-constexpr uint64_t kOptionalMagicAt = 24;
-constexpr uint64_t kPe32PlusImageBaseAt = 0x30;  // 64 bits, ending where the PE32 field ends
-constexpr uint64_t kImageBaseAt = 0x34;
-constexpr uint64_t kImageBaseEnd = 0x38;
-constexpr uint64_t kSizeOfImageAt = 24 + 56;
-constexpr uint64_t kSizeOfHeadersAt = 24 + 60;
-// The NT headers' fields that are read lie before this distance.
-constexpr uint32_t kNtFieldsEnd = 24 + 64;
-
-// Fields of an IMAGE_SECTION_HEADER.
-constexpr uint64_t kVirtualSizeInEntry = 8;
-constexpr uint64_t kVirtualAddressInEntry = 12;
-constexpr uint64_t kSizeOfRawDataInEntry = 16;
-constexpr uint64_t kPointerToRawDataInEntry = 20;
-constexpr uint64_t kPointerToRelocationsInEntry = 24;
-constexpr uint64_t kPointerToLinenumbersInEntry = 28;
-constexpr uint64_t kNumberOfRelocationsInEntry = 32;
-constexpr uint64_t kNumberOfLinenumbersInEntry = 34;
-constexpr uint64_t kCharacteristicsInEntry = 36;
 
 // The COFF symbol table's records, and the size field that starts the string table after them.
 constexpr uint64_t kSymbolSize = 18;
@@ -164,14 +132,14 @@ HeaderReadResult ReadFixedHeaders(Reading* reading, uint8_t dos[kDosHeaderSize],
     return HeaderReadResult::NoMzSignature;
   }
   uint32_t lfanew = 0;
-  if (!ReadLe32(dos, got, kLfanewPosition, &lfanew)) {
+  if (!ReadLe32(dos, got, kLfanewAt, &lfanew)) {
     return HeaderReadResult::CutShort;
   }
   reading->held[reading->heldCount++] = {0, dos, got};
 
   // The signature and the file header. The section table lies at least this far on: when that is 4 GiB
   // or more, the file's end or its signature cannot make the headers any more usable.
-  const bool tablePast4GiB = lfanew + uint64_t{kFileHeaderEnd} >= kTwoTo32;
+  const bool tablePast4GiB = lfanew + kFileHeaderEnd >= kTwoTo32;
   uint32_t ntLength = 0;
   if (!Fetch(reading, lfanew, nt, kFileHeaderEnd, &ntLength)) {
     return HeaderReadResult::ReadError;
@@ -189,8 +157,7 @@ HeaderReadResult ReadFixedHeaders(Reading* reading, uint8_t dos[kDosHeaderSize],
   ReadLe16(nt, ntLength, kSizeOfOptionalHeaderAt, &optionalHeaderSize);
   headers->pointerToSymbolTable = Le32At(nt, ntLength, kPointerToSymbolTableAt);
   headers->numberOfSymbols = Le32At(nt, ntLength, kNumberOfSymbolsAt);
-  headers->table = {lfanew + uint64_t{kFileHeaderEnd} + optionalHeaderSize, count, lfanew,
-                    optionalHeaderSize};
+  headers->table = {lfanew + kFileHeaderEnd + optionalHeaderSize, count, lfanew, optionalHeaderSize};
   if (headers->table.start >= kTwoTo32) {
     return HeaderReadResult::TablePast4GiB;
   }
@@ -206,8 +173,8 @@ HeaderReadResult ReadFixedHeaders(Reading* reading, uint8_t dos[kDosHeaderSize],
   // that nothing after the table is ever read.
   const uint64_t fieldsEnd = headersEnd - lfanew < kNtFieldsEnd ? headersEnd - lfanew : kNtFieldsEnd;
   uint32_t more = 0;
-  if (!Fetch(reading, lfanew + uint64_t{kFileHeaderEnd}, nt + kFileHeaderEnd,
-             static_cast<uint32_t>(fieldsEnd) - kFileHeaderEnd, &more)) {
+  if (!Fetch(reading, lfanew + kFileHeaderEnd, nt + kFileHeaderEnd,
+             static_cast<uint32_t>(fieldsEnd - kFileHeaderEnd), &more)) {
     return HeaderReadResult::ReadError;
   }
   ntLength += more;

@@ -1,8 +1,8 @@
 #include "value_place.h"
 
-namespace {
+#include "pe_format.h"
 
-constexpr uint64_t kTwoTo32 = 1ull << 32;
+namespace {
 
 struct Extent {
   uint64_t start;

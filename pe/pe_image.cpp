@@ -1,32 +1,12 @@
 #include "pe_image.h"
 
 #include "byte_reader.h"
-
-PeImage g_heldImage = {nullptr, 0, 0};
+#include "pe_format.h"
 
 namespace {
 
-constexpr uint16_t kDosMagic = 0x5A4D;         // "MZ"
-constexpr uint32_t kPeSignature = 0x00004550;  // "PE\0\0"
-constexpr uint64_t kLfanewPosition = 0x3C;
-
-// Distances from e_lfanew.
-constexpr uint64_t kNumberOfSectionsOffset = 6;
-constexpr uint64_t kSizeOfOptionalHeaderOffset = 20;
-constexpr uint64_t kOptionalMagicOffset = 24;
-constexpr uint64_t kImageBaseOffset = 0x34;
-// The optional header follows the signature (4) and IMAGE_FILE_HEADER (20); the section table follows
-// the optional header, whatever its size, as the loader's IMAGE_FIRST_SECTION finds it.
-constexpr uint64_t kOptionalHeaderOffset = 24;
-
-// IMAGE_SECTION_HEADER and the three of its fields that the mappings read.
-constexpr uint64_t kVirtualAddressInEntry = 12;
-constexpr uint64_t kSizeOfRawDataInEntry = 16;
-constexpr uint64_t kPointerToRawDataInEntry = 20;
-constexpr uint64_t kEntryFieldsEnd = 24;
-
 bool ReadLfanew(const uint8_t* bytes, uint32_t length, uint32_t* lfanew) {
-  return ReadLe32(bytes, length, kLfanewPosition, lfanew);
+  return ReadLe32(bytes, length, kLfanewAt, lfanew);
 }
 
 }  // namespace
@@ -45,8 +25,7 @@ bool IsPeFile(const uint8_t* bytes, uint32_t length) {
 uint32_t ReadImageBase(const uint8_t* bytes, uint32_t length) {
   uint32_t lfanew = 0;
   uint32_t imageBase = 0;
-  if (!ReadLfanew(bytes, length, &lfanew) ||
-      !ReadLe32(bytes, length, lfanew + kImageBaseOffset, &imageBase)) {
+  if (!ReadLfanew(bytes, length, &lfanew) || !ReadLe32(bytes, length, lfanew + kImageBaseAt, &imageBase)) {
     return 0;
   }
   return imageBase;
@@ -54,26 +33,25 @@ uint32_t ReadImageBase(const uint8_t* bytes, uint32_t length) {
 
 bool HoldsImageBase(const uint8_t* bytes, uint32_t length) {
   uint32_t lfanew = 0;
-  return ReadLfanew(bytes, length, &lfanew) && HasBytes(length, lfanew + kImageBaseOffset, 4);
+  return ReadLfanew(bytes, length, &lfanew) && HasBytes(length, lfanew + kImageBaseAt, 4);
 }
 
 bool IsPe32PlusImage(const uint8_t* bytes, uint32_t length) {
   uint32_t lfanew = 0;
   uint16_t magic = 0;
-  return ReadLfanew(bytes, length, &lfanew) &&
-         ReadLe16(bytes, length, lfanew + kOptionalMagicOffset, &magic) && magic == kPe32PlusMagic;
+  return ReadLfanew(bytes, length, &lfanew) && ReadLe16(bytes, length, lfanew + kOptionalMagicAt, &magic) &&
+         magic == kPe32PlusMagic;
 }
 
 bool LocateSectionTable(const uint8_t* bytes, uint32_t length, SectionTable* table) {
   uint32_t lfanew = 0;
   uint16_t count = 0;
   uint16_t optionalHeaderSize = 0;
-  if (!ReadLfanew(bytes, length, &lfanew) ||
-      !ReadLe16(bytes, length, lfanew + kNumberOfSectionsOffset, &count) ||
-      !ReadLe16(bytes, length, lfanew + kSizeOfOptionalHeaderOffset, &optionalHeaderSize)) {
+  if (!ReadLfanew(bytes, length, &lfanew) || !ReadLe16(bytes, length, lfanew + kNumberOfSectionsAt, &count) ||
+      !ReadLe16(bytes, length, lfanew + kSizeOfOptionalHeaderAt, &optionalHeaderSize)) {
     return false;
   }
-  table->start = lfanew + kOptionalHeaderOffset + optionalHeaderSize;
+  table->start = lfanew + kFileHeaderEnd + optionalHeaderSize;
   table->count = count;
   table->lfanew = lfanew;
   table->optionalHeaderSize = optionalHeaderSize;
@@ -84,7 +62,7 @@ bool ReadSectionEntry(const uint8_t* bytes, uint32_t length, const SectionTable&
                       SectionEntry* entry) {
   const uint64_t at = table.start + kSectionEntrySize * index;
   if (index >= table.count ||
-      !HasBytes(length, at + kVirtualAddressInEntry, kEntryFieldsEnd - kVirtualAddressInEntry)) {
+      !HasBytes(length, at + kVirtualAddressInEntry, kMappedFieldsEnd - kVirtualAddressInEntry)) {
     return false;
   }
   ReadLe32(bytes, length, at + kVirtualAddressInEntry, &entry->virtualAddress);

@@ -1,5 +1,6 @@
-// The PE image model: the held copy of one loaded file, the signature test, and the two mappings
-// between raw file offsets and RVAs through the section table. Pure functions of bytes in memory.
+// The PE image model: the record of one file's bytes in memory, the header checks, and the two mappings
+// between raw file offsets and RVAs through the section table. Pure functions of bytes in memory, with
+// no state: the window's one held image is the loading code's (engine/image_loading.h).
 #pragma once
 
 #include <cstdint>
@@ -9,9 +10,6 @@ struct PeImage {
   uint32_t size;       // length of bytes, the file's length
   uint32_t imageBase;  // read once from bytes at load
 };
-
-// The one held image of the process; empty at start.
-extern PeImage g_heldImage;
 
 // Optional-header magic of a PE32+ (64-bit) image.
 constexpr uint16_t kPe32PlusMagic = 0x20B;
