@@ -2,7 +2,17 @@
 
 #include <cstdlib>
 
+#include "resource_ids.h"
 #include "wide_path.h"
+
+namespace {
+
+// The dialog's control that shows each of the engine's number fields.
+int ControlIdOf(NumberField field) {
+  return field == NumberField::RawOffset ? IDC_RAW_OFFSET : IDC_MEMORY_ADDRESS;
+}
+
+}  // namespace
 
 UINT MessageBoxStyleOf(MessageLook look) {
   switch (look) {
@@ -16,12 +26,13 @@ UINT MessageBoxStyleOf(MessageLook look) {
   return MB_OK;
 }
 
-uint32_t WindowsPlatform::ReadFieldText(WindowRef window, int fieldId, char* buffer, uint32_t capacity) {
-  return GetDlgItemTextA(static_cast<HWND>(window), fieldId, buffer, static_cast<int>(capacity));
+uint32_t WindowsPlatform::ReadFieldText(WindowRef window, NumberField field, char* buffer,
+                                        uint32_t capacity) {
+  return GetDlgItemTextA(static_cast<HWND>(window), ControlIdOf(field), buffer, static_cast<int>(capacity));
 }
 
-void WindowsPlatform::WriteFieldText(WindowRef window, int fieldId, const char* text) {
-  SetDlgItemTextA(static_cast<HWND>(window), fieldId, text);
+void WindowsPlatform::WriteFieldText(WindowRef window, NumberField field, const char* text) {
+  SetDlgItemTextA(static_cast<HWND>(window), ControlIdOf(field), text);
 }
 
 void WindowsPlatform::ShowMessage(WindowRef window, const char* text, const char* caption, MessageLook look) {

@@ -20,8 +20,9 @@ wchar_t* WideFromGbk(const char* text, int length);
 
 class WindowsPlatform : public Platform {
  public:
-  uint32_t ReadFieldText(WindowRef window, int fieldId, char* buffer, uint32_t capacity) override;
-  void WriteFieldText(WindowRef window, int fieldId, const char* text) override;
+  // The fields are the dialog's controls IDC_RAW_OFFSET and IDC_MEMORY_ADDRESS.
+  uint32_t ReadFieldText(WindowRef window, NumberField field, char* buffer, uint32_t capacity) override;
+  void WriteFieldText(WindowRef window, NumberField field, const char* text) override;
   void ShowMessage(WindowRef window, const char* text, const char* caption, MessageLook look) override;
 
   // path: UTF-8.
