@@ -4,6 +4,7 @@
 
 #include <cinttypes>
 #include <cstdio>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -43,7 +44,7 @@ class Program : public ::testing::Test {
     return path;
   }
 
-  TestFolder folder;
+  TempFolder folder;
 };
 
 struct DirectionRun {
