@@ -22,11 +22,6 @@ namespace {
 
 WindowsPlatform g_platformForCodePages;
 
-// Wine's own ntdll exports its version; Windows' does not.
-bool RunsUnderWine() {
-  return GetProcAddress(GetModuleHandleA("ntdll.dll"), "wine_get_version") != nullptr;
-}
-
 // The run's ANSI code page, as scripts/wine/run-under-wine.sh was asked for it, is the system's: else the
 // run under a Western code page would only repeat the Chinese one.
 TEST(CodePages, TheSystemHasTheCodePageOfTheRun) {

@@ -298,6 +298,11 @@ void PressKey(HWND dialog, UINT virtualKey, bool shift) {
   }
 }
 
+bool RunsUnderWine() {
+  // Wine's own ntdll exports its version; that of Windows does not.
+  return GetProcAddress(GetModuleHandleA("ntdll.dll"), "wine_get_version") != nullptr;
+}
+
 std::vector<WPARAM> TakeSystemCommands() {
   std::vector<WPARAM> commands;
   commands.swap(g_systemCommands);

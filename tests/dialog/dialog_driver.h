@@ -74,6 +74,9 @@ void TypeInto(HWND dialog, int controlId, const std::string& text);
 // Posts a key press to the focused control and lets the dialog manager handle it.
 void PressKey(HWND dialog, UINT virtualKey, bool shift = false);
 
+// True under Wine, whose prefix is the tests' own; false natively on Windows, where the system is the user's.
+bool RunsUnderWine();
+
 // System commands that the dialog asked for (SC_MOVE and others) since the last call; the hook that
 // records them also keeps them from running, so that no move loop waits for the mouse.
 std::vector<WPARAM> TakeSystemCommands();

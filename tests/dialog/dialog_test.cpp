@@ -506,6 +506,9 @@ std::string ReadWhenWritten(const std::string& path) {
 }
 
 TEST_F(DialogTest, TheBannerHandsTheHomePageToTheShellsOpen) {
+  if (!RunsUnderWine()) {
+    GTEST_SKIP() << "run natively: the test would replace the user's own handler of the home page's scheme";
+  }
   const std::string url = kHomePageUrl;
   ASSERT_EQ(url, PEOFFSET_TEST_HOME_PAGE_URL);
   const std::string scheme = url.substr(0, url.find(':'));

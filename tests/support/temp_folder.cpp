@@ -98,13 +98,17 @@ std::wstring Utf16Of(const std::string& utf8) {
   return utf16;
 }
 
-std::string Utf8Of(const std::wstring& utf16) {
-  const int size = WideCharToMultiByte(CP_UTF8, 0, utf16.data(), static_cast<int>(utf16.size()), nullptr, 0,
+std::string InCodePage(const std::wstring& utf16, unsigned codePage) {
+  const int size = WideCharToMultiByte(codePage, 0, utf16.data(), static_cast<int>(utf16.size()), nullptr, 0,
                                        nullptr, nullptr);
-  std::string utf8(size, '\0');
-  WideCharToMultiByte(CP_UTF8, 0, utf16.data(), static_cast<int>(utf16.size()), utf8.data(), size, nullptr,
+  std::string text(size, '\0');
+  WideCharToMultiByte(codePage, 0, utf16.data(), static_cast<int>(utf16.size()), text.data(), size, nullptr,
                       nullptr);
-  return utf8;
+  return text;
+}
+
+std::string Utf8Of(const std::wstring& utf16) {
+  return InCodePage(utf16, CP_UTF8);
 }
 
 TempFolder::TempFolder() {
@@ -207,7 +211,8 @@ TempFolder::~TempFolder() {
   std::error_code existsError;
   if (error ||
       std::filesystem::symlink_status(path_, existsError).type() != std::filesystem::file_type::not_found) {
-    ADD_FAILURE() << "the temporary folder " << path_ << " could not be removed whole: " << error.message();
+    ADD_FAILURE() << "the temporary folder " << path_ << " could not be removed whole"
+                  << (error ? ": " + error.message() : std::string());
   }
 }
 

@@ -44,7 +44,9 @@ class TempFolder {
 };
 
 #ifdef _WIN32
-// A path between UTF-8, the form in which the tests hold paths, and UTF-16, the system's own.
+// A path between UTF-8, the form in which the tests hold paths, and UTF-16, the system's own; and from
+// UTF-16 into any code page (CP_ACP: the ANSI one), where a character it lacks becomes its default one.
 std::wstring Utf16Of(const std::string& utf8);
 std::string Utf8Of(const std::wstring& utf16);
+std::string InCodePage(const std::wstring& utf16, unsigned codePage);
 #endif

@@ -11,13 +11,7 @@ std::wstring Widen(const std::string& ansi) {
 }
 
 std::string AnsiOf(const std::string& utf8) {
-  const std::wstring wide = Utf16Of(utf8);
-  const int size = WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0,
-                                       nullptr, nullptr);
-  std::string ansi(size, '\0');
-  WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()), ansi.data(), size, nullptr,
-                      nullptr);
-  return ansi;
+  return InCodePage(Utf16Of(utf8), CP_ACP);
 }
 
 UniqueHandle OpenExisting(const std::string& path, DWORD access, DWORD share) {
