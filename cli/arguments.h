@@ -1,5 +1,5 @@
-// The companion's command line: FILE DIRECTION [VALUE...] with the options --json, --help and --version
-// anywhere before a "--". Pure.
+// The companion's command line: FILE DIRECTION [VALUE...] with the options --json, --lines, --decimal,
+// --base ADDR, --help and --version anywhere before a "--". Pure.
 #pragma once
 
 #include "values.h"
@@ -11,6 +11,9 @@ constexpr unsigned kUsageErrorCapacity = 256;
 struct Arguments {
   Action action;
   bool json;
+  bool lines;        // standard input is read line by line, each line's first field its value
+  bool decimal;      // values are decimal
+  const char* base;  // --base: the load address in place of ImageBase, hexadecimal; nullptr when not given
   const char* file;
   Direction direction;  // Convert only
   const char** values;  // in order; "-" stands for standard input; none: standard input

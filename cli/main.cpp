@@ -1,94 +1,223 @@
 // peoffset-cli: converts raw file offsets of a PE image to addresses and back, in bulk, on the engine's
-// mapping. This file holds the thin shell: the file and standard input and output, and the entry point.
+// mapping. This file holds the shell: it reads the command line, the file's headers and the values, and
+// writes each answer; the decisions are in the pure files, the platform's part in console_*.cpp.
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "answers.h"
 #include "arguments.h"
-#include "header_file.h"
-#include "header_image.h"
+#include "console.h"
+#include "file_source.h"
+#include "header_messages.h"
+#include "input_lines.h"
+#include "pe_headers.h"
+#include "section_listing.h"
 #include "values.h"
-
-#ifdef _WIN32
-#include <io.h>
-#include <windows.h>
-#else
-#include <unistd.h>
-#endif
 
 namespace {
 
-constexpr char kProgramName[] = "peoffset-cli";
 constexpr unsigned kInputPieceSize = 64 * 1024;
+constexpr size_t kOutputBufferSize = 64 * 1024;
 
-FILE* OpenForReading(const char* name);
-long ReadStandardInput(char* buffer, unsigned capacity);
+// The first write to standard output that failed: its error, 0 while none has, and whether its reader
+// had gone. From then on nothing more is written, and no more input is read.
+struct OutputFailure {
+  int error;
+  bool readerGone;
+};
+OutputFailure g_outputFailure = {0, false};
+
+// Right after the write that failed, while the platform still holds why.
+void NoteOutputFailure() {
+  const int error = errno != 0 ? errno : EIO;  // a failure that named no reason is still one
+  g_outputFailure = {error, ReaderHasGone(error)};
+}
+
+void WriteOutputBytes(const char* bytes, uint32_t length) {
+  if (g_outputFailure.error == 0 && !WriteStandardOutput(bytes, length)) {
+    NoteOutputFailure();
+  }
+}
+
+void FlushOutput() {
+  if (g_outputFailure.error == 0 && !FlushStandardOutput()) {
+    NoteOutputFailure();
+  }
+}
+
+// Every line of output ends so, the answers to --lines too.
+constexpr char kLineEnd[] = "\n";
 
 void WriteLine(const OutputLine& line) {
-  std::fwrite(line.text, 1, line.length, stdout);
-  std::fputc('\n', stdout);
+  WriteOutputBytes(line.text, line.length);
+  WriteOutputBytes(kLineEnd, sizeof kLineEnd - 1);
+}
+
+// A usage error, and where the usage is told.
+void ReportUsageError(const char* file, const char* message) {
+  if (file != nullptr) {
+    std::fprintf(stderr, "%s: %s: %s\n", kProgramName, file, message);
+  } else {
+    std::fprintf(stderr, "%s: %s\n", kProgramName, message);
+  }
+  std::fprintf(stderr, "Try '%s --help' for more information.\n", kProgramName);
 }
 
 struct Conversions {
-  const HeaderImage& header;
+  const PeHeaders& header;
   Direction direction;
   bool json;
+  ValueOptions options;
   uint64_t failed;
 };
 
-void Answer(Conversions* run, const ValueText& value) {
-  const ValueOutcome outcome = ConvertValue(run->header, run->direction, value);
+OutputLine AnswerLine(Conversions* run, const ValueText& value) {
+  const ValueOutcome outcome = ConvertValue(run->header, run->direction, value, run->options);
   if (outcome.status != ValueStatus::Converted) {
     ++run->failed;
   }
-  WriteLine(FormatValueLine(run->header, run->direction, value, outcome, run->json));
+  return FormatValueLine(run->header, run->direction, value, outcome, run->json, run->options);
 }
 
-// Values from standard input, answered as they come: whatever is written is flushed before the program
-// waits for more input, so a reader sees each answer before it sends the next value, while a pipe of
-// many values still gets its answers in large writes.
-bool AnswerStandardInput(Conversions* run) {
+void Answer(Conversions* run, const ValueText& value) {
+  WriteLine(AnswerLine(run, value));
+}
+
+// Standard input in pieces, each given to take: whatever is written is flushed before the program waits
+// for more input, so a reader sees each answer before it sends the next value, while a pipe of many
+// values still gets its answers in large writes. False after a read error; reading stops early, and
+// quietly, once output has failed.
+bool ReadPieces(void (*take)(void* context, const char* piece, uint32_t length), void* context) {
   char piece[kInputPieceSize];
-  ValueScanner scanner = {};
   for (;;) {
-    std::fflush(stdout);
+    FlushOutput();
+    if (g_outputFailure.error != 0) {
+      return true;
+    }
     const long got = ReadStandardInput(piece, sizeof piece);
     if (got < 0) {
       std::fprintf(stderr, "%s: standard input: %s\n", kProgramName, std::strerror(errno));
       return false;
     }
     if (got == 0) {
-      break;
+      return true;
     }
-    for (long i = 0; i < got; ++i) {
-      if (ScanByte(&scanner, piece[i])) {
-        Answer(run, scanner.value);
-      }
+    take(context, piece, static_cast<uint32_t>(got));
+  }
+}
+
+struct ScannedValues {
+  Conversions* run;
+  ValueScanner scanner;
+};
+
+void AnswerScannedValues(void* context, const char* piece, uint32_t length) {
+  ScannedValues* values = static_cast<ScannedValues*>(context);
+  for (uint32_t i = 0; i < length; ++i) {
+    if (ScanByte(&values->scanner, piece[i])) {
+      Answer(values->run, values->scanner.value);
     }
   }
-  if (ScanEnd(&scanner)) {
-    Answer(run, scanner.value);
+}
+
+// Values from standard input, separated by white space, answered as they come.
+bool AnswerStandardInput(Conversions* run) {
+  ScannedValues values = {run, {}};
+  const bool read = ReadPieces(AnswerScannedValues, &values);
+  if (ScanEnd(&values.scanner)) {
+    Answer(run, values.scanner.value);
   }
+  return read;
+}
+
+OutputLine AnswerLineOf(void* context, const ValueText& value) {
+  return AnswerLine(static_cast<Conversions*>(context), value);
+}
+
+void WriteOutput(void*, const char* bytes, uint32_t length) {
+  WriteOutputBytes(bytes, length);
+}
+
+struct FilteredLines {
+  LineFilter filter;
+  LineWriter* writer;
+  LineEvents events;
+};
+
+void FilterPiece(void* context, const char* piece, uint32_t length) {
+  FilteredLines* lines = static_cast<FilteredLines*>(context);
+  FilterLines(&lines->filter, piece, length, lines->events);
+  FlushLineWriter(lines->writer);
+}
+
+// --lines: standard input line by line, one output line for each.
+bool AnswerStandardInputLines(Conversions* run) {
+  LineWriter writer = {};
+  writer.json = run->json;
+  writer.answerContext = run;
+  writer.answer = AnswerLineOf;
+  writer.sink = {nullptr, WriteOutput};
+  writer.lineEnd = kLineEnd;
+  writer.lineEndLength = sizeof kLineEnd - 1;
+  FilteredLines lines = {};
+  lines.writer = &writer;
+  lines.filter.decimal = run->options.decimal;
+  lines.events = LineWriterEvents(&writer);
+  const bool read = ReadPieces(FilterPiece, &lines);
+  EndLines(&lines.filter, lines.events);
+  return read;
+}
+
+// --base, read as the image's addresses are: it has their digits, which only the headers tell. False,
+// after the usage error, when it is none.
+bool ReadGivenBase(const Arguments& arguments, const PeHeaders& header, ValueOptions* options) {
+  if (arguments.base == nullptr) {
+    return true;
+  }
+  char error[kUsageErrorCapacity];
+  if (!ReadBase(arguments.base, !header.pe32Plus, &options->base, error, sizeof error)) {
+    ReportUsageError(arguments.file, error);
+    return false;
+  }
+  options->rebased = true;
   return true;
 }
 
-int AnswerAll(const Arguments& arguments, const HeaderImage& header) {
-  if (arguments.action == Action::ListSections) {
-    for (uint32_t line = 0; line < SectionListingLineCount(header); ++line) {
-      WriteLine(FormatSectionListingLine(header, line));
-    }
-    return kExitAllConverted;
+// The listing reads the long names from the file, which is still open.
+int ListSections(const Arguments& arguments, const PeHeaders& header, const ByteSource& file) {
+  ValueOptions options = {};
+  if (!ReadGivenBase(arguments, header, &options)) {
+    return kExitUsageOrFileError;
   }
-  Conversions run = {header, arguments.direction, arguments.json, 0};
+  SectionListing listing = {};
+  if (!PrepareSectionListing(file, header, options.rebased ? &options.base : nullptr, &listing)) {
+    std::fprintf(stderr, "%s: %s: not enough memory for its section listing\n", kProgramName, arguments.file);
+    return kExitUsageOrFileError;
+  }
+  const uint32_t lines = SectionListingLineCount(listing, arguments.json);
+  for (uint32_t line = 0; line < lines && g_outputFailure.error == 0; ++line) {
+    WriteLine(FormatSectionListingLine(listing, line, arguments.json));
+  }
+  FreeSectionListing(&listing);
+  return kExitAllConverted;
+}
+
+int AnswerAll(const Arguments& arguments, const PeHeaders& header) {
+  Conversions run = {header, arguments.direction, arguments.json, {arguments.decimal, false, 0}, 0};
+  if (!ReadGivenBase(arguments, header, &run.options)) {
+    return kExitUsageOrFileError;
+  }
+  bool (*answerInput)(Conversions*) = arguments.lines ? AnswerStandardInputLines : AnswerStandardInput;
   bool inputRead = true;
   if (arguments.valueCount == 0) {
-    inputRead = AnswerStandardInput(&run);
+    inputRead = answerInput(&run);
   }
-  for (int i = 0; i < arguments.valueCount; ++i) {
+  for (int i = 0; i < arguments.valueCount && g_outputFailure.error == 0; ++i) {
     const char* value = arguments.values[i];
     if (std::strcmp(value, "-") == 0) {
-      inputRead = AnswerStandardInput(&run) && inputRead;
+      inputRead = answerInput(&run) && inputRead;
     } else {
       Answer(&run, ValueTextOf(value));
     }
@@ -99,13 +228,16 @@ int AnswerAll(const Arguments& arguments, const HeaderImage& header) {
 int RunArguments(const Arguments& arguments) {
   switch (arguments.action) {
     case Action::Help:
-      std::fputs(kUsageText, stdout);
+      WriteOutputBytes(kUsageText, static_cast<uint32_t>(std::strlen(kUsageText)));
       return kExitAllConverted;
-    case Action::Version:
-      std::printf("%s %s\n", kProgramName, PEOFFSET_VERSION);
+    case Action::Version: {
+      char version[kLineCapacity];
+      const int length = std::snprintf(version, sizeof version, "%s %s\n", kProgramName, PEOFFSET_VERSION);
+      WriteOutputBytes(version, static_cast<uint32_t>(length));
       return kExitAllConverted;
+    }
     case Action::UsageError:
-      std::fprintf(stderr, "%s: %s\n", kProgramName, arguments.error);
+      ReportUsageError(nullptr, arguments.error);
       return kExitUsageOrFileError;
     case Action::Convert:
     case Action::ListSections:
@@ -114,32 +246,43 @@ int RunArguments(const Arguments& arguments) {
 
   FILE* file = OpenForReading(arguments.file);
   if (file == nullptr) {
-    std::fprintf(stderr, "%s: %s: cannot open: %s\n", kProgramName, arguments.file, std::strerror(errno));
+    // A directory opens on some systems and not on others; either way it is there but cannot be read.
+    const char* what = errno == EISDIR ? "cannot read" : "cannot open";
+    std::fprintf(stderr, "%s: %s: %s: %s\n", kProgramName, arguments.file, what, std::strerror(errno));
     return kExitUsageOrFileError;
   }
-  HeaderBytes headers = {nullptr, 0};
-  const HeaderReadResult read = ReadHeaders(file, &headers);
+  FileSource state = {};
+  const ByteSource source = FileByteSource(file, &state);
+  PeHeaders headers = {};
+  const HeaderReadResult read = ReadPeHeaders(source, &headers);
   const int readError = errno;
-  // The file is closed before the first value is converted: only its headers are needed.
-  std::fclose(file);
-
   int status = kExitUsageOrFileError;
-  const HeaderVerdict verdict = JudgeHeaders(headers.bytes, headers.length);
   if (read == HeaderReadResult::ReadError) {
     std::fprintf(stderr, "%s: %s: cannot read: %s\n", kProgramName, arguments.file, std::strerror(readError));
-  } else if (read == HeaderReadResult::OutOfMemory) {
-    std::fprintf(stderr, "%s: %s: not enough memory for its headers\n", kProgramName, arguments.file);
-  } else if (verdict != HeaderVerdict::Whole) {
-    std::fprintf(stderr, "%s: %s: %s\n", kProgramName, arguments.file, HeaderVerdictText(verdict));
+  } else if (read != HeaderReadResult::Whole) {
+    std::fprintf(stderr, "%s: %s: %s\n", kProgramName, arguments.file, HeaderReadText(read));
+  } else if (arguments.action == Action::ListSections) {
+    status = ListSections(arguments, headers, source);
   } else {
-    status = AnswerAll(arguments, HeaderImageOver(headers.bytes, headers.length));
+    // The file is closed before the first value is converted: only its headers are needed.
+    std::fclose(file);
+    file = nullptr;
+    status = AnswerAll(arguments, headers);
   }
-  std::free(headers.bytes);
-  std::fflush(stdout);
+  if (file != nullptr) {
+    std::fclose(file);
+  }
+  FreePeHeaders(&headers);
   return status;
 }
 
-int Run(int argc, const char* const* argv) {
+}  // namespace
+
+int RunCompanion(int argc, const char* const* argv) {
+  // Answers go out in large writes; the program flushes them itself whenever it is about to wait for
+  // input, and at its end. The C library's own buffer for a pipe is a page.
+  static char outputBuffer[kOutputBufferSize];
+  std::setvbuf(stdout, outputBuffer, _IOFBF, sizeof outputBuffer);
   const char** values =
       static_cast<const char**>(std::calloc(static_cast<size_t>(argc) + 1, sizeof(const char*)));
   if (values == nullptr) {
@@ -147,76 +290,14 @@ int Run(int argc, const char* const* argv) {
     return kExitUsageOrFileError;
   }
   const Arguments arguments = ParseArguments(argc, argv, values);
-  const int status = RunArguments(arguments);
+  int status = RunArguments(arguments);
   std::free(values);
+  FlushOutput();
+  // A reader that closed the pipe early has taken what it wanted: the program ends as quietly as any
+  // filter, with the status of what it did. Any other failed write is a failure of its own.
+  if (g_outputFailure.error != 0 && !g_outputFailure.readerGone) {
+    std::fprintf(stderr, "%s: standard output: %s\n", kProgramName, std::strerror(g_outputFailure.error));
+    status = kExitUsageOrFileError;
+  }
   return status;
 }
-
-#ifdef _WIN32
-
-// Names and values reach the program as UTF-8, whatever the ANSI code page, so that any file name opens.
-char* ToUtf8(const wchar_t* text) {
-  const int size = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
-  char* utf8 = static_cast<char*>(std::malloc(size > 0 ? size : 1));
-  if (utf8 != nullptr) {
-    utf8[0] = '\0';
-    WideCharToMultiByte(CP_UTF8, 0, text, -1, utf8, size, nullptr, nullptr);
-  }
-  return utf8;
-}
-
-FILE* OpenForReading(const char* name) {
-  const int size = MultiByteToWideChar(CP_UTF8, 0, name, -1, nullptr, 0);
-  wchar_t* wide = static_cast<wchar_t*>(std::malloc(sizeof(wchar_t) * (size > 0 ? size : 1)));
-  if (wide == nullptr) {
-    errno = ENOMEM;
-    return nullptr;
-  }
-  wide[0] = L'\0';
-  MultiByteToWideChar(CP_UTF8, 0, name, -1, wide, size);
-  FILE* file = _wfopen(wide, L"rb");
-  std::free(wide);
-  return file;
-}
-
-long ReadStandardInput(char* buffer, unsigned capacity) {
-  return _read(0, buffer, capacity);
-}
-
-#else
-
-FILE* OpenForReading(const char* name) {
-  return std::fopen(name, "rb");
-}
-
-long ReadStandardInput(char* buffer, unsigned capacity) {
-  return static_cast<long>(read(0, buffer, capacity));
-}
-
-#endif
-
-}  // namespace
-
-#ifdef _WIN32
-int wmain(int argc, wchar_t** wideArgv) {
-  char** argv = static_cast<char**>(std::calloc(static_cast<size_t>(argc) + 1, sizeof(char*)));
-  bool converted = argv != nullptr;
-  for (int i = 0; converted && i < argc; ++i) {
-    argv[i] = ToUtf8(wideArgv[i]);
-    converted = argv[i] != nullptr;
-  }
-  const int status = converted ? Run(argc, argv) : kExitUsageOrFileError;
-  if (!converted) {
-    std::fprintf(stderr, "%s: not enough memory for the command line\n", kProgramName);
-  }
-  for (int i = 0; argv != nullptr && i < argc; ++i) {
-    std::free(argv[i]);
-  }
-  std::free(argv);
-  return status;
-}
-#else
-int main(int argc, char** argv) {
-  return Run(argc, argv);
-}
-#endif

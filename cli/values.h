@@ -1,12 +1,20 @@
-// The companion's decisions on one value: reading its text, converting it on the headers, and the plain
-// line or JSON object that reports it; the listing of the section table; the exit status. Pure.
+// The companion's decisions on one value: reading its text and converting it on the headers; and the
+// exit status that the values' outcomes give. Pure.
 #pragma once
 
 #include <cstdint>
 
-#include "header_image.h"
+#include "pe_headers.h"
+#include "value_place.h"
 
 enum class Direction { OffsetToAddress, AddressToOffset, OffsetToRva, RvaToOffset };
+
+// Offsets and RVAs have 8 hexadecimal digits, and so do PE32 addresses; PE32+ addresses have 16.
+constexpr uint32_t kOffsetDigits = 8;
+constexpr uint32_t kPe32PlusAddressDigits = 16;
+uint32_t AddressDigits(const PeHeaders& header);
+// How many digits a value of direction may have.
+uint32_t MaxValueDigits(const PeHeaders& header, Direction direction);
 
 // At most this many bytes of one value's text are kept; a longer text is shown cut, with "...".
 constexpr uint32_t kValueTextCapacity = 64;
@@ -31,34 +39,42 @@ bool ScanByte(ValueScanner* scanner, char c);
 // True when the input ended inside a value, which is then in scanner->value.
 bool ScanEnd(ValueScanner* scanner);
 
-enum class ValueStatus { Converted, NotHex, TooManyDigits, NoSection, BelowImageBase };
+enum class ValueStatus { Converted, NotHex, NotDecimal, TooManyDigits, TooLarge, NoSection, BelowImageBase };
+
+// How values are read and converted beyond their direction.
+struct ValueOptions {
+  bool decimal;  // values are decimal (results stay hexadecimal)
+  bool rebased;  // base stands in for ImageBase in o2a and a2o
+  uint64_t base;
+};
+
+// Decimal values have at most 10 digits and 32 bits where hexadecimal ones have 8, at most 20 digits and
+// 64 bits where they have 16.
+constexpr uint32_t kOffsetDecimalDigits = 10;
+constexpr uint32_t kPe32PlusAddressDecimalDigits = 20;
+uint32_t MaxDecimalDigits(uint32_t hexDigits);
 
 struct ValueOutcome {
   ValueStatus status;
-  uint64_t result;        // Converted: the result; BelowImageBase: ImageBase
+  uint64_t result;        // Converted: the result; BelowImageBase: the base in use
   uint32_t section;       // Converted: the entry that decided
   uint32_t resultDigits;  // 8, or 16 for a PE32+ address
+  ValuePlace place;       // NoSection: where the value lies
+  // Converted: the entry that decided holds the value only past its VirtualSize, and owner, a later
+  // entry, inside its own.
+  bool shadowed;
+  uint32_t owner;
 };
 
 // Converts the value's text: hexadecimal, either case, "0x" or "0X" allowed in front, at most 8 digits
-// (16 for an address of a PE32+ image). A mapped result of 0 is no match, as in the window.
-ValueOutcome ConvertValue(const HeaderImage& header, Direction direction, const ValueText& value);
+// (16 for an address of a PE32+ image); with options.decimal, decimal digits alone, at most 10 digits
+// and 2^32 - 1 (20 and 2^64 - 1). A mapped result of 0 is no match, as in the window.
+ValueOutcome ConvertValue(const PeHeaders& header, Direction direction, const ValueText& value,
+                          const ValueOptions& options = {});
 
-constexpr uint32_t kLineCapacity = 1024;
-
-struct OutputLine {
-  char text[kLineCapacity];
-  uint32_t length;  // without a line end
-};
-
-// "VALUE RESULT NAME" or "VALUE: reason"; with json, one JSON object with value, result, section and
-// name, or value and error.
-OutputLine FormatValueLine(const HeaderImage& header, Direction direction, const ValueText& value,
-                           const ValueOutcome& outcome, bool json);
-
-// The section listing: ImageBase, where the table lies, a column heading, then one line per entry.
-uint32_t SectionListingLineCount(const HeaderImage& header);
-OutputLine FormatSectionListingLine(const HeaderImage& header, uint32_t line);
+// Reads --base's text as an address value is read (hexadecimal, with or without 0x), at most 8 digits
+// for a PE32 image and 16 otherwise; false with the message "--base 'TEXT': REASON" in error.
+bool ReadBase(const char* text, bool pe32Image, uint64_t* base, char* error, uint32_t capacity);
 
 constexpr int kExitAllConverted = 0;
 constexpr int kExitSomeValueFailed = 1;

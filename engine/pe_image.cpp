@@ -9,15 +9,12 @@ namespace {
 constexpr uint16_t kDosMagic = 0x5A4D;         // "MZ"
 constexpr uint32_t kPeSignature = 0x00004550;  // "PE\0\0"
 constexpr uint64_t kLfanewPosition = 0x3C;
-constexpr uint64_t kDosHeaderSize = 0x40;
 
 // Distances from e_lfanew.
 constexpr uint64_t kNumberOfSectionsOffset = 6;
 constexpr uint64_t kSizeOfOptionalHeaderOffset = 20;
 constexpr uint64_t kOptionalMagicOffset = 24;
 constexpr uint64_t kImageBaseOffset = 0x34;
-constexpr uint64_t kPe32PlusImageBaseOffset = 0x30;  // 64 bits, ending where the PE32 field ends
-constexpr uint64_t kImageBaseEnd = 0x38;
 // The optional header follows the signature (4) and IMAGE_FILE_HEADER (20); the section table follows
 // the optional header, whatever its size, as the loader's IMAGE_FIRST_SECTION finds it.
 constexpr uint64_t kOptionalHeaderOffset = 24;
@@ -67,18 +64,6 @@ bool IsPe32PlusImage(const uint8_t* bytes, uint32_t length) {
          ReadLe16(bytes, length, lfanew + kOptionalMagicOffset, &magic) && magic == kPe32PlusMagic;
 }
 
-uint64_t ReadPe32PlusImageBase(const uint8_t* bytes, uint32_t length) {
-  uint32_t lfanew = 0;
-  uint32_t low = 0;
-  uint32_t high = 0;
-  if (!ReadLfanew(bytes, length, &lfanew) ||
-      !ReadLe32(bytes, length, lfanew + kPe32PlusImageBaseOffset, &low) ||
-      !ReadLe32(bytes, length, lfanew + kPe32PlusImageBaseOffset + 4, &high)) {
-    return 0;
-  }
-  return (static_cast<uint64_t>(high) << 32) | low;
-}
-
 bool LocateSectionTable(const uint8_t* bytes, uint32_t length, SectionTable* table) {
   uint32_t lfanew = 0;
   uint16_t count = 0;
@@ -108,82 +93,23 @@ bool ReadSectionEntry(const uint8_t* bytes, uint32_t length, const SectionTable&
   return true;
 }
 
-bool ReadSectionName(const uint8_t* bytes, uint32_t length, const SectionTable& table, uint32_t index,
-                     uint8_t name[kSectionNameSize]) {
-  const uint64_t at = table.start + kSectionEntrySize * index;
-  if (index >= table.count || !HasBytes(length, at, kSectionNameSize)) {
-    return false;
-  }
-  for (uint32_t i = 0; i < kSectionNameSize; ++i) {
-    name[i] = bytes[at + i];
-  }
-  return true;
-}
-
-uint64_t HeaderSpan(const uint8_t* bytes, uint32_t length) {
-  uint16_t magic = 0;
-  if (ReadLe16(bytes, length, 0, &magic) && magic != kDosMagic) {
-    return length;
-  }
-  uint32_t lfanew = 0;
-  if (!ReadLfanew(bytes, length, &lfanew)) {
-    return kDosHeaderSize;
-  }
-  const uint64_t imageBaseEnd = lfanew + kImageBaseEnd;
-  uint32_t signature = 0;
-  if (!ReadLe32(bytes, length, lfanew, &signature)) {
-    return imageBaseEnd;
-  }
-  if (signature != kPeSignature) {
-    return length;
-  }
-  SectionTable table = {0, 0, 0, 0};
-  if (!LocateSectionTable(bytes, length, &table)) {
-    return imageBaseEnd;
-  }
-  const uint64_t tableEnd = table.start + kSectionEntrySize * table.count;
-  return tableEnd > imageBaseEnd ? tableEnd : imageBaseEnd;
-}
-
-HeaderVerdict JudgeHeaders(const uint8_t* bytes, uint32_t length) {
-  uint16_t magic = 0;
-  if (!ReadLe16(bytes, length, 0, &magic) || magic != kDosMagic) {
-    return HeaderVerdict::NoMzSignature;
-  }
-  uint32_t lfanew = 0;
-  uint32_t signature = 0;
-  if (!ReadLfanew(bytes, length, &lfanew) || !ReadLe32(bytes, length, lfanew, &signature)) {
-    return HeaderVerdict::CutShort;
-  }
-  if (signature != kPeSignature) {
-    return HeaderVerdict::NoPeSignature;
-  }
-  return HeaderSpan(bytes, length) > length ? HeaderVerdict::CutShort : HeaderVerdict::Whole;
-}
-
 SectionMatch FindSection(const PeImage& image, uint32_t value, MapFrom from) {
-  constexpr SectionMatch kNoMatch = {false, 0, 0};
   SectionTable table = {0, 0, 0, 0};
   if (!LocateSectionTable(image.bytes, image.size, &table)) {
-    return kNoMatch;
+    return kNoSectionMatch;
   }
   for (uint32_t i = 0; i < table.count; ++i) {
     SectionEntry entry = {0, 0, 0};
     // Entries lie in table order, so once one runs past the buffer every later one does too.
     if (!ReadSectionEntry(image.bytes, image.size, table, i, &entry)) {
-      return kNoMatch;
+      return kNoSectionMatch;
     }
-    const uint32_t start = from == MapFrom::RawOffset ? entry.pointerToRawData : entry.virtualAddress;
-    const uint32_t target = from == MapFrom::RawOffset ? entry.virtualAddress : entry.pointerToRawData;
-    // Ends wrap modulo 2^32, so a range that reaches 2^32 never matches.
-    const uint32_t end = start + entry.sizeOfRawData;
-    if (start <= value && value < end) {
-      const uint32_t result = value - start + target;
-      // A result of 0 cannot be told from no match: the callers read 0 as a miss.
-      return result == 0 ? kNoMatch : SectionMatch{true, i, result};
+    uint32_t result = 0;
+    if (EntryHolds(entry, value, from, &result)) {
+      return MatchThrough(i, result);
     }
   }
-  return kNoMatch;
+  return kNoSectionMatch;
 }
 
 uint32_t RawOffsetToRva(const PeImage& image, uint32_t rawOffset) {

@@ -28,9 +28,6 @@ bool HoldsImageBase(const uint8_t* bytes, uint32_t length);
 // True when the optional-header magic (16 bits at e_lfanew + 24) marks a PE32+ image.
 bool IsPe32PlusImage(const uint8_t* bytes, uint32_t length);
 
-// ImageBase of a PE32+ image, the 64 bits at e_lfanew + 0x30; 0 when the buffer is too short for it.
-uint64_t ReadPe32PlusImageBase(const uint8_t* bytes, uint32_t length);
-
 // Where the section table lies: e_lfanew + 24 + SizeOfOptionalHeader, as the Windows loader finds it.
 struct SectionTable {
   uint64_t start;   // 64 bits: e_lfanew near 2^32 plus the header must not wrap back into the buffer
@@ -60,22 +57,6 @@ bool ReadSectionEntry(const uint8_t* bytes, uint32_t length, const SectionTable&
 // Each entry starts with its name: 8 bytes, padded with zeros, not terminated when all 8 are used.
 constexpr uint32_t kSectionNameSize = 8;
 
-// The 8 name bytes of entry index; false when index is not below count or the name is not wholly inside
-// the buffer.
-bool ReadSectionName(const uint8_t* bytes, uint32_t length, const SectionTable& table, uint32_t index,
-                     uint8_t name[kSectionNameSize]);
-
-// How many bytes from the start of a file its headers take, up to the end of the section table (and at
-// least to the end of ImageBase), as far as the first length bytes of the file tell: a reader that has
-// fewer asks again once it has read that many. A prefix that already fails the MZ or PE signature needs
-// no more than it has. 64 bits: e_lfanew near 2^32 plus the table must not wrap.
-uint64_t HeaderSpan(const uint8_t* bytes, uint32_t length);
-
-// What a reader of the headers alone has: Whole when the bytes start with "MZ", hold "PE\0\0" at
-// e_lfanew, and reach as far as HeaderSpan asks.
-enum class HeaderVerdict { Whole, NoMzSignature, NoPeSignature, CutShort };
-HeaderVerdict JudgeHeaders(const uint8_t* bytes, uint32_t length);
-
 enum class MapFrom { RawOffset, Rva };
 
 // The first entry in table order whose range [start, start + SizeOfRawData) holds value, and the value
@@ -85,7 +66,29 @@ struct SectionMatch {
   uint32_t index;
   uint32_t result;
 };
+constexpr SectionMatch kNoSectionMatch = {false, 0, 0};
 SectionMatch FindSection(const PeImage& image, uint32_t value, MapFrom from);
+
+// The rule for one entry, which every walk of a table applies in table order: true when its range
+// [start, start + SizeOfRawData) holds value, the end taken modulo 2^32 (so a range that reaches 2^32
+// holds nothing); *result is then the value mapped through it.
+// Inline: each walk runs it on every entry, once per value.
+inline bool EntryHolds(const SectionEntry& entry, uint32_t value, MapFrom from, uint32_t* result) {
+  const uint32_t start = from == MapFrom::RawOffset ? entry.pointerToRawData : entry.virtualAddress;
+  const uint32_t target = from == MapFrom::RawOffset ? entry.virtualAddress : entry.pointerToRawData;
+  const uint32_t end = start + entry.sizeOfRawData;
+  if (start <= value && value < end) {
+    *result = value - start + target;
+    return true;
+  }
+  return false;
+}
+
+// The match that the first entry holding value gives: a result of 0 cannot be told from no match, so
+// the callers read it as a miss.
+inline SectionMatch MatchThrough(uint32_t index, uint32_t result) {
+  return result == 0 ? kNoSectionMatch : SectionMatch{true, index, result};
+}
 
 // Raw file offset to RVA through the first section whose raw range holds it; 0 when none does.
 uint32_t RawOffsetToRva(const PeImage& image, uint32_t rawOffset);

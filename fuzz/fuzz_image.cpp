@@ -8,6 +8,7 @@
 
 #include "conversion.h"
 #include "fuzz_checks.h"
+#include "pe_headers.h"
 #include "pe_image.h"
 #include "pe_reference.h"
 
@@ -32,12 +33,35 @@ void CheckHeaderTests(const uint8_t* bytes, uint32_t length) {
   Require(HoldsImageBase(bytes, length) || ReadImageBase(bytes, length) == 0, "a missing ImageBase reads 0");
 }
 
-void CheckMappings(const PeImage& image, const std::vector<Section>& sections, bool plainTable,
-                   uint32_t value) {
+// The header reader's view of the same bytes: when it finds the headers whole, it holds the entries that
+// the mappings walk, and mapping over them gives the reference's answer too.
+void CheckParsedHeaders(const PeHeaders& headers, HeaderReadResult result,
+                        const std::vector<Section>& sections) {
+  if (result != HeaderReadResult::Whole) {
+    Require(headers.sections == nullptr, "no entries unless the headers are whole");
+    return;
+  }
+  Require(headers.table.count == sections.size(), "ReadPeHeaders reads every entry");
+  for (size_t i = 0; i < sections.size(); ++i) {
+    const SectionHeader& s = headers.sections[i];
+    Require(s.virtualAddress == sections[i].virtualAddress && s.sizeOfRawData == sections[i].sizeOfRawData &&
+                s.pointerToRawData == sections[i].pointerToRawData,
+            "ReadPeHeaders: an entry's fields");
+  }
+}
+
+void CheckMappings(const PeImage& image, const PeHeaders& headers, const std::vector<Section>& sections,
+                   bool plainTable, uint32_t value) {
   const uint32_t rva = RawOffsetToRva(image, value);
   Require(rva == reference::Map(sections, From::RawOffset, value), "RawOffsetToRva");
   const uint32_t raw = RvaToRawOffset(image, value);
   Require(raw == reference::Map(sections, From::Rva, value), "RvaToRawOffset");
+  if (headers.sections != nullptr) {
+    const uint32_t count = headers.table.count;
+    Require(FindSectionIn(headers.sections, count, value, MapFrom::RawOffset).result == rva,
+            "FindSectionIn (raw)");
+    Require(FindSectionIn(headers.sections, count, value, MapFrom::Rva).result == raw, "FindSectionIn (rva)");
+  }
   // Without shared ranges or wrapping ends, each mapping undoes the other.
   if (plainTable && rva != 0) {
     Require(RvaToRawOffset(image, rva) == value, "an offset maps back from its RVA");
@@ -92,8 +116,9 @@ void CheckTextsForValue(uint32_t value, const PeImage& image, const std::vector<
   CheckConversion(AddressToOffset, text, 8, image, sections);
 }
 
-void CheckValue(uint32_t value, const PeImage& image, const std::vector<Section>& sections, bool plainTable) {
-  CheckMappings(image, sections, plainTable, value);
+void CheckValue(uint32_t value, const PeImage& image, const PeHeaders& headers,
+                const std::vector<Section>& sections, bool plainTable) {
+  CheckMappings(image, headers, sections, plainTable, value);
   CheckTextsForValue(value, image, sections);
 }
 
@@ -112,16 +137,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const PeImage image = {bytes, length, ReadImageBase(bytes, length)};
   const std::vector<Section> sections = reference::ReadSections(bytes, length);
   const bool plainTable = sections.size() <= kMaxSectionsForRoundTrip && reference::IsPlainTable(sections);
+  PeHeaders headers = {};
+  const HeaderReadResult read = ReadPeHeaders(MemoryByteSource(bytes, length), &headers);
+  CheckParsedHeaders(headers, read, sections);
 
   const uint32_t fixedValues[] = {0, 1, 0xFFFFFFFF, image.imageBase};
   for (uint32_t value : fixedValues) {
-    CheckValue(value, image, sections, plainTable);
+    CheckValue(value, image, headers, sections, plainTable);
   }
   // The last 8 bytes, read as two little-endian values.
   for (uint32_t back = 4; back <= 8 && back <= length; back += 4) {
     uint32_t value = 0;
     reference::Read32(bytes, length, length - back, &value);
-    CheckValue(value, image, sections, plainTable);
+    CheckValue(value, image, headers, sections, plainTable);
   }
   for (const Section& s : sections) {
     const uint32_t starts[] = {s.pointerToRawData, s.virtualAddress};
@@ -129,10 +157,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       // First, last, and one past the last byte of the range, each modulo 2^32.
       const uint32_t edges[] = {start, start + s.sizeOfRawData - 1, start + s.sizeOfRawData};
       for (uint32_t edge : edges) {
-        CheckValue(edge, image, sections, plainTable);
+        CheckValue(edge, image, headers, sections, plainTable);
       }
     }
   }
   CheckTextsFromInput(bytes, length, image, sections);
+  FreePeHeaders(&headers);
   return 0;
 }

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include "platform.h"
+#include "wide_path.h"
 
 // The message box style of each look.
 UINT MessageBoxStyleOf(MessageLook look);
@@ -16,11 +17,6 @@ constexpr UINT kGbkCodePage = 936;
 // up to and with the terminating zero when length is -1. Gives a block from calloc that the caller frees,
 // or nullptr when no memory can be had or the system cannot convert from code page 936.
 wchar_t* WideFromGbk(const char* text, int length);
-
-// A path crosses the engine's platform interface in UTF-8, which carries every well-formed UTF-16 name
-// exactly (an unpaired surrogate becomes U+FFFD). Gives a zero-terminated block from calloc that the
-// caller frees, or nullptr when no memory can be had.
-char* Utf8FromWide(const wchar_t* text);
 
 class WindowsPlatform : public Platform {
  public:

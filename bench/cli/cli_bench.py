@@ -1,8 +1,12 @@
-"""Times peoffset-cli, pefile (fast_load=True) and pev's ofs2rva converting 1, 1,000 and 100,000 raw
-offsets to addresses on a small DLL, a 20 MiB DLL and a 2 GiB file with a valid header, and prints the
-figures and their ratios. Each tool runs as a user would run it: peoffset-cli and a pefile script once
-for the whole list (offsets on standard input), ofs2rva once per value. Wall-clock times include process
-start; the best of several runs is kept for the short ones."""
+"""Times peoffset-cli, pefile (fast_load=True), LIEF (through lief_o2a, a small C++ program) and pev's
+ofs2rva converting 1, 1,000 and 100,000 raw offsets to addresses on a small DLL, a 20 MiB DLL and a 2 GiB
+file with a valid header, and prints the figures, their ratios and whether the aims hold. Each tool runs
+as a user would run it: peoffset-cli, the pefile script and lief_o2a once for the whole list (offsets
+in a file on standard input, as a shell's "< FILE" gives them), ofs2rva once per value; and each one's
+output goes through a pipe into a reader that takes every line, as a user's script does. Wall-clock
+times include process start; the best of several runs, taken in turn, is kept for the short ones.
+peoffset-cli --lines runs on the same offsets as YARA prints them and on the bare offsets; then ten
+million values, for time and peak memory."""
 
 import os
 import random
@@ -15,8 +19,11 @@ import pefile
 
 WINE_DLLS = "/usr/lib/i386-linux-gnu/wine/i386-windows"
 COUNTS = (1, 1000, 100000)
-REPEATS = 5  # runs of each measurement under a second; the best is kept
+REPEATS = 7  # runs of each measurement under a second; the best is kept
 SEED = 20261222
+# A line of YARA's match list (yara -s) without its offset.
+YARA_REST = ":$title: N\\x00o\\x00t\\x00e\\x00p\\x00a\\x00d\\x00"
+MANY = (1000000, 10000000)  # the values of the memory runs
 
 PEFILE_SCRIPT = r"""
 import sys, pefile
@@ -52,35 +59,69 @@ def offsets_for(path, count):
     return picks
 
 
-def timed(command, stdin_text, repeats):
-    best = None
+def read_through_pipe(command, stdin_path):
+    """Runs command with the file at stdin_path as its standard input (as a shell's "< FILE" gives it)
+    and reads its output from a pipe, line by line, as a script reads a tool's answers; gives the
+    number of lines read."""
+    with open(stdin_path, "rb") as stdin:
+        process = subprocess.Popen(command, stdin=stdin, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        lines = sum(1 for _ in process.stdout)
+        process.wait()
+    return lines
+
+
+def timed_together(commands, repeats=REPEATS):
+    """The best time of each (command, input path, expected lines), the runs taken in turn, so that a
+    change in the machine's load falls on every command alike; a command stops repeating once a run
+    takes more than a second."""
+    best = [None] * len(commands)
     for _ in range(repeats):
-        started = time.perf_counter()
-        subprocess.run(command, input=stdin_text, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                       check=False, text=True)
-        elapsed = time.perf_counter() - started
-        best = elapsed if best is None else min(best, elapsed)
-        if elapsed > 1.0:
-            break
+        for i, (command, stdin_path, expected_lines) in enumerate(commands):
+            if best[i] is not None and best[i] > 1.0:
+                continue
+            started = time.perf_counter()
+            lines = read_through_pipe(command, stdin_path)
+            elapsed = time.perf_counter() - started
+            if lines != expected_lines:
+                sys.exit("%s gave %d lines for %d values" % (command[0], lines, expected_lines))
+            best[i] = elapsed if best[i] is None else min(best[i], elapsed)
     return best
 
 
-def time_ofs2rva(path, offsets):
+def write_input(work, name, text):
+    path = os.path.join(work, name)
+    with open(path, "w") as f:
+        f.write(text)
+    return path
+
+
+def time_ofs2rva(path, values_path):
     # xargs starts one ofs2rva per value without a shell in between.
     started = time.perf_counter()
-    subprocess.run(["xargs", "-n", "1", "-I", "{}", "ofs2rva", "{}", path], input="\n".join(offsets) + "\n",
-                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=False, text=True)
+    read_through_pipe(["xargs", "-n", "1", "-I", "{}", "ofs2rva", "{}", path], values_path)
     return time.perf_counter() - started
 
 
-def agree(cli, path, offsets):
-    """How many of the offsets peoffset-cli and pefile map to the same address."""
-    ours = subprocess.run([cli, path, "o2a"], input="\n".join(offsets), capture_output=True, text=True).stdout
-    theirs = subprocess.run([sys.executable, "-c", PEFILE_SCRIPT, path], input="\n".join(offsets),
-                            capture_output=True, text=True).stdout
-    a = [line.split()[:2] for line in ours.splitlines()]
-    b = [line.split()[:2] for line in theirs.splitlines()]
-    return sum(1 for x, y in zip(a, b) if x == y)
+def answers(command, offsets):
+    out = subprocess.run(command, input="\n".join(offsets) + "\n", capture_output=True, text=True).stdout
+    return [line.split()[:2] for line in out.splitlines()]
+
+
+def agree(cli, lief, path, offsets):
+    """How many of the offsets pefile and LIEF map to the same address as peoffset-cli."""
+    ours = answers([cli, path, "o2a"], offsets)
+    theirs = answers([sys.executable, "-c", PEFILE_SCRIPT, path], offsets)
+    liefs = answers([lief, path], offsets)
+    return (sum(1 for x, y in zip(ours, theirs) if x == y), sum(1 for x, y in zip(ours, liefs) if x == y))
+
+
+def peak_run(command_line):
+    """Runs a shell pipeline whose one timed program is marked {time}; gives its seconds and peak
+    resident size in MiB, as GNU time measures them (its line is the last on standard error)."""
+    marked = command_line.replace("{time}", "/usr/bin/time -f '%e %M'")
+    result = subprocess.run(["bash", "-c", marked], capture_output=True, text=True)
+    seconds, kib = result.stderr.split()[-2:]
+    return float(seconds), int(kib) / 1024
 
 
 def fmt(seconds):
@@ -89,35 +130,59 @@ def fmt(seconds):
     return "%.0f ms" % (seconds * 1000) if seconds < 10 else "%.1f s" % seconds
 
 
+def ratio(a, b):
+    return "-" if a is None or b is None else "%.1f" % (a / b)
+
+
 def main():
-    cli, work = sys.argv[1], sys.argv[2]
-    quick = "--quick" in sys.argv[3:]
+    cli, lief, work = sys.argv[1], sys.argv[2], sys.argv[3]
+    quick = "--quick" in sys.argv[4:]
     files = make_files(work)
     print("machine: %d cores, %s" % (os.cpu_count(), cpu_model()))
     print("peoffset-cli: %s" % cli)
     print()
-    header = "| file | values | peoffset-cli | pefile | ofs2rva | pefile / cli | ofs2rva / cli |"
-    print(header)
-    print("|---|---|---|---|---|---|---|")
-    cli_times = {}
+    print("| file | values | peoffset-cli | --lines (YARA) | pefile | LIEF | ofs2rva | pefile / cli "
+          "| LIEF / cli | ofs2rva / cli |")
+    print("|---|---|---|---|---|---|---|---|---|---|")
+    times = {}
     for label, path in files:
         for count in COUNTS:
             offsets = offsets_for(path, count)
-            text = "\n".join(offsets) + "\n"
-            ours = timed([cli, path, "o2a"], text, REPEATS)
-            theirs = timed([sys.executable, "-c", PEFILE_SCRIPT, path], text, REPEATS)
-            pev = None if quick and count > 1000 else time_ofs2rva(path, offsets)
-            cli_times[(label, count)] = ours
-            print("| %s | %d | %s | %s | %s | %.1f | %s |" % (
-                label, count, fmt(ours), fmt(theirs), fmt(pev), theirs / ours,
-                "-" if pev is None else "%.1f" % (pev / ours)), flush=True)
+            text = write_input(work, "values.txt", "\n".join(offsets) + "\n")
+            yara = write_input(work, "yara.txt", "".join(o + YARA_REST + "\n" for o in offsets))
+            ours, lines, bare, theirs, liefs = timed_together([
+                ([cli, path, "o2a"], text, count),
+                ([cli, "--lines", path, "o2a"], yara, count),
+                ([cli, "--lines", path, "o2a"], text, count),
+                ([sys.executable, "-c", PEFILE_SCRIPT, path], text, count),
+                ([lief, path], text, count),
+            ])
+            pev = None if quick and count > 1000 else time_ofs2rva(path, text)
+            times[(label, count)] = (ours, lines, theirs, liefs, bare)
+            print("| %s | %d | %s | %s | %s | %s | %s | %s | %s | %s |" % (
+                label, count, fmt(ours), fmt(lines), fmt(theirs), fmt(liefs), fmt(pev), ratio(theirs, ours),
+                ratio(liefs, ours), ratio(pev, ours)), flush=True)
     print()
+    top = COUNTS[-1]
+    for label, _ in files:
+        ours, lines, theirs, liefs, bare = times[(label, top)]
+        print("%s at %d values: pefile / cli %.1f (aim: at least 10), LIEF / cli %.1f (aim: above 1), "
+              "--lines / plain %.2f on the same values, %.2f on YARA's lines (aim: at most 1.5)" %
+              (label, top, theirs / ours, liefs / ours, bare / ours, lines / ours))
     for count in COUNTS:
-        ratio = cli_times[("2 GiB file", count)] / cli_times[("small DLL", count)]
-        print("peoffset-cli, 2 GiB file / small DLL at %d values: %.2f" % (count, ratio))
+        size_ratio = times[("2 GiB file", count)][0] / times[("small DLL", count)][0]
+        print("peoffset-cli, 2 GiB file / small DLL at %d values: %.2f (aim: at most 1.5)" % (count, size_ratio))
+    small = files[0][1]
+    for count in MANY:
+        plain = peak_run("yes 0x1a2b | head -n %d | {time} %s %s o2a | cat >/dev/null" % (count, cli, small))
+        yara = peak_run("yes '0x1a2b%s' | head -n %d | {time} %s --lines %s o2a | cat >/dev/null" %
+                        (YARA_REST, count, cli, small))
+        print("%d values piped through: %.2f s, peak %.1f MiB; with --lines on YARA's lines: %.2f s, "
+              "peak %.1f MiB" % (count, plain[0], plain[1], yara[0], yara[1]), flush=True)
     for label, path in files:
         offsets = offsets_for(path, 1000)
-        print("agreement with pefile on %s: %d of %d offsets" % (label, agree(cli, path, offsets), len(offsets)))
+        with_pefile, with_lief = agree(cli, lief, path, offsets)
+        print("agreement on %s: pefile %d, LIEF %d of %d offsets" % (label, with_pefile, with_lief, len(offsets)))
 
 
 def cpu_model():

@@ -5,6 +5,7 @@
 #include <cinttypes>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -24,6 +25,14 @@ namespace {
 
 const std::string kProgram = PEOFFSET_CLI_PATH;
 
+// How the C runtime names the error of reading a directory: msvcrt turns ReadFile's
+// ERROR_INVALID_FUNCTION into EINVAL.
+#ifdef _WIN32
+constexpr char kDirectoryReadError[] = "Invalid argument";
+#else
+constexpr char kDirectoryReadError[] = "Is a directory";
+#endif
+
 std::string Hex(const char* format, uint64_t value) {
   char text[32];
   std::snprintf(text, sizeof text, format, value);
@@ -32,6 +41,25 @@ std::string Hex(const char* format, uint64_t value) {
 
 std::string Hex8(uint64_t value) {
   return Hex("%08" PRIX64, value);
+}
+
+// Text sent to a program, and the line that must come back before anything more is sent (none: nothing
+// is awaited, as the value may go on).
+struct Exchange {
+  std::string send;
+  std::string answer;
+};
+
+void Converse(Conversation* talk, const std::vector<Exchange>& steps) {
+  for (const Exchange& step : steps) {
+    ASSERT_TRUE(SendText(talk, step.send));
+    if (step.answer.empty()) {
+      continue;
+    }
+    std::string line;
+    ASSERT_TRUE(ReceiveLine(talk, &line)) << "no answer to " << step.send << " before the next value";
+    EXPECT_EQ(line, step.answer);
+  }
 }
 
 class Program : public ::testing::Test {
@@ -102,10 +130,22 @@ TEST_F(Program, AnswersEveryCaseOfTheSharedMappingTable) {
         values.push_back("0x" + Hex("%" PRIx64, value));
         std::map<std::string, JsonMember> object;
         object["value"] = {true, values.back(), 0};
+        const std::string entryName = "." + std::string(1, static_cast<char>('a' + c.index));
         if (!c.found) {
           anyMiss = true;
-          lines.push_back(values.back() + ": no section holds this " + d.missText);
+          const std::string where = c.where;
+          const bool named = where == "maps-to-zero" || where == "uninitialised";
+          const std::string entry =
+              !named ? "" : (where == "uninitialised" ? ", in " : ", through ") + entryName;
+          lines.push_back(values.back() + ": no section holds this " + d.missText + " (" + where + entry +
+                          ")");
           object["error"] = {true, std::string("no section holds this ") + d.missText, 0};
+          object["code"] = {true, "no-section", 0};
+          object["where"] = {true, where, 0};
+          if (named) {
+            object["where_section"] = {false, "", c.index};
+            object["where_name"] = {true, entryName, 0};
+          }
         } else {
           uint64_t result = c.result;
           std::string digits = Hex8(result);
@@ -113,7 +153,7 @@ TEST_F(Program, AnswersEveryCaseOfTheSharedMappingTable) {
             result = plus ? c.layout.imageBase + result : static_cast<uint32_t>(c.layout.imageBase + result);
             digits = plus ? Hex("%016" PRIX64, result) : Hex8(result);
           }
-          const std::string name = "." + std::string(1, static_cast<char>('a' + c.index));
+          const std::string& name = entryName;
           lines.push_back(values.back() + " " + digits + " " + name);
           object["result"] = {true, digits, 0};
           object["section"] = {false, "", c.index};
@@ -156,25 +196,13 @@ TEST_F(Program, AnswersEachValueFromStandardInputBeforeTheNextArrives) {
   const std::string path = Write("sample.dll", BuildPe(SampleLayout()));
   Conversation* talk = StartConversation(kProgram, {path, "o2a"});
   ASSERT_NE(talk, nullptr);
-  const struct {
-    std::string send;
-    std::string answer;
-  } steps[] = {
-      {"400\n", "400 00401000 .a"},
-      {"  0x1800\t", "0x1800 00403000 .b"},
-      {"zz\r\n", "zz: not a hexadecimal number"},
-      {"21F", ""},  // no white space yet: the value may go on
-      {"F ", "21FF 004041FF .c"},
-  };
-  for (const auto& step : steps) {
-    ASSERT_TRUE(SendText(talk, step.send));
-    if (step.answer.empty()) {
-      continue;
-    }
-    std::string line;
-    ASSERT_TRUE(ReceiveLine(talk, &line)) << "no answer to " << step.send << " before the next value";
-    EXPECT_EQ(line, step.answer);
-  }
+  Converse(talk, {
+                     {"400\n", "400 00401000 .a"},
+                     {"  0x1800\t", "0x1800 00403000 .b"},
+                     {"zz\r\n", "zz: not a hexadecimal number"},
+                     {"21F", ""},  // no white space yet: the value may go on
+                     {"F ", "21FF 004041FF .c"},
+                 });
   EXPECT_EQ(EndConversation(talk), 1) << "one value was not a number";
 }
 
@@ -190,18 +218,214 @@ TEST_F(Program, ReadsStandardInputWhereADashStandsAndAtTheEndOfInputToo) {
   EXPECT_EQ(none.exitStatus, 0) << "no value, none failed";
 }
 
+// The sample with a gap before .b's raw data, a tail after it, and an overlay: headers up to 0x400; raw
+// data [400,1800) [1A00,2000) [2000,2200), an overlay up to the end at 3000; in memory .b's tail
+// [3600,3800) and .c's [4200,6000) up to SizeOfImage.
+PeLayout PlacedLayout() {
+  PeLayout layout = SampleLayout();
+  layout.fileLength = 0x3000;
+  layout.sections[1] = {0x3000, 0x800, 0x600, 0x1A00};
+  return layout;
+}
+
+// As in systemd-boot: each entry's raw data runs on over the next ones', whose bytes it holds only past
+// its VirtualSize, in memory and in the file alike.
+PeLayout StackedLayout() {
+  PeLayout layout = SampleLayout();
+  layout.fileLength = 0xA00;
+  layout.sizeOfImage = 0x28400;
+  layout.sections = {
+      {0x28000, 0x34, 0x200, 0x400}, {0x28040, 0xE2, 0x200, 0x440}, {0x28140, 0x51, 0x200, 0x540}};
+  return layout;
+}
+
+struct PlaceRun {
+  std::string file;
+  std::string direction;
+  std::string value;
+  std::string line;
+  std::map<std::string, JsonMember> extra;  // the JSON keys beyond value, result, section, name and error
+};
+
+TEST_F(Program, SaysWhereAValueLiesAndWhoseBytesAnAnswerShadows) {
+  const std::string placed = Write("placed.dll", BuildPe(PlacedLayout()));
+  const std::string stacked = Write("stacked.dll", BuildPe(StackedLayout()));
+  const auto where = [](const std::string& word) {
+    return std::map<std::string, JsonMember>{{"code", {true, "no-section", 0}}, {"where", {true, word, 0}}};
+  };
+  auto tail = where("uninitialised");
+  tail["where_section"] = {false, "", 1};
+  tail["where_name"] = {true, ".b", 0};
+  const auto shadowed = [](long long index, const std::string& name) {
+    return std::map<std::string, JsonMember>{{"shadowed", {false, "", index}},
+                                             {"shadowed_name", {true, name, 0}}};
+  };
+  const PlaceRun runs[] = {
+      {placed, "o2r", "1C0", "1C0: no section holds this raw offset (headers)", where("headers")},
+      {placed, "o2r", "1800", "1800: no section holds this raw offset (gap)", where("gap")},
+      {placed, "o2r", "2200", "2200: no section holds this raw offset (overlay)", where("overlay")},
+      {placed, "o2r", "2fff", "2fff: no section holds this raw offset (overlay)", where("overlay")},
+      {placed, "o2r", "3000", "3000: no section holds this raw offset (past-end-of-file)",
+       where("past-end-of-file")},
+      {placed, "r2o", "3ff", "3ff: no section holds this RVA (headers)", where("headers")},
+      {placed, "r2o", "2400", "2400: no section holds this RVA (gap)", where("gap")},
+      {placed, "r2o", "3600", "3600: no section holds this RVA (uninitialised, in .b)", tail},
+      {placed, "r2o", "6000", "6000: no section holds this RVA (past-size-of-image)",
+       where("past-size-of-image")},
+      {placed, "a2o", "403700", "403700: no section holds this address (uninitialised, in .b)", tail},
+      {stacked, "r2o", "28140", "28140 00000540 .a (past .a's VirtualSize, inside .c's)", shadowed(2, ".c")},
+      {stacked, "r2o", "28040", "28040 00000440 .a (past .a's VirtualSize, inside .b's)", shadowed(1, ".b")},
+      {stacked, "r2o", "28033", "28033 00000433 .a", {}},
+      {stacked, "o2a", "540", "540 00428140 .a (past .a's VirtualSize, inside .c's)", shadowed(2, ".c")},
+  };
+  // One run of the program for each file and direction, its values in the order of the table.
+  for (size_t first = 0, next = 0; first < std::size(runs); first = next) {
+    std::vector<std::string> args = {runs[first].file, runs[first].direction};
+    std::vector<std::string> lines;
+    bool anyMiss = false;
+    for (next = first; next < std::size(runs) && runs[next].file == runs[first].file &&
+                       runs[next].direction == runs[first].direction;
+         ++next) {
+      args.push_back(runs[next].value);
+      lines.push_back(runs[next].line);
+      anyMiss = anyMiss || runs[next].extra.count("where") > 0;
+    }
+    const std::string what = runs[first].direction + " " + runs[first].value + "...";
+    const ProgramRun plain = RunProgram(kProgram, args);
+    EXPECT_EQ(SplitLines(plain.out), lines) << what;
+    EXPECT_EQ(plain.exitStatus, anyMiss ? 1 : 0) << what;
+    args.insert(args.begin(), "--json");
+    const std::vector<std::string> objects = SplitLines(RunProgram(kProgram, args).out);
+    ASSERT_EQ(objects.size(), next - first) << what;
+    for (size_t i = first; i < next; ++i) {
+      std::map<std::string, JsonMember> object;
+      ASSERT_TRUE(ParseJsonLine(objects[i - first], &object)) << objects[i - first];
+      for (const char* known : {"value", "result", "section", "name", "error"}) {
+        object.erase(known);
+      }
+      ASSERT_EQ(object.size(), runs[i].extra.size()) << objects[i - first];
+      for (const auto& [key, member] : runs[i].extra) {
+        EXPECT_EQ(object[key].text, member.text) << key << " in " << objects[i - first];
+        EXPECT_EQ(object[key].number, member.number) << key << " in " << objects[i - first];
+      }
+    }
+  }
+}
+
+// What YARA, grep -b and strings -t x print goes straight in; every other line comes out as it was.
+TEST_F(Program, ReadsLinesAsOtherToolsPrintThem) {
+  const std::string path = Write("sample.dll", BuildPe(SampleLayout()));
+  const std::string input =
+      "rule_a sample.dll\n"
+      "0x400:$title: N\\x00o\r\n"
+      "6144:grep's line: with a colon\n"
+      "   21ff text\n"
+      "\n"
+      "3ff\n";
+  const ProgramRun plain = RunProgram(kProgram, {"--lines", path, "o2a"}, input);
+  EXPECT_EQ(SplitLines(plain.out),
+            (std::vector<std::string>{
+                "rule_a sample.dll",
+                "0x400 00401000 .a\t$title: N\\x00o",
+                "6144: no section holds this raw offset (past-end-of-file)\tgrep's line: with a colon",
+                "21ff 004041FF .c\ttext",
+                "",
+                "3ff: no section holds this raw offset (headers)\t",
+            }));
+  EXPECT_EQ(plain.exitStatus, 1) << "two numbers did not convert";
+  EXPECT_EQ(plain.err, "");
+
+  const ProgramRun decimal = RunProgram(kProgram, {"--lines", "--decimal", path, "o2a"}, "6144:x\n0x400:y\n");
+  EXPECT_EQ(SplitLines(decimal.out), (std::vector<std::string>{"6144 00403000 .b\tx", "0x400:y"}));
+  EXPECT_EQ(decimal.exitStatus, 0) << "a line without a number is no failure";
+
+  const ProgramRun json = RunProgram(kProgram, {"--lines", "--json", path, "o2r"}, "x y\n0x1800:$s: \"q\"\n");
+  EXPECT_EQ(SplitLines(json.out),
+            (std::vector<std::string>{
+                R"({"line":"x y"})",
+                R"({"value":"0x1800","result":"00003000","section":1,"name":".b","rest":"$s: \"q\""})",
+            }));
+  EXPECT_EQ(json.exitStatus, 0);
+}
+
+TEST_F(Program, AnswersEachLineBeforeTheNextArrives) {
+  const std::string path = Write("sample.dll", BuildPe(SampleLayout()));
+  Conversation* talk = StartConversation(kProgram, {"--lines", path, "o2a"});
+  ASSERT_NE(talk, nullptr);
+  Converse(talk, {
+                     {"400:first\n", "400 00401000 .a\tfirst"},
+                     {"not a value\n", "not a value"},
+                     {"18", ""},  // the field may go on
+                     {"00 second\n", "1800 00403000 .b\tsecond"},
+                 });
+  EXPECT_EQ(EndConversation(talk), 0);
+}
+
+// A debugger's load address stands in for ImageBase; it has the digits of the image's addresses.
+TEST_F(Program, TakesTheLoadAddressInPlaceOfImageBase) {
+  PeLayout layout = Pe32PlusLayout();
+  const std::string plus = Write("plus.dll", BuildPe(layout));
+  const ProgramRun toOffset =
+      RunProgram(kProgram, {"--base", "7FF612340000", plus, "a2o", "7FF612341234", "140001234"});
+  EXPECT_EQ(SplitLines(toOffset.out), (std::vector<std::string>{
+                                          "7FF612341234 00000634 .a",
+                                          "140001234: below --base 00007FF612340000",
+                                      }));
+  EXPECT_EQ(toOffset.exitStatus, 1);
+  const ProgramRun toAddress =
+      RunProgram(kProgram, {plus, "o2a", "--base=0x7FF612340000", "--decimal", "3088"});
+  EXPECT_EQ(toAddress.out, "3088 00007FF612342010 .b\n");
+
+  const std::string pe32 = Write("sample.dll", BuildPe(SampleLayout()));
+  const ProgramRun tooLong = RunProgram(kProgram, {"--base", "7FF612340000", pe32, "o2a", "400"});
+  EXPECT_EQ(tooLong.err,
+            "peoffset-cli: " + pe32 +
+                ": --base '7FF612340000': more than 8 hexadecimal digits (the addresses of a PE32 "
+                "image)\nTry 'peoffset-cli --help' for more information.\n");
+  EXPECT_EQ(tooLong.out, "");
+  EXPECT_EQ(tooLong.exitStatus, 2);
+  const ProgramRun pe32Base = RunProgram(kProgram, {"--base", "10000000", pe32, "o2a", "400"});
+  EXPECT_EQ(pe32Base.out, "400 10001000 .a\n");
+}
+
 TEST_F(Program, ListsTheSectionsOfAPe32AndAPe32PlusImage) {
   const ProgramRun run = RunProgram(kProgram, {Write("sample.dll", BuildPe(SampleLayout())), "sections"});
   EXPECT_EQ(SplitLines(run.out), SampleSectionListing(3));
   EXPECT_EQ(run.exitStatus, 0);
 
-  const ProgramRun plus = RunProgram(kProgram, {Write("plus.dll", BuildPe(Pe32PlusLayout())), "sections"});
+  const std::string plusPath = Write("plus.dll", BuildPe(Pe32PlusLayout()));
+  const ProgramRun plus = RunProgram(kProgram, {"--base", "7FF612340000", plusPath, "sections"});
   const std::vector<std::string> lines = SplitLines(plus.out);
   ASSERT_EQ(lines.size(), 5u);
-  EXPECT_EQ(lines[0], "ImageBase 0000000140000000 (PE32+)");
+  EXPECT_EQ(lines[0], "ImageBase 0000000140000000 (PE32+), --base 00007FF612340000");
   EXPECT_EQ(lines[4],
-            "1      .b        00002000        00000400       00000C00          00000C00-00000FFF  "
-            "00002000-000023FF");
+            "1      .b    00000300     00002000        00000400       00000C00          -------- 00000000  "
+            "00000C00-00000FFF  00002000-000023FF  00007FF612342000-00007FF6123423FF");
+
+  const ProgramRun json = RunProgram(kProgram, {"--json", plusPath, "sections"});
+  const std::vector<std::string> objects = SplitLines(json.out);
+  ASSERT_EQ(objects.size(), 3u);
+  std::map<std::string, JsonMember> image;
+  ASSERT_TRUE(ParseJsonLine(objects[0], &image)) << objects[0];
+  EXPECT_EQ(image["image_base"].text, "0000000140000000");
+  EXPECT_EQ(image["entries"].number, 2);
+  std::map<std::string, JsonMember> entry;
+  ASSERT_TRUE(ParseJsonLine(objects[2], &entry)) << objects[2];
+  EXPECT_EQ(entry["address_range"].text, "0000000140002000-00000001400023FF");
+  EXPECT_EQ(json.exitStatus, 0);
+}
+
+// The string table lies far from the headers, at the end of the file: the program reads it there.
+TEST_F(Program, ListsALongNameAsTheStringTableGivesIt) {
+  const PeLayout layout = SampleLayout();
+  std::vector<uint8_t> bytes = BuildPe(layout);
+  const std::vector<uint32_t> offsets = AddStringTable(&bytes, layout, 5, {".debug_abbrev"});
+  PutSectionName(&bytes, layout, 2, "/" + std::to_string(offsets[0]));
+  const ProgramRun run = RunProgram(kProgram, {Write("long.dll", bytes), "sections"});
+  const std::vector<std::string> lines = SplitLines(run.out);
+  ASSERT_EQ(lines.size(), 6u);
+  EXPECT_EQ(lines[5].substr(0, 35), "2      .debug_abbrev  00002000     ");
+  EXPECT_EQ(run.exitStatus, 0);
 }
 
 TEST_F(Program, ConvertsPe32PlusAddressesOfSixteenDigits) {
@@ -215,8 +439,8 @@ TEST_F(Program, ConvertsPe32PlusAddressesOfSixteenDigits) {
       RunProgram(kProgram, {path, "a2o", "00007ff612341234", "7FF612340FFF", "7FF712341000", "7FF61233FFFF"});
   EXPECT_EQ(SplitLines(toOffset.out), (std::vector<std::string>{
                                           "00007ff612341234 00000634 .a",
-                                          "7FF612340FFF: no section holds this address",
-                                          "7FF712341000: no section holds this address",
+                                          "7FF612340FFF: no section holds this address (gap)",
+                                          "7FF712341000: no section holds this address (past-size-of-image)",
                                           "7FF61233FFFF: below ImageBase 00007FF612340000",
                                       }));
   EXPECT_EQ(toOffset.exitStatus, 1);
@@ -234,11 +458,69 @@ TEST_F(Program, ConvertsOnAFileOfThreeGibibytes) {
   std::filesystem::remove(std::filesystem::u8path(path), error);
 }
 
+// e_lfanew at 3 GiB: the headers are read where they lie (a 64-bit seek, also in the 32-bit exe), not
+// read up to there.
+TEST_F(Program, ReadsHeadersThatLieDeepInALargeFile) {
+  const PeLayout layout = SampleLayout();
+  const std::vector<uint8_t> sample = BuildPe(layout);
+  std::vector<uint8_t> dos(sample.begin(), sample.begin() + 0x40);
+  constexpr uint32_t kLfanew = 0xC0000000;
+  PutLe32(&dos, 0x3C, kLfanew);
+  const std::string path = Write("deep.dll", dos);
+  {
+    std::fstream file(std::filesystem::u8path(path), std::ios::in | std::ios::out | std::ios::binary);
+    file.seekp(std::streamoff{kLfanew});
+    file.write(reinterpret_cast<const char*>(sample.data()) + 0x80,
+               SectionTableOffset(layout) + 3 * 40 - 0x80);
+    ASSERT_TRUE(file.good()) << "a sparse file of 3 GiB";
+  }
+  const ProgramRun run = RunProgram(kProgram, {path, "o2a", "21ff"});
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.out, "21ff 004041FF .c\n");
+  EXPECT_EQ(run.exitStatus, 0);
+  std::error_code error;
+  std::filesystem::remove(std::filesystem::u8path(path), error);
+}
+
 TEST_F(Program, OpensANameOutsideTheAnsiCodePage) {
   const std::string path =
       Write("\xD1\x84\xD0\xB0\xD0\xB9\xD0\xBB-\xED\x95\x9C.dll", BuildPe(SampleLayout()));
   const ProgramRun run = RunProgram(kProgram, {path, "r2o", "4100"});
   EXPECT_EQ(run.out, "4100 00002100 .c\n");
+  EXPECT_EQ(run.exitStatus, 0);
+}
+
+// Past MAX_PATH a name reaches the system in the long form ("\\?\"), as the window's does. Wine opens a
+// long plain path too, but only the long form keeps a trailing dot, which the plain form strips: so the
+// name ends in one.
+TEST_F(Program, OpensAPathLongerThanMaxPath) {
+  const std::string outer(120, 'd');
+  const std::string inner(120, 'e');
+  // The folder writes it in the long form on Windows, which keeps the dot.
+  const std::string path = Write(outer + "/" + inner + "/sample.dll.", BuildPe(SampleLayout()));
+  ASSERT_GT(path.size(), 259u);
+  const ProgramRun run = RunProgram(kProgram, {path, "r2o", "4100"});
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.out, "4100 00002100 .c\n");
+  EXPECT_EQ(run.exitStatus, 0);
+}
+
+// FILE is read as bytes: a text-mode read would end at the first 0x1A and turn CR LF into LF, and a DOS
+// stub holds both ("...DOS mode.\r\r\n$"), as can any field.
+TEST_F(Program, ReadsHeadersThatHoldCrLfAndControlZAsTheyAre) {
+  PeLayout layout = SampleLayout();
+  layout.sections[0].virtualSize = 0x1A0D0A0D;
+  std::vector<uint8_t> bytes = BuildPe(layout);
+  const std::string stub =
+      "\x0E\x1F\xBA\x0E\x00\xB4\x09\xCD\x21\xB8\x01\x4C\xCD\x21"
+      "This program cannot be run in DOS mode.\r\r\n$\x1A";
+  std::copy(stub.begin(), stub.end(), bytes.begin() + 0x40);
+  PutLe32(&bytes, 0x80 + 8, 0x0A1A0D0A);  // TimeDateStamp
+  const std::string path = Write("stub.dll", bytes);
+  const ProgramRun run = RunProgram(kProgram, {path, "o2a", "400", "1800", "21ff"});
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(SplitLines(run.out),
+            (std::vector<std::string>{"400 00401000 .a", "1800 00403000 .b", "21ff 004041FF .c"}));
   EXPECT_EQ(run.exitStatus, 0);
 }
 
@@ -274,6 +556,10 @@ TEST_F(Program, ReportsEveryErrorOnStandardErrorWithItsExitStatus) {
   noPe[0x80] = 'N';
   const std::vector<uint8_t> cut(sample.begin(), sample.begin() + SectionTableOffset(layout) + 3 * 40 - 1);
   const std::string missing = folder.PathOf("missing.dll");
+  std::vector<uint8_t> past4GiB = sample;
+  PutLe32(&past4GiB, 0x3C, 0xFFFFFFF0);  // the table lies at least e_lfanew + 24 on: past 2^32
+  const std::string tryHelp = "\nTry 'peoffset-cli --help' for more information.";
+  const std::string hint = " (a value that starts with '-' goes after --: FILE DIRECTION -- VALUE...)";
   const struct {
     std::vector<std::string> args;
     std::string err;
@@ -292,11 +578,19 @@ TEST_F(Program, ReportsEveryErrorOnStandardErrorWithItsExitStatus) {
       {{Write("cut.dll", cut), "o2a", "400"},
        folder.PathOf("cut.dll") + ": header cut short (the file ends before the end of its section table)",
        2},
-      {{good, "o2x", "400"}, good + ": unknown direction 'o2x' (o2a, a2o, o2r, r2o or sections)", 2},
-      {{good}, good + ": missing DIRECTION (o2a, a2o, o2r, r2o or sections)", 2},
-      {{}, "missing FILE and DIRECTION", 2},
-      {{good, "o2a", "--hex"}, "unknown option '--hex'", 2},
-      {{good, "sections", "400"}, good + ": sections takes no values, but got '400'", 2},
+      {{Write("past4gib.dll", past4GiB), "o2a", "400"},
+       folder.PathOf("past4gib.dll") + ": section table past 4 GiB (e_lfanew + 24 + SizeOfOptionalHeader "
+                                       "reaches 2^32)",
+       2},
+      {{folder.PathOf(""), "o2a", "400"}, folder.PathOf("") + ": cannot read: Is a directory", 2},
+      {{good, "o2x", "400"},
+       good + ": unknown direction 'o2x' (o2a, a2o, o2r, r2o or sections)" + tryHelp,
+       2},
+      {{good}, good + ": missing DIRECTION (o2a, a2o, o2r, r2o or sections)" + tryHelp, 2},
+      {{}, "missing FILE and DIRECTION" + tryHelp, 2},
+      {{good, "o2a", "--hex"}, "unknown option '--hex'" + tryHelp, 2},
+      {{good, "o2a", "400", "-400"}, "unknown option '-400'" + hint + tryHelp, 2},
+      {{good, "sections", "400"}, good + ": sections takes no values, but got '400'" + tryHelp, 2},
       {{good, "o2a", "400", "zz", "21ff"}, "", 1},
       {{good, "o2a", "3ff"}, "", 1},
       {{good, "a2o", "1000"}, "", 1},
@@ -313,10 +607,85 @@ TEST_F(Program, ReportsEveryErrorOnStandardErrorWithItsExitStatus) {
   }
 }
 
+std::string ManyValues(int count) {
+  std::string values;
+  for (int i = 0; i < count; ++i) {
+    values += "400\n";
+  }
+  return values;
+}
+
+// A script must never take a conversion it did not get for one it did.
+TEST_F(Program, OutputThatCannotBeWrittenFailsAndAReaderThatLeftEndsItQuietly) {
+  const std::string good = Write("good.dll", BuildPe(SampleLayout()));
+  RunStreams gone = {};
+  gone.closedOutputPipe = true;
+  const struct {
+    std::vector<std::string> args;
+    std::string input;
+    int status;
+  } quiet[] = {
+      {{good, "o2a", "400", "1800"}, "", 0},
+      {{good, "o2a", "zz"}, "", 1},  // the status of what it answered
+      {{good, "o2r"}, ManyValues(50000), 0},
+      {{good, "sections"}, "", 0},
+  };
+  for (const auto& c : quiet) {
+    const ProgramRun run = RunProgramWith(kProgram, c.args, gone, c.input);
+    ASSERT_TRUE(run.started);
+    EXPECT_EQ(run.exitStatus, c.status) << c.args[1];
+    EXPECT_EQ(run.err, "") << c.args[1];
+  }
+#ifndef _WIN32
+  RunStreams full = {};
+  full.outputPath = "/dev/full";
+  const std::vector<std::string> failing[] = {
+      {good, "o2a", "400"}, {good, "o2a"},  // values from standard input
+      {good, "sections"},   {"--help"},    {"--version"},
+  };
+  for (const auto& args : failing) {
+    const ProgramRun run = RunProgramWith(kProgram, args, full, "400 1800\n");
+    ASSERT_TRUE(run.started);
+    EXPECT_EQ(run.exitStatus, 2) << args.back();
+    EXPECT_EQ(run.err, "peoffset-cli: standard output: No space left on device\n") << args.back();
+  }
+#endif
+}
+
+TEST_F(Program, AnUnreadableStandardInputIsAFailure) {
+  const std::string good = Write("good.dll", BuildPe(SampleLayout()));
+  RunStreams directory = {};
+  directory.inputPath = folder.PathOf("");
+  const ProgramRun run = RunProgramWith(kProgram, {good, "o2a", "400", "-"}, directory);
+  ASSERT_TRUE(run.started);
+  EXPECT_EQ(run.exitStatus, 2);
+  EXPECT_EQ(run.out, "400 00401000 .a\n") << "what came before is answered";
+  EXPECT_EQ(run.err, "peoffset-cli: standard input: " + std::string(kDirectoryReadError) + "\n");
+}
+
+// Whatever bytes a value or a name holds, a JSON line parses and a plain line keeps its fields.
+TEST_F(Program, OddBytesInAValueOrANameComeOutEscaped) {
+  PeLayout layout = SampleLayout();
+  std::vector<uint8_t> bytes = BuildPe(layout);
+  bytes[SectionTableOffset(layout) + 1] = 0x7F;  // entry 0 is named ".\x7F"
+  const std::string path = Write("odd.dll", bytes);
+  const ProgramRun plain = RunProgram(kProgram, {path, "o2a", "400"});
+  EXPECT_EQ(plain.out, "400 00401000 .\\x7F\n");
+  const ProgramRun json = RunProgram(kProgram, {"--json", path, "o2a"}, "\xE0\x80\x80 \xED\xA0\x80\n");
+  const std::vector<std::string> lines = SplitLines(json.out);
+  ASSERT_EQ(lines.size(), 2u);
+  for (const std::string& line : lines) {
+    std::map<std::string, JsonMember> object;
+    ASSERT_TRUE(ParseJsonLine(line, &object)) << line;
+    EXPECT_EQ(object["value"].text, "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD") << line;
+  }
+  EXPECT_EQ(json.exitStatus, 1);
+}
+
 TEST_F(Program, PrintsItsHelpAndVersion) {
   const ProgramRun help = RunProgram(kProgram, {"--help"});
   EXPECT_EQ(help.exitStatus, 0);
-  EXPECT_EQ(SplitLines(help.out).at(0), "Usage: peoffset-cli [--json] FILE DIRECTION [VALUE...]");
+  EXPECT_EQ(SplitLines(help.out).at(0), "Usage: peoffset-cli [OPTION...] FILE DIRECTION [VALUE...]");
   const ProgramRun version = RunProgram(kProgram, {"--version"});
   EXPECT_EQ(version.out, std::string("peoffset-cli ") + PEOFFSET_VERSION + "\n");
   EXPECT_EQ(version.exitStatus, 0);

@@ -123,6 +123,10 @@ bool ParseJsonLine(const std::string& line, std::map<std::string, JsonMember>* o
         if (!ReadString(&r, &member.text)) {
           return false;
         }
+      } else if (line.compare(r.at, 4, "true") == 0 || line.compare(r.at, 5, "false") == 0) {
+        member.isBoolean = true;
+        member.number = line[r.at] == 't' ? 1 : 0;
+        r.at += line[r.at] == 't' ? 4 : 5;
       } else {
         const size_t start = r.at;
         while (r.at < line.size() &&

@@ -1,4 +1,4 @@
-// Parses one flat JSON object, as a line of --json output: string and integer members only.
+// Parses one flat JSON object, as a line of --json output: string, integer and true/false members only.
 #pragma once
 
 #include <map>
@@ -7,7 +7,8 @@
 struct JsonMember {
   bool isString;
   std::string text;  // a string member, decoded to UTF-8
-  long long number;  // an integer member
+  long long number;  // an integer member; 1 or 0 for true or false
+  bool isBoolean = false;
 };
 
 // False when line is not exactly one such object (nothing before or after it but white space).

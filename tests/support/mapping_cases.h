@@ -16,8 +16,11 @@ struct MappingCase {
   MapFrom from;
   uint32_t value;
   bool found;      // false: no section holds the value (or the mapped result is 0)
-  uint32_t index;  // the entry that decides, when found
+  uint32_t index;  // the entry that decides, when found; else the one a maps-to-zero or uninitialised names
   uint32_t result;
+  // When not found: where the companion says the value lies ("headers", "gap", ...), with the layout's
+  // SizeOfHeaders, SizeOfImage and length.
+  const char* where = nullptr;
 };
 
 std::vector<MappingCase> MappingCases();

@@ -6,6 +6,9 @@ namespace {
 constexpr uint32_t kOptionalHeaderDistance = 24;  // signature and IMAGE_FILE_HEADER
 constexpr uint16_t kMachineI386 = 0x14C;
 constexpr uint16_t kMachineAmd64 = 0x8664;
+constexpr uint32_t kSizeOfImageInOptionalHeader = 56;
+constexpr uint32_t kSizeOfHeadersInOptionalHeader = 60;
+constexpr uint32_t kSizeOfHeadersEnd = 64;
 }  // namespace
 
 void PutLe16(std::vector<uint8_t>* bytes, uint32_t position, uint16_t value) {
@@ -49,6 +52,12 @@ std::vector<uint8_t> BuildPe(const PeLayout& layout) {
       PutLe32(&bytes, layout.lfanew + 0x34, static_cast<uint32_t>(layout.imageBase));
     }
   }
+  if (layout.lfanew + kOptionalHeaderDistance + kSizeOfHeadersEnd <= bytes.size()) {
+    PutLe32(&bytes, layout.lfanew + kOptionalHeaderDistance + kSizeOfImageInOptionalHeader,
+            layout.sizeOfImage);
+    PutLe32(&bytes, layout.lfanew + kOptionalHeaderDistance + kSizeOfHeadersInOptionalHeader,
+            layout.sizeOfHeaders);
+  }
   for (size_t i = 0; i < layout.sections.size(); ++i) {
     const uint32_t entry =
         SectionTableOffset(layout) + static_cast<uint32_t>(kSectionEntrySize) * static_cast<uint32_t>(i);
@@ -63,6 +72,32 @@ std::vector<uint8_t> BuildPe(const PeLayout& layout) {
   return bytes;
 }
 
+std::vector<uint32_t> AddStringTable(std::vector<uint8_t>* bytes, const PeLayout& layout,
+                                     uint32_t symbolCount, const std::vector<std::string>& names) {
+  constexpr uint32_t kSymbolSize = 18;
+  const uint32_t symbols = static_cast<uint32_t>(bytes->size());
+  PutLe32(bytes, layout.lfanew + 12, symbols);
+  PutLe32(bytes, layout.lfanew + 16, symbolCount);
+  bytes->resize(bytes->size() + kSymbolSize * symbolCount + 4, 0);
+  const uint32_t table = symbols + kSymbolSize * symbolCount;
+  std::vector<uint32_t> offsets;
+  for (const std::string& name : names) {
+    offsets.push_back(static_cast<uint32_t>(bytes->size()) - table);
+    bytes->insert(bytes->end(), name.begin(), name.end());
+    bytes->push_back(0);
+  }
+  PutLe32(bytes, table, static_cast<uint32_t>(bytes->size()) - table);
+  return offsets;
+}
+
+void PutSectionName(std::vector<uint8_t>* bytes, const PeLayout& layout, uint32_t index,
+                    const std::string& text) {
+  const uint32_t entry = SectionTableOffset(layout) + static_cast<uint32_t>(kSectionEntrySize) * index;
+  for (uint32_t i = 0; i < 8; ++i) {
+    (*bytes)[entry + i] = i < text.size() ? static_cast<uint8_t>(text[i]) : 0;
+  }
+}
+
 PeImage ImageOver(std::vector<uint8_t>& bytes) {
   return {bytes.data(), static_cast<uint32_t>(bytes.size()),
           ReadImageBase(bytes.data(), static_cast<uint32_t>(bytes.size()))};
@@ -74,6 +109,8 @@ PeLayout Pe32PlusLayout() {
   layout.optionalMagic = kPe32PlusMagic;
   layout.optionalHeaderSize = kPe32PlusOptionalHeaderSize;
   layout.fileLength = 0x1400;
+  layout.sizeOfHeaders = 0x400;
+  layout.sizeOfImage = 0x3000;
   layout.sections = {
       {0x1000, 0x800, 0x800, 0x400},
       {0x2000, 0x300, 0x400, 0xC00},
@@ -86,6 +123,8 @@ PeLayout SampleLayout() {
   layout.lfanew = 0x80;
   layout.imageBase = 0x400000;
   layout.fileLength = 0x2200;
+  layout.sizeOfHeaders = 0x400;
+  layout.sizeOfImage = 0x6000;
   layout.sections = {
       {0x1000, 0x1234, 0x1400, 0x400},
       {0x3000, 0x800, 0x800, 0x1800},

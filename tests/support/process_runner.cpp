@@ -8,6 +8,7 @@
 #include "temp_folder.h"
 #include "windows_path.h"
 #else
+#include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -125,24 +126,61 @@ int WaitForExit(HANDLE process) {
   return static_cast<int>(status);
 }
 
+// The handle of a stream that RunStreams names, inheritable; INVALID_HANDLE_VALUE when streams names
+// none for it (or it could not be had, which the run then reports as not started).
+HANDLE StreamHandle(const RunStreams& streams, int stream, bool* named) {
+  SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
+  constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+  *named = true;
+  if (stream == 0 && !streams.inputPath.empty()) {
+    // Backup semantics: a directory opens too, as a handle that cannot be read.
+    return CreateFileW(WindowsPath(streams.inputPath).c_str(), GENERIC_READ, kShareAll, &inherit,
+                       OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  }
+  if (stream == 1 && !streams.outputPath.empty()) {
+    return CreateFileW(WindowsPath(streams.outputPath).c_str(), GENERIC_WRITE, kShareAll, &inherit,
+                       OPEN_EXISTING, 0, nullptr);
+  }
+  if (stream == 1 && streams.closedOutputPipe) {
+    HANDLE reader = nullptr;
+    HANDLE writer = nullptr;
+    if (!CreatePipe(&reader, &writer, &inherit, 0)) {
+      return INVALID_HANDLE_VALUE;
+    }
+    CloseHandle(reader);
+    return writer;
+  }
+  *named = false;
+  return InheritableTempFile();
+}
+
 }  // namespace
 
 ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& args,
                       const std::string& input) {
+  return RunProgramWith(program, args, RunStreams{}, input);
+}
+
+ProgramRun RunProgramWith(const std::string& program, const std::vector<std::string>& args,
+                          const RunStreams& streams, const std::string& input) {
   ProgramRun run = {false, -1, "", ""};
-  HANDLE files[3] = {InheritableTempFile(), InheritableTempFile(), InheritableTempFile()};
+  bool named[3] = {false, false, false};
+  HANDLE files[3] = {StreamHandle(streams, 0, &named[0]), StreamHandle(streams, 1, &named[1]),
+                     StreamHandle(streams, 2, &named[2])};
   if (files[0] != INVALID_HANDLE_VALUE && files[1] != INVALID_HANDLE_VALUE &&
       files[2] != INVALID_HANDLE_VALUE) {
-    DWORD written = 0;
-    WriteFile(files[0], input.data(), static_cast<DWORD>(input.size()), &written, nullptr);
-    SetFilePointer(files[0], 0, nullptr, FILE_BEGIN);
+    if (!named[0]) {
+      DWORD written = 0;
+      WriteFile(files[0], input.data(), static_cast<DWORD>(input.size()), &written, nullptr);
+      SetFilePointer(files[0], 0, nullptr, FILE_BEGIN);
+    }
     PROCESS_INFORMATION process = {};
     if (Spawn(program, args, files[0], files[1], files[2], &process)) {
       run.started = true;
       run.exitStatus = WaitForExit(process.hProcess);
       CloseHandle(process.hThread);
       CloseHandle(process.hProcess);
-      run.out = WithoutCarriageReturns(ReadFromStart(files[1]));
+      run.out = named[1] ? "" : WithoutCarriageReturns(ReadFromStart(files[1]));
       run.err = WithoutCarriageReturns(ReadFromStart(files[2]));
     }
   }
@@ -275,30 +313,62 @@ int WaitForExit(pid_t pid) {
   return WEXITSTATUS(status);
 }
 
+// The descriptor of a stream that RunStreams names; -1 when streams names none for it.
+int StreamDescriptor(const RunStreams& streams, int stream) {
+  if (stream == 0 && !streams.inputPath.empty()) {
+    return open(streams.inputPath.c_str(), O_RDONLY);  // a directory opens too, and cannot be read
+  }
+  if (stream == 1 && !streams.outputPath.empty()) {
+    return open(streams.outputPath.c_str(), O_WRONLY);
+  }
+  if (stream == 1 && streams.closedOutputPipe) {
+    int ends[2];
+    if (pipe(ends) != 0) {
+      return -1;
+    }
+    close(ends[0]);
+    return ends[1];
+  }
+  return -1;
+}
+
 }  // namespace
 
 ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& args,
                       const std::string& input) {
+  return RunProgramWith(program, args, RunStreams{}, input);
+}
+
+ProgramRun RunProgramWith(const std::string& program, const std::vector<std::string>& args,
+                          const RunStreams& streams, const std::string& input) {
   ProgramRun run = {false, -1, "", ""};
   FILE* files[3] = {std::tmpfile(), std::tmpfile(), std::tmpfile()};
-  if (files[0] != nullptr && files[1] != nullptr && files[2] != nullptr) {
+  const int named[3] = {StreamDescriptor(streams, 0), StreamDescriptor(streams, 1), -1};
+  const bool namedOpened = (streams.inputPath.empty() || named[0] >= 0) &&
+                           ((streams.outputPath.empty() && !streams.closedOutputPipe) || named[1] >= 0);
+  if (files[0] != nullptr && files[1] != nullptr && files[2] != nullptr && namedOpened) {
     std::fwrite(input.data(), 1, input.size(), files[0]);
     std::fflush(files[0]);
     std::rewind(files[0]);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     for (int fd = 0; fd < 3; ++fd) {
-      posix_spawn_file_actions_adddup2(&actions, fileno(files[fd]), fd);
+      posix_spawn_file_actions_adddup2(&actions, named[fd] >= 0 ? named[fd] : fileno(files[fd]), fd);
     }
     std::vector<char*> argv = ArgumentVector(program, args);
     pid_t pid = 0;
     if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ) == 0) {
       run.started = true;
       run.exitStatus = WaitForExit(pid);
-      run.out = WithoutCarriageReturns(ReadFromStart(files[1]));
+      run.out = named[1] >= 0 ? "" : WithoutCarriageReturns(ReadFromStart(files[1]));
       run.err = WithoutCarriageReturns(ReadFromStart(files[2]));
     }
     posix_spawn_file_actions_destroy(&actions);
+  }
+  for (int fd : named) {
+    if (fd >= 0) {
+      close(fd);
+    }
   }
   for (FILE* file : files) {
     if (file != nullptr) {

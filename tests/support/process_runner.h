@@ -17,6 +17,18 @@ struct ProgramRun {
 ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& args,
                       const std::string& input = "");
 
+// Streams of a run that are not the temporary files, for the program's failure paths.
+struct RunStreams {
+  std::string inputPath;   // standard input is this path opened for reading (a directory, too)
+  std::string outputPath;  // standard output is this path opened for writing (a full device)
+  bool closedOutputPipe;   // standard output is a pipe whose reader has closed it before the start
+};
+
+// As RunProgram, with the streams that streams names; the others are temporary files as there, and out
+// is empty when standard output is not one.
+ProgramRun RunProgramWith(const std::string& program, const std::vector<std::string>& args,
+                          const RunStreams& streams, const std::string& input = "");
+
 // A program talked to through pipes, one line at a time; its standard error is the test's.
 struct Conversation;
 

@@ -1,0 +1,50 @@
+// The companion's console on Linux and other POSIX systems: names and bytes pass as they are.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+
+#include "console.h"
+
+// A directory opens here, and its first read fails with EISDIR.
+FILE* OpenForReading(const char* name) {
+  return std::fopen(name, "rb");
+}
+
+bool KnownFileLength(FILE* file, uint64_t* length) {
+  struct stat status = {};
+  if (fstat(fileno(file), &status) != 0 || !S_ISREG(status.st_mode)) {
+    return false;
+  }
+  *length = static_cast<uint64_t>(status.st_size);
+  return true;
+}
+
+bool SeekFile(FILE* file, uint64_t offset) {
+  static_assert(sizeof(off_t) == 8, "offsets past 2 GiB need a 64-bit off_t");
+  return fseeko(file, static_cast<off_t>(offset), SEEK_SET) == 0;
+}
+
+long ReadStandardInput(char* buffer, unsigned capacity) {
+  return static_cast<long>(read(STDIN_FILENO, buffer, capacity));
+}
+
+bool WriteStandardOutput(const char* bytes, uint32_t length) {
+  return std::fwrite(bytes, 1, length, stdout) == length;
+}
+
+bool FlushStandardOutput() {
+  return std::fflush(stdout) == 0;
+}
+
+bool ReaderHasGone(int error) {
+  return error == EPIPE;
+}
+
+int main(int argc, char** argv) {
+  // A reader that closes the pipe early shows as EPIPE on a write, which the companion answers itself,
+  // rather than as a signal that ends it at once.
+  std::signal(SIGPIPE, SIG_IGN);
+  return RunCompanion(argc, argv);
+}

@@ -1,0 +1,78 @@
+// The companion's console on Windows: the command line arrives as UTF-16 (wmain) and files are opened
+// through the wide entry points, in the long form past MAX_PATH, so that any file name opens whatever
+// the ANSI code page, as in the window.
+#include <io.h>
+#include <windows.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+#include "console.h"
+#include "values.h"
+#include "wide_path.h"
+
+FILE* OpenForReading(const char* name) {
+  wchar_t* path = CreateFilePathOf(name);
+  if (path == nullptr) {
+    errno = ENOMEM;  // the name came from UTF-16 as UTF-8, so it converts back unless memory runs out
+    return nullptr;
+  }
+  // Binary: a text-mode read would turn CR LF into LF and end at the first 0x1A, and a DOS stub holds both.
+  FILE* file = _wfopen(path, L"rb");
+  const DWORD attributes = file == nullptr ? GetFileAttributesW(path) : INVALID_FILE_ATTRIBUTES;
+  std::free(path);
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    errno = EISDIR;
+  }
+  return file;
+}
+
+bool KnownFileLength(FILE* file, uint64_t* length) {
+  const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
+  LARGE_INTEGER size = {};
+  if (GetFileType(handle) != FILE_TYPE_DISK || !GetFileSizeEx(handle, &size)) {
+    return false;
+  }
+  *length = static_cast<uint64_t>(size.QuadPart);
+  return true;
+}
+
+bool SeekFile(FILE* file, uint64_t offset) {
+  return _fseeki64(file, static_cast<__int64>(offset), SEEK_SET) == 0;
+}
+
+long ReadStandardInput(char* buffer, unsigned capacity) {
+  return _read(0, buffer, capacity);
+}
+
+bool WriteStandardOutput(const char* bytes, uint32_t length) {
+  return std::fwrite(bytes, 1, length, stdout) == length;
+}
+
+bool FlushStandardOutput() {
+  return std::fflush(stdout) == 0;
+}
+
+bool ReaderHasGone(int error) {
+  // The C runtime turns WriteFile's ERROR_NO_DATA (a pipe closed by its reader) into EINVAL; the
+  // system's own code stays in _doserrno.
+  return error == EPIPE || _doserrno == ERROR_NO_DATA || _doserrno == ERROR_BROKEN_PIPE;
+}
+
+int wmain(int argc, wchar_t** wideArgv) {
+  char** argv = static_cast<char**>(std::calloc(static_cast<size_t>(argc) + 1, sizeof(char*)));
+  bool converted = argv != nullptr;
+  for (int i = 0; converted && i < argc; ++i) {
+    argv[i] = Utf8FromWide(wideArgv[i]);
+    converted = argv[i] != nullptr;
+  }
+  const int status = converted ? RunCompanion(argc, argv) : kExitUsageOrFileError;
+  if (!converted) {
+    std::fprintf(stderr, "%s: not enough memory for the command line\n", kProgramName);
+  }
+  for (int i = 0; argv != nullptr && i < argc; ++i) {
+    std::free(argv[i]);
+  }
+  std::free(argv);
+  return status;
+}

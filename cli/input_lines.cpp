@@ -1,0 +1,286 @@
+#include "input_lines.h"
+
+#include <cstring>
+
+namespace {
+
+// Input bytes escaped at a time into one output line: 6 output bytes each at most ("\u001F"), and the
+// carry before them.
+constexpr uint32_t kJsonPieceSize = 160;
+
+bool IsBlank(char c) {
+  return c == ' ' || c == '\t';
+}
+
+bool IsHexDigit(char c) {
+  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+// Whether a field of length bytes, text, with c after it, can still be a number: digits, and in
+// hexadecimal a "0x" in front.
+bool CanGrow(bool decimal, const char* text, uint32_t length, char c) {
+  if (length >= kValueTextCapacity) {
+    return false;
+  }
+  if (decimal) {
+    return c >= '0' && c <= '9';
+  }
+  const bool prefix = length == 1 && text[0] == '0' && (c == 'x' || c == 'X');
+  return IsHexDigit(c) || prefix;
+}
+
+// The first field's bytes as far as they can be a number, in one run: returns where it stopped. The
+// field's length stays in a local, so that the bytes read cannot be taken to change it.
+uint32_t GrowField(LineFilter* filter, const char* bytes, uint32_t at, uint32_t length) {
+  uint32_t fieldLength = filter->field.length;
+  while (at < length && CanGrow(filter->decimal, filter->field.text, fieldLength, bytes[at])) {
+    filter->field.text[fieldLength++] = bytes[at++];
+  }
+  filter->field.length = fieldLength;
+  return at;
+}
+
+// Every byte of a grown field is a digit or the prefix: it is a number unless empty or the prefix alone.
+bool IsNumber(const LineFilter& filter) {
+  const ValueText& field = filter.field;
+  if (field.length == 0) {
+    return false;
+  }
+  return filter.decimal || !(field.length == 2 && (field.text[1] == 'x' || field.text[1] == 'X'));
+}
+
+void Reset(LineFilter* filter) {
+  filter->part = LinePart::Start;
+  filter->started = false;
+  filter->blankCount = 0;
+  filter->field.length = 0;
+  filter->field.cut = false;
+}
+
+// The line has no number: what was held of it goes out first, then extra (one byte, or none).
+void PassOn(LineFilter* filter, const char* extra, uint32_t extraLength, const LineEvents& events) {
+  events.other(events.context);
+  if (filter->blankCount > 0) {
+    events.text(events.context, filter->blanks, filter->blankCount);
+  }
+  if (filter->field.length > 0) {
+    events.text(events.context, filter->field.text, filter->field.length);
+  }
+  if (extraLength > 0) {
+    events.text(events.context, extra, extraLength);
+  }
+  filter->part = LinePart::Rest;
+}
+
+void EndLine(LineFilter* filter, const LineEvents& events) {
+  if (filter->part == LinePart::Field && IsNumber(*filter)) {
+    events.number(events.context, filter->field);
+  } else if (filter->part != LinePart::Rest) {
+    PassOn(filter, nullptr, 0, events);
+  }
+  events.end(events.context);
+  Reset(filter);
+}
+
+// One byte of the line's start: a leading blank, or a byte of the first field or its separator.
+void TakeStartByte(LineFilter* filter, char c, const LineEvents& events) {
+  if (filter->part == LinePart::Start && IsBlank(c)) {
+    if (filter->blankCount < kLeadingBlanksCapacity) {
+      filter->blanks[filter->blankCount++] = c;
+    } else {
+      PassOn(filter, &c, 1, events);
+    }
+    return;
+  }
+  filter->part = LinePart::Field;
+  if (CanGrow(filter->decimal, filter->field.text, filter->field.length, c)) {
+    filter->field.text[filter->field.length++] = c;
+  } else if ((IsBlank(c) || c == ':') && IsNumber(*filter)) {
+    // The separator is dropped: the rest starts after it.
+    events.number(events.context, filter->field);
+    filter->part = LinePart::Rest;
+  } else {
+    PassOn(filter, &c, 1, events);
+  }
+}
+
+// The rest of a line, as far as its end or the piece's, in one run: returns where it stopped.
+uint32_t PassRest(LineFilter* filter, const char* bytes, uint32_t at, uint32_t length,
+                  const LineEvents& events) {
+  if (filter->pendingCr) {
+    filter->pendingCr = false;
+    if (bytes[at] == '\n') {
+      EndLine(filter, events);
+      return at + 1;
+    }
+    events.text(events.context, "\r", 1);
+  }
+  const void* lineEnd = std::memchr(bytes + at, '\n', length - at);
+  const uint32_t stop =
+      lineEnd != nullptr ? static_cast<uint32_t>(static_cast<const char*>(lineEnd) - bytes) : length;
+  uint32_t runEnd = stop;
+  if (runEnd > at && bytes[runEnd - 1] == '\r') {
+    --runEnd;
+    // At the piece's end the CR waits for the next byte; before an LF it belongs to the line end.
+    filter->pendingCr = lineEnd == nullptr;
+  }
+  if (runEnd > at) {
+    events.text(events.context, bytes + at, runEnd - at);
+  }
+  if (lineEnd == nullptr) {
+    return length;
+  }
+  EndLine(filter, events);
+  return stop + 1;
+}
+
+}  // namespace
+
+void FilterLines(LineFilter* filter, const char* bytes, uint32_t length, const LineEvents& events) {
+  uint32_t i = 0;
+  while (i < length) {
+    if (filter->part == LinePart::Rest) {
+      i = PassRest(filter, bytes, i, length, events);
+      continue;
+    }
+    if (filter->part == LinePart::Field && !filter->pendingCr) {
+      i = GrowField(filter, bytes, i, length);
+      if (i == length) {
+        break;
+      }
+    }
+    const char c = bytes[i++];
+    if (filter->pendingCr) {
+      filter->pendingCr = false;
+      if (c == '\n') {
+        EndLine(filter, events);
+        continue;
+      }
+      // A CR inside the line is a byte like any other; no number holds it, so the rest follows.
+      TakeStartByte(filter, '\r', events);
+      --i;
+      continue;
+    }
+    if (c == '\n') {
+      EndLine(filter, events);
+      continue;
+    }
+    filter->started = true;
+    if (c == '\r') {
+      filter->pendingCr = true;
+    } else {
+      TakeStartByte(filter, c, events);
+    }
+  }
+}
+
+void EndLines(LineFilter* filter, const LineEvents& events) {
+  filter->pendingCr = false;
+  if (filter->started) {
+    EndLine(filter, events);
+  }
+}
+
+namespace {
+
+LineWriter* WriterOf(void* context) {
+  return static_cast<LineWriter*>(context);
+}
+
+// Bytes for the line: kept while they fit, so that a short line goes out in one write.
+void Put(LineWriter* writer, const char* bytes, uint32_t length) {
+  if (length > kLineCapacity - 1 - writer->pending.length) {
+    FlushLineWriter(writer);
+    if (length > kLineCapacity - 1) {
+      writer->sink.write(writer->sink.context, bytes, length);
+      return;
+    }
+  }
+  Append(&writer->pending, bytes, length);
+}
+
+void WriteNumber(void* context, const ValueText& value) {
+  LineWriter* writer = WriterOf(context);
+  const OutputLine answer = writer->answer(writer->answerContext, value);
+  // With json, the answer's object stays open for the rest, its last key.
+  Put(writer, answer.text, writer->json ? answer.length - 1 : answer.length);
+  if (writer->json) {
+    Put(writer, ",\"rest\":\"", 9);
+  } else {
+    Put(writer, "\t", 1);
+  }
+}
+
+void WriteOther(void* context) {
+  LineWriter* writer = WriterOf(context);
+  if (writer->json) {
+    Put(writer, "{\"line\":\"", 9);
+  }
+}
+
+// Escapes carry and bytes as one JSON text, but keeps back a last UTF-8 sequence that the next piece
+// may end, so that a character split across two reads is not taken for two broken ones.
+void WriteJsonText(LineWriter* writer, const char* bytes, uint32_t length) {
+  char piece[kJsonPieceSize];
+  uint32_t at = 0;
+  while (at < length) {
+    std::memcpy(piece, writer->carry, writer->carryLength);
+    uint32_t size = writer->carryLength;
+    const uint32_t take = length - at < kJsonPieceSize - size ? length - at : kJsonPieceSize - size;
+    std::memcpy(piece + size, bytes + at, take);
+    size += take;
+    at += take;
+    writer->carryLength = 0;
+    for (uint32_t back = 1; back <= 3 && back <= size; ++back) {
+      const unsigned char lead = static_cast<unsigned char>(piece[size - back]);
+      if (lead >= 0xC0) {
+        if (Utf8SequenceSize(lead) > back) {
+          writer->carryLength = back;
+          std::memcpy(writer->carry, piece + size - back, back);
+        }
+        break;
+      }
+    }
+    OutputLine escaped;
+    escaped.length = 0;
+    AppendJsonText(&escaped, piece, size - writer->carryLength);
+    Put(writer, escaped.text, escaped.length);
+  }
+}
+
+void WriteText(void* context, const char* bytes, uint32_t length) {
+  LineWriter* writer = WriterOf(context);
+  if (writer->json) {
+    WriteJsonText(writer, bytes, length);
+  } else {
+    Put(writer, bytes, length);
+  }
+}
+
+void WriteEnd(void* context) {
+  LineWriter* writer = WriterOf(context);
+  if (writer->json) {
+    // A sequence still held at the line's end is cut short: escaped as it stands.
+    OutputLine escaped;
+    escaped.length = 0;
+    AppendJsonText(&escaped, writer->carry, writer->carryLength);
+    writer->carryLength = 0;
+    AppendText(&escaped, "\"}");
+    Put(writer, escaped.text, escaped.length);
+  }
+  Put(writer, writer->lineEnd, writer->lineEndLength);
+  FlushLineWriter(writer);
+}
+
+}  // namespace
+
+LineEvents LineWriterEvents(LineWriter* writer) {
+  return {writer, WriteNumber, WriteOther, WriteText, WriteEnd};
+}
+
+void FlushLineWriter(LineWriter* writer) {
+  if (writer->pending.length > 0) {
+    writer->sink.write(writer->sink.context, writer->pending.text, writer->pending.length);
+    writer->pending.length = 0;
+  }
+}

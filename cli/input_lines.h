@@ -1,0 +1,73 @@
+// Standard input read line by line (--lines), so that the output of other tools goes straight in: each
+// line's value is its first field, after leading blanks and up to the first blank or ':'. A line whose
+// first field is a number gets its answer, a tab and the rest of the line; any other line is passed on
+// unchanged. Pure: the filter takes input in pieces of any size and keeps only the start of a line, so
+// lines of any length run in constant memory.
+#pragma once
+
+#include <cstdint>
+
+#include "output_line.h"
+#include "values.h"
+
+// A line with more leading blanks than this has no value: it is passed on unchanged.
+constexpr uint32_t kLeadingBlanksCapacity = 256;
+
+// What the filter found, in input order.
+struct LineEvents {
+  void* context;
+  // The line's first field is a number (hexadecimal, or decimal with --decimal, of at most
+  // kValueTextCapacity bytes); what follows its separator comes as text.
+  void (*number)(void* context, const ValueText& value);
+  // The line has no number: all of it comes as text.
+  void (*other)(void* context);
+  void (*text)(void* context, const char* bytes, uint32_t length);
+  void (*end)(void* context);
+};
+
+enum class LinePart { Start, Field, Rest };
+
+// Zero-initialise it, then set decimal.
+struct LineFilter {
+  bool decimal;
+  LinePart part;
+  bool started;    // some byte of the current line has been read
+  bool pendingCr;  // a CR was read last: it belongs to the line end if an LF follows
+  uint32_t blankCount;
+  char blanks[kLeadingBlanksCapacity];
+  ValueText field;
+};
+
+// A line ends at LF or at the end of the input; a CR just before it belongs to the line end, and the
+// output's own line end replaces both.
+void FilterLines(LineFilter* filter, const char* bytes, uint32_t length, const LineEvents& events);
+// The end of the input ends the last line, if it has any byte.
+void EndLines(LineFilter* filter, const LineEvents& events);
+
+// Where the answers go.
+struct OutputSink {
+  void* context;
+  void (*write)(void* context, const char* bytes, uint32_t length);
+};
+
+// The lines the filter's events make: plain, "ANSWER\tREST"; with json, the answer's object with a key
+// "rest", or {"line": LINE} for a line without a number. Each line goes to the sink in one write where
+// it fits in an output line. Zero-initialise it, then set its first six fields.
+struct LineWriter {
+  bool json;
+  void* answerContext;
+  // The answer to a value, as the command-line values get it.
+  OutputLine (*answer)(void* context, const ValueText& value);
+  OutputSink sink;
+  const char* lineEnd;  // written after each line
+  uint32_t lineEndLength;
+  OutputLine pending;  // the line as far as it is known
+  // JSON: the last bytes of a text piece that may start a UTF-8 sequence which the next piece ends.
+  uint32_t carryLength;
+  char carry[3];
+};
+
+// The events that write through writer; their context is writer.
+LineEvents LineWriterEvents(LineWriter* writer);
+// Writes what the writer holds of a line that has not ended yet: before the program waits for input.
+void FlushLineWriter(LineWriter* writer);
