@@ -16,6 +16,8 @@ packages=(
   zip unzip
   # groff: the manual page test; dpkg-dev: the Debian package (dpkg-shlibdeps) and its test
   groff-base dpkg-dev
+  # the formatting check (scripts/check-format.sh)
+  clang-format
 )
 
 need_i386=0

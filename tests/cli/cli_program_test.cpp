@@ -4,6 +4,7 @@
 
 #include <cinttypes>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <string>
@@ -15,9 +16,7 @@
 #include "process_runner.h"
 #include "temp_folder.h"
 
-#ifdef _WIN32
-#include "test_files.h"
-#else
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -73,7 +72,7 @@ class Program : public ::testing::Test {
     return path;
   }
 
-  TestFolder folder;
+  TempFolder folder;
 };
 
 struct DirectionRun {
@@ -505,16 +504,8 @@ TEST_F(Program, OpensANameOutsideTheAnsiCodePage) {
 TEST_F(Program, OpensAPathLongerThanMaxPath) {
   const std::string outer(120, 'd');
   const std::string inner(120, 'e');
-  const std::vector<uint8_t> bytes = BuildPe(SampleLayout());
-#ifdef _WIN32
-  WideTempFolder wide;
-  const std::string relative = outer + "\\" + inner + "\\sample.dll.";
-  const std::wstring widePath = wide.Write(std::wstring(relative.begin(), relative.end()), bytes);
-  const std::string path(widePath.begin(), widePath.end());  // ASCII alone
-#else
-  std::filesystem::create_directories(folder.PathOf(outer + "/" + inner));
-  const std::string path = Write(outer + "/" + inner + "/sample.dll.", bytes);
-#endif
+  // The folder writes it in the long form on Windows, which keeps the dot.
+  const std::string path = Write(outer + "/" + inner + "/sample.dll.", BuildPe(SampleLayout()));
   ASSERT_GT(path.size(), 259u);
   const ProgramRun run = RunProgram(kProgram, {path, "r2o", "4100"});
   EXPECT_EQ(run.err, "");

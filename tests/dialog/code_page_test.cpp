@@ -14,6 +14,7 @@
 #include "image_loading.h"
 #include "import_redirect.h"
 #include "resource_ids.h"
+#include "temp_folder.h"
 #include "test_files.h"
 #include "windows_platform.h"
 
@@ -21,9 +22,12 @@ namespace {
 
 WindowsPlatform g_platformForCodePages;
 
-// The run's ANSI code page, as tests/wine/run-under-wine.sh was asked for it, is the system's: else the
+// The run's ANSI code page, as scripts/wine/run-under-wine.sh was asked for it, is the system's: else the
 // run under a Western code page would only repeat the Chinese one.
 TEST(CodePages, TheSystemHasTheCodePageOfTheRun) {
+  if (!RunsUnderWine()) {
+    GTEST_SKIP() << "run natively: the code page is the system's own, " << GetACP();
+  }
   char asked[16] = {};
   const bool set = GetEnvironmentVariableA("PEOFFSET_CODE_PAGE", asked, sizeof asked) != 0;
   EXPECT_EQ(std::to_string(GetACP()), set ? std::string(asked) : std::string("936"));
@@ -77,8 +81,8 @@ TEST(CodePages, WithoutTheUtf16FormABoxStillShowsItsTextAsTheSystemReadsIt) {
   }
   ASSERT_NE(g_realMultiByteToWideChar, nullptr) << "the program's MultiByteToWideChar import was not found";
   g_platform = &g_platformForCodePages;
-  TempFiles files;
-  const std::string textPath = files.Write("notes.txt", {'n', 'o', 't', ' ', 'P', 'E'});
+  TempFolder files;
+  const std::string textPath = AnsiOf(files.Write("notes.txt", {'n', 'o', 't', ' ', 'P', 'E'}));
   std::vector<CaughtBox> boxes;
   int openDialogsBefore = 0;
   int openDialogsAfter = 0;

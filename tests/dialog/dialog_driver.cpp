@@ -193,26 +193,6 @@ std::vector<CaughtBox> TakeCaughtBoxes() {
   return boxes;
 }
 
-std::wstring SystemDefaultCaption() {
-  static std::wstring caption;
-  if (caption.empty()) {
-    // A box of this test's own, caught and dismissed like the program's: inside a run of the dialog the
-    // hook is there already.
-    HHOOK ownHook =
-        g_cbtHook == nullptr ? SetWindowsHookExA(WH_CBT, CatchWindows, nullptr, GetCurrentThreadId()) : nullptr;
-    const size_t before = g_boxes.size();
-    MessageBoxW(nullptr, L"-", nullptr, MB_OK);
-    if (g_boxes.size() == before + 1) {
-      caption = g_boxes.back().caption;
-      g_boxes.pop_back();
-    }
-    if (ownHook != nullptr) {
-      UnhookWindowsHookEx(ownHook);
-    }
-  }
-  return caption;
-}
-
 void AnswerOpenDialogWith(const std::string& path) {
   std::wstring wide(path.size(), L'\0');
   wide.resize(MultiByteToWideChar(CP_ACP, 0, path.data(), static_cast<int>(path.size()), wide.data(),
@@ -316,6 +296,11 @@ void PressKey(HWND dialog, UINT virtualKey, bool shift) {
     keys[VK_SHIFT] = previousShift;
     SetKeyboardState(keys);
   }
+}
+
+bool RunsUnderWine() {
+  // Wine's own ntdll exports its version; that of Windows does not.
+  return GetProcAddress(GetModuleHandleA("ntdll.dll"), "wine_get_version") != nullptr;
 }
 
 std::vector<WPARAM> TakeSystemCommands() {

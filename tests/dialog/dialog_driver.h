@@ -12,7 +12,6 @@
 
 #include "bitmap_pixels.h"
 #include "system_dialogs.h"
-#include "test_files.h"
 
 enum class BoxIcon { None, Error, Warning, Other };
 
@@ -31,14 +30,12 @@ INT_PTR RunMainDialog(const std::function<void(HWND)>& steps);
 // Every message box caught since the last call, in order; each was dismissed with OK.
 std::vector<CaughtBox> TakeCaughtBoxes();
 
-// The caption this system gives a box that has none (it depends on the system's language).
-std::wstring SystemDefaultCaption();
-
-// When set, the next Open dialog gets this text typed into its file-name box and is confirmed with OK;
-// when empty, it is cancelled. Returns how many Open dialogs were seen.
+// When set, the next Open dialog gets this text (in the ANSI code page) typed into its file-name box and is
+// confirmed with OK; when empty, it is cancelled.
 void AnswerOpenDialogWith(const std::string& path);
 // The same with a name in UTF-16, for names outside the ANSI code page.
 void AnswerOpenDialogWithWide(const std::wstring& path);
+// How many Open dialogs were seen.
 int OpenDialogsSeen();
 // The descriptions of the Open dialog's file types, as it listed them (UTF-16).
 std::vector<std::wstring> LastOpenDialogFileTypes();
@@ -60,12 +57,6 @@ void DropWideFiles(HWND dialog, const std::vector<std::wstring>& names);
 // The block the shell hands a drop target, which the target frees when it finishes the drop.
 HGLOBAL MakeDrop(const std::vector<std::string>& names);
 
-// The dialog tests' folder of files: the shared temporary folder, under the names these tests use.
-class TempFiles : public TempFolder {
- public:
-  const std::string& folder() const { return Path(); }
-};
-
 // Handles everything queued for the thread as the dialog's modal loop would.
 void PumpMessages(HWND dialog);
 
@@ -82,6 +73,9 @@ void TypeInto(HWND dialog, int controlId, const std::string& text);
 
 // Posts a key press to the focused control and lets the dialog manager handle it.
 void PressKey(HWND dialog, UINT virtualKey, bool shift = false);
+
+// True under Wine, whose prefix is the tests' own; false natively on Windows, where the system is the user's.
+bool RunsUnderWine();
 
 // System commands that the dialog asked for (SC_MOVE and others) since the last call; the hook that
 // records them also keeps them from running, so that no move loop waits for the mouse.

@@ -17,8 +17,8 @@
 #include "image_loading.h"
 #include "main_dialog.h"
 #include "pe_builder.h"
-#include "placement.h"
 #include "resource_ids.h"
+#include "temp_folder.h"
 #include "test_files.h"
 #include "windows_platform.h"
 
@@ -42,9 +42,11 @@ void SetField(HWND dialog, int id, const char* text) {
 
 class DialogTest : public ::testing::Test {
  protected:
-  TempFiles files;
-  std::string samplePath = files.Write("sample.exe", BuildPe(SampleLayout()));
-  std::string textPath = files.Write("notes.txt", {'n', 'o', 't', ' ', 'a', ' ', 'P', 'E', '\r', '\n'});
+  // The paths in the ANSI code page, as drops of ANSI names and the path field give them.
+  TempFolder files;
+  std::string samplePath = AnsiOf(files.Write("sample.exe", BuildPe(SampleLayout())));
+  std::string textPath =
+      AnsiOf(files.Write("notes.txt", {'n', 'o', 't', ' ', 'a', ' ', 'P', 'E', '\r', '\n'}));
 
   void SetUp() override {
     g_platform = &g_testPlatform;
@@ -128,7 +130,8 @@ TEST_F(DialogTest, TheOpenDialogLoadsTheChosenFileAndCancelChangesNothing) {
     ClickButton(dialog, IDC_SELECT);
     EXPECT_EQ(OpenDialogsSeen(), seen + 1);
     EXPECT_EQ(ItemText(dialog, IDC_FILE_PATH), samplePath);
-    EXPECT_EQ(LastOpenDialogFileTypes(), (std::vector<std::wstring>{L"EXE 文件", L"DLL 文件", L"所有PE类型文件"}));
+    EXPECT_EQ(LastOpenDialogFileTypes(),
+              (std::vector<std::wstring>{L"EXE 文件", L"DLL 文件", L"所有PE类型文件"}));
     EXPECT_EQ(ItemText(dialog, IDC_RAW_OFFSET), "400");  // loading leaves the number fields alone
 
     AnswerOpenDialogWith("");
@@ -277,13 +280,6 @@ TEST_F(DialogTest, TheWindowIsCentredTopmostAndRounded) {
     }
     DeleteObject(region);
   });
-}
-
-TEST(CenteredOrigin, HalvesTheDifferenceAndNeverGoesBelowZero) {
-  EXPECT_EQ(CenteredOrigin(1024, 297), 363);
-  EXPECT_EQ(CenteredOrigin(768, 171), 298);
-  EXPECT_EQ(CenteredOrigin(800, 800), 0);
-  EXPECT_EQ(CenteredOrigin(640, 1000), 0);
 }
 
 TEST_F(DialogTest, TheColourHandlersSetColoursAndHandOutOneBrushEach) {
@@ -510,12 +506,16 @@ std::string ReadWhenWritten(const std::string& path) {
 }
 
 TEST_F(DialogTest, TheBannerHandsTheHomePageToTheShellsOpen) {
+  if (!RunsUnderWine()) {
+    GTEST_SKIP() << "run natively: the test would replace the user's own handler of the home page's scheme";
+  }
   const std::string url = kHomePageUrl;
   ASSERT_EQ(url, PEOFFSET_TEST_HOME_PAGE_URL);
   const std::string scheme = url.substr(0, url.find(':'));
-  const std::string recordFile = files.folder() + "\\url.txt";
+  const std::string recordFile = files.PathOf("url.txt");
   {
-    UrlHandlerOverride handler(scheme, recordFile);
+    // The command line of the handler is ANSI, and so is the name the recording program writes to.
+    UrlHandlerOverride handler(scheme, AnsiOf(recordFile));
     RunMainDialog([&](HWND dialog) {
       SetField(dialog, IDC_RAW_OFFSET, "1234");
       ClickButton(dialog, IDC_HOME_PAGE);
@@ -524,7 +524,6 @@ TEST_F(DialogTest, TheBannerHandsTheHomePageToTheShellsOpen) {
       EXPECT_TRUE(TakeCaughtBoxes().empty());
     });
   }
-  DeleteFileA(recordFile.c_str());  // before the folder goes
 }
 
 }  // namespace

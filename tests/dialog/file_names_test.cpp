@@ -16,7 +16,7 @@
 #include "import_redirect.h"
 #include "pe_builder.h"
 #include "resource_ids.h"
-#include "test_files.h"
+#include "temp_folder.h"
 #include "windows_platform.h"
 
 namespace {
@@ -86,10 +86,10 @@ void InstallStandIns() {
 
 class FileNamesTest : public ::testing::Test {
  protected:
-  WideTempFolder folder;
+  TempFolder folder;
 
   void SetUp() override {
-    ASSERT_FALSE(folder.Path().empty()) << "no temporary folder could be made";
+    ASSERT_TRUE(folder.Made()) << "no temporary folder could be made";
     GetCurrentDirectoryW(MAX_PATH + 1, previousFolder);
     g_platform = &g_platformForNames;
     InstallStandIns();
@@ -204,10 +204,10 @@ TEST_F(FileNamesTest, ADroppedPathReachesCreateFileWInTheFormWindowsTakes) {
       {"one unit longer", kLongestPlain + 1, L"sample.exe", true},
       {"a long path with Korean in its name", 400, L"한국어.exe", true},
   };
-  ASSERT_LT(folder.Path().size() + 20, cases[0].length) << "the temporary folder's path is too long";
+  ASSERT_LT(folder.WidePath().size() + 20, cases[0].length) << "the temporary folder's path is too long";
   std::vector<std::wstring> paths;
   for (const DroppedPath& dropped : cases) {
-    paths.push_back(folder.Write(NameGivingLength(folder.Path().size(), dropped.length, dropped.nameEnd),
+    paths.push_back(folder.Write(NameGivingLength(folder.WidePath().size(), dropped.length, dropped.nameEnd),
                                  BuildPe(SampleLayout())));
     ASSERT_EQ(paths.back().size(), dropped.length) << dropped.what;
   }

@@ -12,6 +12,8 @@
 #include "image_loading.h"
 #include "pe_builder.h"
 #include "resource_ids.h"
+#include "temp_folder.h"
+#include "test_files.h"
 #include "windows_platform.h"
 
 namespace {
@@ -112,10 +114,10 @@ std::vector<HostileFile> HostileFiles() {
 TEST(HostileFiles, EachGetsItsMessageOrItsNumbersAndNothingCrashes) {
   g_platform = &g_platformForHostileFiles;
   const std::vector<HostileFile> files = HostileFiles();
-  TempFiles folder;
-  std::vector<std::string> paths;
+  TempFolder folder;
+  std::vector<std::string> paths;  // ANSI, as the drop gives them
   for (size_t i = 0; i < files.size(); ++i) {
-    paths.push_back(folder.Write(("file" + std::to_string(i) + ".exe").c_str(), files[i].bytes));
+    paths.push_back(AnsiOf(folder.Write("file" + std::to_string(i) + ".exe", files[i].bytes)));
   }
   RunMainDialog([&](HWND dialog) {
     TakeCaughtBoxes();

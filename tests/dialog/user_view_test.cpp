@@ -18,6 +18,8 @@
 #include "image_loading.h"
 #include "pe_builder.h"
 #include "resource_ids.h"
+#include "temp_folder.h"
+#include "test_files.h"
 #include "windows_platform.h"
 
 namespace {
@@ -45,11 +47,12 @@ TEST_F(UserViewTest, TheShellMayDropFilesOnTheWindow) {
 }
 
 TEST_F(UserViewTest, EveryDropIsFinishedSoItsMemoryIsFreed) {
-  TempFiles files;
-  const std::string sample = files.Write("sample.exe", BuildPe(SampleLayout()));
-  const std::string text = files.Write("notes.txt", {'t', 'e', 'x', 't'});
-  // A load, a failed load, a drop of two names, and a folder the load cannot open.
-  const std::vector<std::vector<std::string>> drops = {{sample}, {text}, {sample, text}, {files.folder()}};
+  TempFolder files;
+  const std::string sample = AnsiOf(files.Write("sample.exe", BuildPe(SampleLayout())));
+  const std::string text = AnsiOf(files.Write("notes.txt", {'t', 'e', 'x', 't'}));
+  // A load, a failed load, a drop of two names, and a folder the load cannot open; ANSI names.
+  const std::vector<std::vector<std::string>> drops = {
+      {sample}, {text}, {sample, text}, {AnsiOf(files.Path())}};
   RunMainDialog([&](HWND dialog) {
     for (const std::vector<std::string>& names : drops) {
       HGLOBAL drop = MakeDrop(names);
@@ -168,14 +171,14 @@ TEST_F(UserViewTest, TheTaskbarShowsTheProgramsIcon) {
 }
 
 TEST_F(UserViewTest, EachFileTypeOfTheOpenDialogListsItsFiles) {
-  TempFiles folder;
+  TempFolder folder;
   folder.Write("tool.exe", BuildPe(SampleLayout()));
   folder.Write("library.dll", BuildPe(SampleLayout()));
   folder.Write("readme.txt", {'t', 'e', 'x', 't'});
   std::vector<std::wstring> types;
   std::vector<std::vector<std::string>> listed;
   WhileOpenDialogShows([&](HWND openDialog) {
-    EnterFileName(openDialog, folder.folder());
+    EnterFileName(openDialog, AnsiOf(folder.Path()));
     types = LastOpenDialogFileTypes();
     for (size_t i = 0; i < types.size(); ++i) {
       ChooseFileType(openDialog, static_cast<int>(i));
@@ -190,11 +193,11 @@ TEST_F(UserViewTest, EachFileTypeOfTheOpenDialogListsItsFiles) {
 }
 
 TEST_F(UserViewTest, TheOpenDialogItselfAnswersANameThatNamesNoFile) {
-  TempFiles files;
+  TempFolder files;
   std::vector<CaughtBox> boxesOfTheOpenDialog;
   bool stayedOpen = false;
   WhileOpenDialogShows([&](HWND openDialog) {
-    EnterFileName(openDialog, files.folder() + "\\missing.exe");
+    EnterFileName(openDialog, AnsiOf(files.PathOf("missing.exe")));
     boxesOfTheOpenDialog = TakeCaughtBoxes();
     stayedOpen = IsWindowVisible(openDialog) != 0;
   });  // then cancelled

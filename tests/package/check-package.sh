@@ -4,17 +4,15 @@
 # its SHA256SUMS lists every other file and verifies, and the programs in it report that same version
 # (the version block of PeOffset.exe, `peoffset-cli --version`).
 #   check-package.sh --cpack CPACK --config CPackConfig.cmake --name PeOffset-VERSION-SYSTEM.zip
-#                    --version VERSION --files "NAME..." --cli NAME --cli-built 0|1 --scratch DIR
-#                    [--runner PROGRAM]
-# --files lists every file but SHA256SUMS and the companion, which is expected where it is built; the
-# runner starts a program of the package (the Wine runner for Windows programs).
+#                    --version VERSION --files "NAME..." --cli NAME --scratch DIR [--runner PROGRAM]
+# --files lists every file but SHA256SUMS and the companion, --cli; the runner starts a program of the
+# package (the Wine runner for the cross build's Windows programs).
 set -euo pipefail
 source "$(dirname "$0")/check-helpers.sh"
 
-cli_built=0 runner=""
-read_arguments "cpack config name version files cli cli-built scratch runner" "$@"
+runner=""
+read_arguments "cpack config name version files cli scratch runner" "$@"
 require_arguments cpack config name version files cli scratch
-if [ "$cli_built" != 1 ]; then cli=""; fi
 
 make_package ZIP zip "$name"
 package=$made
@@ -57,11 +55,9 @@ if [ -n "$program" ]; then
   fi
 fi
 
-if [ -n "$cli" ]; then
-  said=$(cd "$unpacked" && ${runner:+"$runner"} "./$cli" --version | tr -d '\r')
-  if ! grep -qE "(^|[^0-9.])${version//./\\.}([^0-9.]|$)" <<<"$said"; then
-    fail "$cli --version says '$said', not the version $version"
-  fi
+said=$(cd "$unpacked" && ${runner:+"$runner"} "./$cli" --version | tr -d '\r')
+if ! grep -qE "(^|[^0-9.])${version//./\\.}([^0-9.]|$)" <<<"$said"; then
+  fail "$cli --version says '$said', not the version $version"
 fi
 
 if [ "$status" = 0 ]; then

@@ -23,7 +23,7 @@
 #include "program_driver.h"
 #include "resource_ids.h"
 #include "system_dialogs.h"
-#include "test_files.h"
+#include "temp_folder.h"
 #include "window_icon_probe.h"
 
 void PrintTo(IconAnswer answer, std::ostream* os) {
@@ -32,9 +32,6 @@ void PrintTo(IconAnswer answer, std::ostream* os) {
 }
 
 namespace {
-
-// 错误: the caption that a box without one gets in this setup, the system's default.
-constexpr wchar_t kDefaultCaption[] = L"\u9519\u8bef";
 
 // How many pixels of the art differ from a button as the screen shows it, at the place where the art fits
 // best. A button shows its picture centred and clipped to itself, so in each direction the art covers the
@@ -45,7 +42,8 @@ size_t DifferencesAtBestPlace(const Dib24& button, const Dib24& art) {
     return std::max(button.pixels.size(), art.pixels.size());
   }
   size_t fewest = art.pixels.size();
-  for (int dy = std::min(0, button.height - art.height); dy <= std::max(0, button.height - art.height); ++dy) {
+  for (int dy = std::min(0, button.height - art.height); dy <= std::max(0, button.height - art.height);
+       ++dy) {
     for (int dx = std::min(0, button.width - art.width); dx <= std::max(0, button.width - art.width); ++dx) {
       size_t different = 0;
       for (int y = std::max(dy, 0); y < std::min(button.height, art.height + dy); ++y) {
@@ -109,7 +107,8 @@ TEST_F(ShippedProgram, ShowsItsWindowWithEveryPictureAndItsIcon) {
     return std::all_of(differences.begin(), differences.end(), [](size_t n) { return n == 0; });
   });
   for (size_t i = 0; i < std::size(kButtonArt); ++i) {
-    EXPECT_EQ(differences[i], 0u) << ::testing::PrintToString(kButtonArt[i]) << ": pixels unlike the art on screen";
+    EXPECT_EQ(differences[i], 0u) << ::testing::PrintToString(kButtonArt[i])
+                                  << ": pixels unlike the art on screen";
   }
 
   const auto icon = std::make_unique<ProbedIcon>();
@@ -126,7 +125,8 @@ TEST_F(ShippedProgram, ConvertingWithNothingLoadedShowsTheNoFileBox) {
   HWND box = program.WaitForWindow(IsMessageBox);
   ASSERT_NE(box, nullptr) << "no message box showed; the program is " << program.State();
   EXPECT_EQ(TextOf(MessageBoxTextItem(box)), ChineseText(kGbkNoImageHeld));
-  EXPECT_EQ(TextOf(box), kDefaultCaption);
+  ASSERT_FALSE(SystemDefaultCaption().empty()) << "no box of the test's own could be caught";
+  EXPECT_EQ(TextOf(box), SystemDefaultCaption());
   EXPECT_EQ(MessageBoxIcon(box), nullptr) << "the box shows an icon";
   EXPECT_EQ(GetWindow(box, GW_OWNER), window);
 
@@ -137,7 +137,7 @@ TEST_F(ShippedProgram, ConvertingWithNothingLoadedShowsTheNoFileBox) {
 
 TEST_F(ShippedProgram, AFileChosenInTheOpenDialogLoadsAndConverts) {
   // Its first section starts at raw offset 0x400 and RVA 0x1000, with ImageBase 0x400000.
-  const std::wstring path = Widen(files.Write("sample.exe", BuildPe(SampleLayout())));
+  const std::wstring path = files.Write(L"sample.exe", BuildPe(SampleLayout()));
   ASSERT_FALSE(path.empty());
 
   Click(GetDlgItem(window, IDC_SELECT));

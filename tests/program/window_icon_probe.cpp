@@ -76,7 +76,8 @@ HMODULE ThisModule() {
 IconAnswer ReadBigIconOf(HWND window, ProbedIcon* icon) {
   icon->answer = IconAnswer::NoAnswer;
   const UniqueHandle shared(CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
-                                               sizeof(ProbedIcon), SharedName(GetCurrentProcessId()).c_str()));
+                                               sizeof(ProbedIcon),
+                                               SharedName(GetCurrentProcessId()).c_str()));
   const UniqueView view(shared.Valid() ? MapViewOfFile(shared.Get(), FILE_MAP_ALL_ACCESS, 0, 0, 0) : nullptr);
   if (!view.Valid()) {
     return icon->answer;

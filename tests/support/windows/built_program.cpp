@@ -12,16 +12,6 @@
 #error "PEOFFSET_PROGRAM_PATH must name the built program"
 #endif
 
-std::string ToWindowsPath(const std::string& path) {
-  std::string windows_path = !path.empty() && path[0] == '/' ? "Z:" + path : path;
-  for (char& c : windows_path) {
-    if (c == '/') {
-      c = '\\';
-    }
-  }
-  return windows_path;
-}
-
 std::string ProgramPath() {
   return ToWindowsPath(PEOFFSET_PROGRAM_PATH);
 }

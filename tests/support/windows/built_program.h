@@ -9,10 +9,9 @@
 #include <string>
 #include <vector>
 
-// The path CMake gave for the program (PEOFFSET_PROGRAM_PATH), as a Windows path: a Linux absolute path
-// /x/y becomes Z:\x\y, Wine's drive for the root of the Linux file system; forward slashes become
-// backslashes.
-std::string ToWindowsPath(const std::string& path);
+#include "windows_path.h"
+
+// The path CMake gave for the program (PEOFFSET_PROGRAM_PATH), as a Windows path (ToWindowsPath).
 std::string ProgramPath();
 
 // The program loaded once as a resource-only image (LOAD_LIBRARY_AS_DATAFILE |

@@ -9,6 +9,10 @@
 namespace {
 
 constexpr int kMessageBoxTextId = 0xFFFF;
+// The text of the box that SystemDefaultCaption shows, by which its hook knows it.
+constexpr wchar_t kCaptionProbeText[] = L"PeOffset tests: the system's default caption";
+
+std::wstring g_defaultCaption;
 
 std::string ClassOf(HWND window) {
   char name[64] = {};
@@ -32,6 +36,25 @@ BOOL CALLBACK FindIcon(HWND child, LPARAM result) {
   return TRUE;
 }
 
+std::wstring WideTextOf(HWND window) {
+  std::wstring text(GetWindowTextLengthW(window) + 1, L'\0');
+  text.resize(GetWindowTextW(window, text.data(), static_cast<int>(text.size())));
+  return text;
+}
+
+// Reads the caption of the probe box and dismisses it. The box is this hook's own: no other hook of the
+// thread (a test's that catches the program's boxes) sees it.
+LRESULT CALLBACK CatchCaptionProbe(int code, WPARAM wParam, LPARAM lParam) {
+  HWND window = reinterpret_cast<HWND>(wParam);
+  if (code == HCBT_ACTIVATE && IsMessageBox(window) &&
+      WideTextOf(MessageBoxTextItem(window)) == kCaptionProbeText) {
+    g_defaultCaption = WideTextOf(window);
+    PostMessageW(window, WM_COMMAND, IDOK, 0);
+    return 0;
+  }
+  return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
 }  // namespace
 
 bool IsMessageBox(HWND window) {
@@ -46,6 +69,17 @@ HICON MessageBoxIcon(HWND box) {
   HICON icon = nullptr;
   EnumChildWindows(box, FindIcon, reinterpret_cast<LPARAM>(&icon));
   return icon;
+}
+
+std::wstring SystemDefaultCaption() {
+  if (g_defaultCaption.empty()) {
+    HHOOK hook = SetWindowsHookExW(WH_CBT, CatchCaptionProbe, nullptr, GetCurrentThreadId());
+    if (hook != nullptr) {
+      MessageBoxW(nullptr, kCaptionProbeText, nullptr, MB_OK);
+      UnhookWindowsHookEx(hook);
+    }
+  }
+  return g_defaultCaption;
 }
 
 bool IsOpenDialog(HWND window) {

@@ -1,5 +1,6 @@
 // The system's own dialogs as a test finds their parts, whether they belong to its own process or to another:
-// a message box's text and icon, the Open dialog and the box a file name is typed into.
+// a message box's text and icon, the caption of a box that has none, the Open dialog and the box a file name
+// is typed into.
 #pragma once
 
 #include <windows.h>
@@ -13,6 +14,10 @@ HWND MessageBoxTextItem(HWND box);
 // The icon a message box shows: the one its visible icon item holds; null when it shows none. The style bit
 // tells, before the box is shown too, whether the item will show.
 HICON MessageBoxIcon(HWND box);
+// The caption the system gives a box that has none, which depends on its language ("错误" under code page
+// 936, "Error" under 1252 in Wine 8): read from a box of the test's own, shown and dismissed once; empty
+// when it could not be read.
+std::wstring SystemDefaultCaption();
 
 // The Open dialog: the dialog with a file-name box (the Explorer-style cmb13, or the old-style edt1).
 bool IsOpenDialog(HWND window);

@@ -7,22 +7,22 @@
 #   run-under-wine.sh PROGRAM.exe [ARGS...]
 set -euo pipefail
 
+here=$(dirname "$0")
+# shellcheck source=environment.sh
+. "$here/environment.sh"
+
 prefix=${PEOFFSET_WINEPREFIX:-${TMPDIR:-/tmp}/peoffset-wineprefix-$(id -u)}
 if [ -n "${PEOFFSET_PREFIX:-}" ]; then prefix=$prefix-$PEOFFSET_PREFIX; fi
-# Wine takes the ANSI code page from the locale: 936 from zh_CN.UTF-8, 1252 from C.UTF-8 (Wine 8).
 case ${PEOFFSET_CODE_PAGE:-936} in
-  936) locale=zh_CN.UTF-8 ;;
-  1252) locale=C.UTF-8 prefix=$prefix-cp1252 ;;
+  936) ;;
+  1252) prefix=$prefix-cp1252 ;;
   *) echo "run-under-wine.sh: PEOFFSET_CODE_PAGE is 936 or 1252, not $PEOFFSET_CODE_PAGE" >&2; exit 2 ;;
 esac
 # Programs on a display of their own get a prefix of their own: the prefix's desktop process stays tied to
 # the display it first saw, so they run one at a time and end all their processes before the display goes.
 if [ "${PEOFFSET_DISPLAY:-}" = xvfb ]; then prefix=$prefix-display; fi
 export WINEPREFIX=$prefix
-export WINEARCH=win32
-export WINEDEBUG=${WINEDEBUG:--all}
-export WINEDLLOVERRIDES="mscoree,mshtml="
-export LANG=$locale LC_ALL=$locale
+wine_environment "${PEOFFSET_CODE_PAGE:-936}"
 
 # Seconds the prefix's server and system processes stay after the last program of the prefix ends: they
 # carry one test run from program to program, and are gone soon after it.
@@ -78,7 +78,7 @@ if [ "${PEOFFSET_DISPLAY:-}" = xvfb ]; then
   exec 8>"$prefix.display.lock"
   flock 8
   # shellcheck source=xvfb.sh
-  . "$(dirname "$0")/xvfb.sh"
+  . "$here/xvfb.sh"
   start_private_xvfb
   xvfb_pid=$XVFB_PID
   # Its server starts here, so that its desktop process sees this display.
