@@ -8,9 +8,9 @@
 #include <cerrno>
 #include <cstdlib>
 
-#include "console.h"
-#include "values.h"
-#include "wide_path.h"
+#include "cli/console.h"
+#include "cli/values.h"
+#include "win/wide_path.h"
 
 FILE* OpenForReading(const char* name) {
   wchar_t* path = CreateFilePathOf(name);

@@ -6,15 +6,15 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "answers.h"
-#include "arguments.h"
-#include "console.h"
-#include "file_source.h"
-#include "header_messages.h"
-#include "input_lines.h"
-#include "pe_headers.h"
-#include "section_listing.h"
-#include "values.h"
+#include "cli/answers.h"
+#include "cli/arguments.h"
+#include "cli/console.h"
+#include "cli/file_source.h"
+#include "cli/header_messages.h"
+#include "cli/input_lines.h"
+#include "cli/section_listing.h"
+#include "cli/values.h"
+#include "pe/pe_headers.h"
 
 namespace {
 

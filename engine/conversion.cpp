@@ -1,9 +1,9 @@
-#include "conversion.h"
+#include "engine/conversion.h"
 
 #include <cstdio>
 
-#include "image_loading.h"
-#include "texts.h"
+#include "engine/image_loading.h"
+#include "engine/texts.h"
 
 namespace {
 

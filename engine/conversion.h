@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "pe_image.h"
-#include "platform.h"
+#include "engine/platform.h"
+#include "pe/pe_image.h"
 
 enum ConversionDirection {
   OffsetToAddress = 1,  // reads the raw-offset field, writes the memory-address field

@@ -1,8 +1,8 @@
-#include "image_loading.h"
+#include "engine/image_loading.h"
 
 #include <cstring>
 
-#include "texts.h"
+#include "engine/texts.h"
 
 PeImage g_heldImage = {nullptr, 0, 0};
 

@@ -1,8 +1,8 @@
 // The held image, the one file the window works on: loading a file into it, and giving it back.
 #pragma once
 
-#include "pe_image.h"
-#include "platform.h"
+#include "engine/platform.h"
+#include "pe/pe_image.h"
 
 // The one held image of the process, empty at start: a successful LoadImageFile fills it and
 // ReleaseImage empties it; the conversion command only reads it.

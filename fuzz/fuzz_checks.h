@@ -10,10 +10,10 @@
 #include <cstring>
 #include <vector>
 
-#include "conversion.h"
-#include "gbk_texts.h"
-#include "pe_image.h"
-#include "pe_reference.h"
+#include "engine/conversion.h"
+#include "fuzz/pe_reference.h"
+#include "pe/pe_image.h"
+#include "tests/support/gbk_texts.h"
 
 constexpr size_t kImageBaseDigits = 8;
 

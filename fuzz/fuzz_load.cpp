@@ -15,14 +15,14 @@
 #include <string>
 #include <vector>
 
-#include "conversion.h"
-#include "fuzz_checks.h"
-#include "gbk_texts.h"
-#include "image_loading.h"
-#include "load_input_layout.h"
-#include "pe_image.h"
-#include "pe_reference.h"
-#include "recording_platform.h"
+#include "engine/conversion.h"
+#include "engine/image_loading.h"
+#include "fuzz/fuzz_checks.h"
+#include "fuzz/load_input_layout.h"
+#include "fuzz/pe_reference.h"
+#include "pe/pe_image.h"
+#include "tests/support/gbk_texts.h"
+#include "tests/support/recording_platform.h"
 
 namespace {
 

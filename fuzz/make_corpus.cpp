@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "load_input_layout.h"
-#include "pe_builder.h"
-#include "pe_reference.h"
+#include "fuzz/load_input_layout.h"
+#include "fuzz/pe_reference.h"
+#include "tests/support/pe_builder.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
-#include "pe_headers.h"
+#include "pe/pe_headers.h"
 
 #include <cstdlib>
 
-#include "byte_reader.h"
-#include "pe_format.h"
+#include "pe/byte_reader.h"
+#include "pe/pe_format.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "pe_image.h"
+#include "pe/pe_image.h"
 
 // The size of a source whose length is not known before it ends: a pipe, a device.
 constexpr uint64_t kUnknownSourceSize = UINT64_MAX;

@@ -1,7 +1,7 @@
-#include "pe_image.h"
+#include "pe/pe_image.h"
 
-#include "byte_reader.h"
-#include "pe_format.h"
+#include "pe/byte_reader.h"
+#include "pe/pe_format.h"
 
 namespace {
 

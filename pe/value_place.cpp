@@ -1,6 +1,6 @@
-#include "value_place.h"
+#include "pe/value_place.h"
 
-#include "pe_format.h"
+#include "pe/pe_format.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "pe_headers.h"
+#include "pe/pe_headers.h"
 
 // Where a value that no section holds lies. The tests are made in this order, and the first that holds
 // decides; "the ranges" are the mapping's [start, start + SizeOfRawData), modulo 2^32, so an entry whose

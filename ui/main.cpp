@@ -1,8 +1,8 @@
 // PeOffset: converts between raw file offsets and memory addresses of a 32-bit PE image.
 #include <windows.h>
 
-#include "main_dialog.h"
-#include "windows_platform.h"
+#include "ui/main_dialog.h"
+#include "ui/windows_platform.h"
 
 namespace {
 WindowsPlatform g_windowsPlatform;

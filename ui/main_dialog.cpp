@@ -1,4 +1,4 @@
-#include "main_dialog.h"
+#include "ui/main_dialog.h"
 
 #include <commdlg.h>
 #include <shellapi.h>
@@ -6,12 +6,12 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "conversion.h"
-#include "dialog_skin.h"
-#include "image_loading.h"
-#include "resource_ids.h"
-#include "texts.h"
-#include "windows_platform.h"
+#include "engine/conversion.h"
+#include "engine/image_loading.h"
+#include "engine/texts.h"
+#include "res/resource_ids.h"
+#include "ui/dialog_skin.h"
+#include "ui/windows_platform.h"
 
 #ifndef HOME_PAGE_URL
 #error "HOME_PAGE_URL is a build setting (the CMake cache variable PEOFFSET_HOME_PAGE_URL)"

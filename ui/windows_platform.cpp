@@ -1,9 +1,9 @@
-#include "windows_platform.h"
+#include "ui/windows_platform.h"
 
 #include <cstdlib>
 
-#include "resource_ids.h"
-#include "wide_path.h"
+#include "res/resource_ids.h"
+#include "win/wide_path.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 
 #include <windows.h>
 
-#include "platform.h"
-#include "wide_path.h"
+#include "engine/platform.h"
+#include "win/wide_path.h"
 
 // The message box style of each look.
 UINT MessageBoxStyleOf(MessageLook look);

@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "image_loading.h"
-#include "load_support.h"
+#include "bench/load/load_support.h"
+#include "engine/image_loading.h"
 
 namespace {
 

@@ -12,9 +12,9 @@
 #include <cstring>
 #include <vector>
 
-#include "image_loading.h"
-#include "load_support.h"
-#include "pe_image.h"
+#include "bench/load/load_support.h"
+#include "engine/image_loading.h"
+#include "pe/pe_image.h"
 
 namespace {
 

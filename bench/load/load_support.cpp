@@ -1,4 +1,4 @@
-#include "load_support.h"
+#include "bench/load/load_support.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -6,7 +6,7 @@
 #include <iterator>
 #include <vector>
 
-#include "pe_builder.h"
+#include "tests/support/pe_builder.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "box_recording_platform.h"
+#include "tests/support/windows/box_recording_platform.h"
 
 constexpr uint32_t kMiB = 1024 * 1024;
 

@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "json_line.h"
-#include "mapping_cases.h"
-#include "pe_builder.h"
-#include "process_runner.h"
-#include "temp_folder.h"
+#include "tests/support/json_line.h"
+#include "tests/support/mapping_cases.h"
+#include "tests/support/pe_builder.h"
+#include "tests/support/process_runner.h"
+#include "tests/support/temp_folder.h"
 
 #ifndef _WIN32
 #include <sys/stat.h>

@@ -1,4 +1,4 @@
-#include "dialog_driver.h"
+#include "tests/dialog/dialog_driver.h"
 
 #include <commctrl.h>
 #include <commdlg.h>
@@ -9,9 +9,9 @@
 #include <cstring>
 #include <utility>
 
-#include "main_dialog.h"
-#include "resource_ids.h"
-#include "system_dialogs.h"
+#include "res/resource_ids.h"
+#include "tests/support/windows/system_dialogs.h"
+#include "ui/main_dialog.h"
 
 namespace {
 

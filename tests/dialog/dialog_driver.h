@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "bitmap_pixels.h"
-#include "system_dialogs.h"
+#include "tests/support/windows/bitmap_pixels.h"
+#include "tests/support/windows/system_dialogs.h"
 
 enum class BoxIcon { None, Error, Warning, Other };
 

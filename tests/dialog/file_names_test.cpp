@@ -10,14 +10,14 @@
 #include <string>
 #include <vector>
 
-#include "dialog_driver.h"
-#include "gbk_texts.h"
-#include "image_loading.h"
-#include "import_redirect.h"
-#include "pe_builder.h"
-#include "resource_ids.h"
-#include "temp_folder.h"
-#include "windows_platform.h"
+#include "engine/image_loading.h"
+#include "res/resource_ids.h"
+#include "tests/dialog/dialog_driver.h"
+#include "tests/support/gbk_texts.h"
+#include "tests/support/pe_builder.h"
+#include "tests/support/temp_folder.h"
+#include "tests/support/windows/import_redirect.h"
+#include "ui/windows_platform.h"
 
 namespace {
 

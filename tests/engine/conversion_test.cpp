@@ -1,4 +1,4 @@
-#include "conversion.h"
+#include "engine/conversion.h"
 
 #include <gtest/gtest.h>
 
@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "gbk_texts.h"
-#include "image_loading.h"
-#include "pe_builder.h"
-#include "recording_platform.h"
+#include "engine/image_loading.h"
+#include "tests/support/gbk_texts.h"
+#include "tests/support/pe_builder.h"
+#include "tests/support/recording_platform.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "resource_ids.h"
+#include "res/resource_ids.h"
 
 namespace {
 

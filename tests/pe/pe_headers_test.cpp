@@ -1,7 +1,7 @@
 // The parse-once view of the headers: what ReadPeHeaders reads of a file (only the headers, each byte
 // once, forward, at 64-bit offsets), every field it parses, how it judges foreign and cut-short headers,
 // and FindSectionIn, which must give FindSection's answer on the shared table of cases.
-#include "pe_headers.h"
+#include "pe/pe_headers.h"
 
 #include <gtest/gtest.h>
 
@@ -10,9 +10,9 @@
 #include <utility>
 #include <vector>
 
-#include "mapping_cases.h"
-#include "parsed_headers.h"
-#include "pe_builder.h"
+#include "tests/support/mapping_cases.h"
+#include "tests/support/parsed_headers.h"
+#include "tests/support/pe_builder.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
-#include "pe_image.h"
+#include "pe/pe_image.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "mapping_cases.h"
-#include "pe_builder.h"
+#include "tests/support/mapping_cases.h"
+#include "tests/support/pe_builder.h"
 
 namespace {
 

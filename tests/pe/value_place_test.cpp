@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "pe_headers.h"
-#include "value_place.h"
+#include "pe/pe_headers.h"
+#include "pe/value_place.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
-#include "program_driver.h"
+#include "tests/program/program_driver.h"
 
 #include <iomanip>
 #include <sstream>
 #include <vector>
 
-#include "resource_ids.h"
-#include "test_files.h"
+#include "res/resource_ids.h"
+#include "tests/support/windows/test_files.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-#include "owned_handle.h"
+#include "tests/support/windows/owned_handle.h"
 
 class RunningProgram {
  public:

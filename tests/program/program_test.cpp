@@ -14,17 +14,17 @@
 #include <string>
 #include <vector>
 
-#include "art_files.h"
-#include "bitmap_pixels.h"
-#include "built_program.h"
-#include "committed_art.h"
-#include "gbk_texts.h"
-#include "pe_builder.h"
-#include "program_driver.h"
-#include "resource_ids.h"
-#include "system_dialogs.h"
-#include "temp_folder.h"
-#include "window_icon_probe.h"
+#include "res/resource_ids.h"
+#include "tests/program/program_driver.h"
+#include "tests/program/window_icon_probe.h"
+#include "tests/support/art_files.h"
+#include "tests/support/gbk_texts.h"
+#include "tests/support/pe_builder.h"
+#include "tests/support/temp_folder.h"
+#include "tests/support/windows/bitmap_pixels.h"
+#include "tests/support/windows/built_program.h"
+#include "tests/support/windows/committed_art.h"
+#include "tests/support/windows/system_dialogs.h"
 
 void PrintTo(IconAnswer answer, std::ostream* os) {
   const char* const kNames[] = {"no answer", "no icon", "unreadable", "read"};

@@ -1,10 +1,10 @@
-#include "window_icon_probe.h"
+#include "tests/program/window_icon_probe.h"
 
 #include <algorithm>
 #include <string>
 
-#include "bitmap_pixels.h"
-#include "owned_handle.h"
+#include "tests/support/windows/bitmap_pixels.h"
+#include "tests/support/windows/owned_handle.h"
 
 namespace {
 

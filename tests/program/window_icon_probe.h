@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "dib.h"
+#include "tests/support/dib.h"
 
 #ifdef PEOFFSET_WINDOW_ICON_PROBE
 #define WINDOW_ICON_PROBE_API extern "C" __declspec(dllexport)

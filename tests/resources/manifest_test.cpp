@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "built_program.h"
+#include "tests/support/windows/built_program.h"
 
 namespace {
 

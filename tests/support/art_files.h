@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "dib.h"
+#include "tests/support/dib.h"
 
 // A .bmp file: a 14-byte BITMAPFILEHEADER ("BM", then the offset of the pixels) in front of a 24-bit DIB.
 // Throws std::runtime_error when it is not one, std::out_of_range when it is cut short.

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "pe_builder.h"
-#include "pe_image.h"
+#include "pe/pe_image.h"
+#include "tests/support/pe_builder.h"
 
 struct MappingCase {
   const char* name;

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "pe_image.h"
+#include "pe/pe_image.h"
 
 struct SectionLayout {
   uint32_t virtualAddress;

@@ -1,12 +1,12 @@
-#include "process_runner.h"
+#include "tests/support/process_runner.h"
 
 #include <cstdio>
 
 #ifdef _WIN32
 #include <windows.h>
 
-#include "temp_folder.h"
-#include "windows_path.h"
+#include "tests/support/temp_folder.h"
+#include "tests/support/windows_path.h"
 #else
 #include <fcntl.h>
 #include <poll.h>

@@ -1,9 +1,9 @@
-#include "recording_platform.h"
+#include "tests/support/recording_platform.h"
 
 #include <cstdlib>
 #include <cstring>
 
-#include "image_loading.h"
+#include "engine/image_loading.h"
 
 RecordingPlatform::~RecordingPlatform() {
   for (uint8_t* block : blocks_) {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform.h"
+#include "engine/platform.h"
 
 // A number field in the recorded events: "raw-offset" or "memory-address".
 std::string FieldName(NumberField field);

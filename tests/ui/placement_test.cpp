@@ -1,5 +1,5 @@
 // Where the window goes on the screen, decided without Windows.
-#include "placement.h"
+#include "ui/placement.h"
 
 #include <gtest/gtest.h>
 

@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "box_recording_platform.h"
-#include "gbk_texts.h"
-#include "image_loading.h"
-#include "pe_builder.h"
-#include "recording_platform.h"
-#include "temp_folder.h"
+#include "engine/image_loading.h"
+#include "tests/support/gbk_texts.h"
+#include "tests/support/pe_builder.h"
+#include "tests/support/recording_platform.h"
+#include "tests/support/temp_folder.h"
+#include "tests/support/windows/box_recording_platform.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
-#include "windows_load_fixture.h"
+#include "tests/windows/windows_load_fixture.h"
 
 #include <cstring>
 #include <optional>
 #include <set>
 
-#include "image_loading.h"
-#include "pe_image.h"
-#include "test_files.h"
+#include "engine/image_loading.h"
+#include "pe/pe_image.h"
+#include "tests/support/windows/test_files.h"
 
 void WindowsLoadTest::SetUp() {
   ASSERT_TRUE(folder.Made()) << "no temporary folder could be made";

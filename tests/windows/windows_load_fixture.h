@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "box_recording_platform.h"
-#include "process_resources.h"
-#include "recording_platform.h"
-#include "temp_folder.h"
+#include "tests/support/recording_platform.h"
+#include "tests/support/temp_folder.h"
+#include "tests/support/windows/box_recording_platform.h"
+#include "tests/support/windows/process_resources.h"
 
 // What others could do with the watched file while a box was up, and how many views were mapped then.
 struct WhileBoxUp {

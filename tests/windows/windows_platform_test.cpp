@@ -1,7 +1,7 @@
 // The Windows platform under a real load: LoadImageFile and ReleaseImage on files this test writes to a
 // fresh temporary folder, with every file, mapping and memory call going to the kernel. Only ShowMessage
 // is replaced, by a recorder, so no window is needed.
-#include "windows_platform.h"
+#include "ui/windows_platform.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -12,12 +12,12 @@
 #include <string>
 #include <vector>
 
-#include "gbk_texts.h"
-#include "image_loading.h"
-#include "pe_builder.h"
-#include "temp_folder.h"
-#include "test_files.h"
-#include "windows_load_fixture.h"
+#include "engine/image_loading.h"
+#include "tests/support/gbk_texts.h"
+#include "tests/support/pe_builder.h"
+#include "tests/support/temp_folder.h"
+#include "tests/support/windows/test_files.h"
+#include "tests/windows/windows_load_fixture.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
-#include "bitmap_pixels.h"
+#include "tests/support/windows/bitmap_pixels.h"
 
 #include <cstdint>
 #include <vector>
 
-#include "owned_handle.h"
+#include "tests/support/windows/owned_handle.h"
 
 Dib24 BitmapPixels(HBITMAP bitmap) {
   Dib24 pixels;

@@ -3,7 +3,7 @@
 
 #include <windows.h>
 
-#include "dib.h"
+#include "tests/support/dib.h"
 
 // A bitmap's pixels, read back from the bitmap itself (GetDIBits); empty when it cannot be read.
 Dib24 BitmapPixels(HBITMAP bitmap);

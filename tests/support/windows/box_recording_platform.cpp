@@ -1,4 +1,4 @@
-#include "box_recording_platform.h"
+#include "tests/support/windows/box_recording_platform.h"
 
 #include <optional>
 #include <string>

@@ -6,8 +6,8 @@
 #include <functional>
 #include <vector>
 
-#include "recording_platform.h"
-#include "windows_platform.h"
+#include "tests/support/recording_platform.h"
+#include "ui/windows_platform.h"
 
 class BoxRecordingWindowsPlatform : public WindowsPlatform {
  public:

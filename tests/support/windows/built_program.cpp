@@ -1,4 +1,4 @@
-#include "built_program.h"
+#include "tests/support/windows/built_program.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <ostream>
 #include <tuple>
 
-#include "owned_handle.h"
+#include "tests/support/windows/owned_handle.h"
 
 #ifndef PEOFFSET_PROGRAM_PATH
 #error "PEOFFSET_PROGRAM_PATH must name the built program"

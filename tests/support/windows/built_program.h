@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "windows_path.h"
+#include "tests/support/windows_path.h"
 
 // The path CMake gave for the program (PEOFFSET_PROGRAM_PATH), as a Windows path (ToWindowsPath).
 std::string ProgramPath();

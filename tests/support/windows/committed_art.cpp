@@ -1,11 +1,11 @@
-#include "committed_art.h"
+#include "tests/support/windows/committed_art.h"
 
 #include <optional>
 #include <ostream>
 #include <stdexcept>
 #include <string>
 
-#include "test_files.h"
+#include "tests/support/windows/test_files.h"
 
 #ifndef PEOFFSET_ART_FOLDER
 #error "PEOFFSET_ART_FOLDER must name the folder of the committed art"

@@ -7,7 +7,7 @@
 #include <iosfwd>
 #include <vector>
 
-#include "resource_ids.h"
+#include "res/resource_ids.h"
 
 // An art file's bytes; throws std::runtime_error when it cannot be read.
 std::vector<uint8_t> ArtFile(const char* name);

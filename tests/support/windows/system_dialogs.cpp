@@ -1,4 +1,4 @@
-#include "system_dialogs.h"
+#include "tests/support/windows/system_dialogs.h"
 
 #include <commctrl.h>
 #include <dlgs.h>

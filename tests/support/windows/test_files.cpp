@@ -1,6 +1,6 @@
-#include "test_files.h"
+#include "tests/support/windows/test_files.h"
 
-#include "temp_folder.h"
+#include "tests/support/temp_folder.h"
 
 std::wstring Widen(const std::string& ansi) {
   std::wstring wide(ansi.size(), L'\0');

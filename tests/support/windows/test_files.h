@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "owned_handle.h"
+#include "tests/support/windows/owned_handle.h"
 
 // A text in the ANSI code page as UTF-16.
 std::wstring Widen(const std::string& ansi);

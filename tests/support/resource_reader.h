@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-class ByteReader {
+class ResourceReader {
  public:
-  ByteReader(const uint8_t* data, size_t size) : data_(data), size_(size) {}
-  explicit ByteReader(const std::vector<uint8_t>& bytes) : ByteReader(bytes.data(), bytes.size()) {}
+  ResourceReader(const uint8_t* data, size_t size) : data_(data), size_(size) {}
+  explicit ResourceReader(const std::vector<uint8_t>& bytes) : ResourceReader(bytes.data(), bytes.size()) {}
 
   size_t Offset() const { return offset_; }
   size_t Size() const { return size_; }
@@ -50,16 +50,16 @@ class ByteReader {
   int32_t I32() { return static_cast<int32_t>(U32()); }
 
   // A reader over count bytes from offset, whose own offsets and alignment start there.
-  ByteReader Slice(size_t offset, size_t count) const {
+  ResourceReader Slice(size_t offset, size_t count) const {
     if (offset > size_ || count > size_ - offset) {
       Fail(offset, count);
     }
-    return ByteReader(data_ + offset, count);
+    return ResourceReader(data_ + offset, count);
   }
 
   // Reads at an absolute offset without moving.
-  uint16_t U16At(size_t offset) const { return ByteReader(*this).SeekAnd(offset).U16(); }
-  uint32_t U32At(size_t offset) const { return ByteReader(*this).SeekAnd(offset).U32(); }
+  uint16_t U16At(size_t offset) const { return ResourceReader(*this).SeekAnd(offset).U16(); }
+  uint32_t U32At(size_t offset) const { return ResourceReader(*this).SeekAnd(offset).U32(); }
 
   // A UTF-16 string up to and including its terminating zero, which is not part of the result.
   std::wstring Utf16z() {
@@ -85,7 +85,7 @@ class ByteReader {
   }
 
  private:
-  ByteReader& SeekAnd(size_t offset) {
+  ResourceReader& SeekAnd(size_t offset) {
     Seek(offset);
     return *this;
   }
