@@ -1,4 +1,4 @@
-// peoffset-cli: converts raw file offsets of a PE image to addresses and back, in bulk, on the engine's
+// peoffset-cli: converts raw file offsets of a PE image to addresses and back, in bulk, on the PE reader's
 // mapping. This file holds the shell: it reads the command line, the file's headers and the values, and
 // writes each answer; the decisions are in the pure files, the platform's part in console_*.cpp.
 #include <cerrno>
