@@ -44,17 +44,14 @@ bool IsPe32PlusImage(const uint8_t* bytes, uint32_t length) {
 }
 
 bool LocateSectionTable(const uint8_t* bytes, uint32_t length, SectionTable* table) {
-  uint32_t lfanew = 0;
-  uint16_t count = 0;
-  uint16_t optionalHeaderSize = 0;
-  if (!ReadLfanew(bytes, length, &lfanew) || !ReadLe16(bytes, length, lfanew + kNumberOfSectionsAt, &count) ||
-      !ReadLe16(bytes, length, lfanew + kSizeOfOptionalHeaderAt, &optionalHeaderSize)) {
+  SectionTable found = {0, 0, 0, 0};
+  if (!ReadLfanew(bytes, length, &found.lfanew) ||
+      !ReadLe16(bytes, length, found.lfanew + kNumberOfSectionsAt, &found.count) ||
+      !ReadLe16(bytes, length, found.lfanew + kSizeOfOptionalHeaderAt, &found.optionalHeaderSize)) {
     return false;
   }
-  table->start = lfanew + kFileHeaderEnd + optionalHeaderSize;
-  table->count = count;
-  table->lfanew = lfanew;
-  table->optionalHeaderSize = optionalHeaderSize;
+  found.start = found.lfanew + kFileHeaderEnd + found.optionalHeaderSize;
+  *table = found;
   return true;
 }
 

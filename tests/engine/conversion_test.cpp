@@ -26,17 +26,19 @@ std::string TextOf(const char* bytes) {
   return std::string(bytes);
 }
 
-constexpr std::optional<NumberField> kNoWrite = std::nullopt;
+constexpr NumberField kAddressField = NumberField::MemoryAddress;
+constexpr NumberField kOffsetField = NumberField::RawOffset;
 
 struct OutcomeCase {
   const char* name;
   ConversionDirection direction;
   std::string text;
-  // Expected message (empty: none) with its look, and field write (kNoWrite: none) with its text.
+  // Expected message (empty: none) with its look, and field write with its text and field (none when
+  // left out).
   std::string message;
   MessageLook look;
-  std::optional<NumberField> field;
-  std::string fieldText;
+  std::string fieldText = "";
+  std::optional<NumberField> field = std::nullopt;
 };
 
 TEST(ConvertFieldText, GivesExactlyTheExpectedMessageOrFieldWrite) {
@@ -44,45 +46,43 @@ TEST(ConvertFieldText, GivesExactlyTheExpectedMessageOrFieldWrite) {
   const std::string notHex = kGbkNotHexDigit;
   const std::string empty = kGbkEmptyField;
   const OutcomeCase cases[] = {
-      {"offset in the first section", OffsetToAddress, "400", "", MessageLook::Plain,
-       NumberField::MemoryAddress, "00401000"},
-      {"leading zeros change nothing", OffsetToAddress, "00000400", "", MessageLook::Plain,
-       NumberField::MemoryAddress, "00401000"},
-      {"offset in the second section", OffsetToAddress, "21FF", "", MessageLook::Plain,
-       NumberField::MemoryAddress, "004041FF"},
-      {"offset inside the headers", OffsetToAddress, "3FF", conversionFailed, MessageLook::Plain, kNoWrite,
-       ""},
-      {"address in the first section", AddressToOffset, "401000", "", MessageLook::Plain,
-       NumberField::RawOffset, "00000400"},
-      {"address in the second section", AddressToOffset, "404100", "", MessageLook::Plain,
-       NumberField::RawOffset, "00002100"},
-      {"address in a virtual tail", AddressToOffset, "404200", conversionFailed, MessageLook::Plain, kNoWrite,
-       ""},
-      {"address equal to ImageBase is RVA 0", AddressToOffset, "400000", conversionFailed, MessageLook::Plain,
-       kNoWrite, ""},
+      {"offset in the first section", OffsetToAddress, "400", "", MessageLook::Plain, "00401000",
+       kAddressField},
+      {"leading zeros change nothing", OffsetToAddress, "00000400", "", MessageLook::Plain, "00401000",
+       kAddressField},
+      {"offset in the second section", OffsetToAddress, "21FF", "", MessageLook::Plain, "004041FF",
+       kAddressField},
+      {"offset inside the headers", OffsetToAddress, "3FF", conversionFailed, MessageLook::Plain},
+      {"address in the first section", AddressToOffset, "401000", "", MessageLook::Plain, "00000400",
+       kOffsetField},
+      {"address in the second section", AddressToOffset, "404100", "", MessageLook::Plain, "00002100",
+       kOffsetField},
+      {"address in a virtual tail", AddressToOffset, "404200", conversionFailed, MessageLook::Plain},
+      {"address equal to ImageBase is RVA 0", AddressToOffset, "400000", conversionFailed,
+       MessageLook::Plain},
       {"address below ImageBase", AddressToOffset, "3FFFFF", kGbkAddressTooSmall00400000, MessageLook::Plain,
-       NumberField::MemoryAddress, "00400000"},
-      {"address 0", AddressToOffset, "0", kGbkAddressTooSmall00400000, MessageLook::Plain,
-       NumberField::MemoryAddress, "00400000"},
-      {"empty offset field", OffsetToAddress, "", empty, MessageLook::Error, kNoWrite, ""},
-      {"empty address field: the same text", AddressToOffset, "", empty, MessageLook::Error, kNoWrite, ""},
-      {"a space", OffsetToAddress, "4 00", notHex, MessageLook::Warning, kNoWrite, ""},
-      {"a trailing space", AddressToOffset, "401000 ", notHex, MessageLook::Warning, kNoWrite, ""},
-      {"a lower-case letter", OffsetToAddress, "40a", notHex, MessageLook::Warning, kNoWrite, ""},
-      {"G is not hexadecimal", OffsetToAddress, "4G", notHex, MessageLook::Warning, kNoWrite, ""},
-      {"Z is not hexadecimal", AddressToOffset, "40100Z", notHex, MessageLook::Warning, kNoWrite, ""},
-      {"a sign", OffsetToAddress, "-400", notHex, MessageLook::Warning, kNoWrite, ""},
-      {"a prefix 0x", OffsetToAddress, "0x400", notHex, MessageLook::Warning, kNoWrite, ""},
-      {"a double-byte character", OffsetToAddress, "4\xd2\xbb", notHex, MessageLook::Warning, kNoWrite, ""},
+       "00400000", kAddressField},
+      {"address 0", AddressToOffset, "0", kGbkAddressTooSmall00400000, MessageLook::Plain, "00400000",
+       kAddressField},
+      {"empty offset field", OffsetToAddress, "", empty, MessageLook::Error},
+      {"empty address field: the same text", AddressToOffset, "", empty, MessageLook::Error},
+      {"a space", OffsetToAddress, "4 00", notHex, MessageLook::Warning},
+      {"a trailing space", AddressToOffset, "401000 ", notHex, MessageLook::Warning},
+      {"a lower-case letter", OffsetToAddress, "40a", notHex, MessageLook::Warning},
+      {"G is not hexadecimal", OffsetToAddress, "4G", notHex, MessageLook::Warning},
+      {"Z is not hexadecimal", AddressToOffset, "40100Z", notHex, MessageLook::Warning},
+      {"a sign", OffsetToAddress, "-400", notHex, MessageLook::Warning},
+      {"a prefix 0x", OffsetToAddress, "0x400", notHex, MessageLook::Warning},
+      {"a double-byte character", OffsetToAddress, "4\xd2\xbb", notHex, MessageLook::Warning},
       {"a zero byte inside the text", OffsetToAddress,
        std::string("4\0"
                    "0",
                    3),
-       notHex, MessageLook::Warning, kNoWrite, ""},
+       notHex, MessageLook::Warning},
       {"the character test comes before emptiness of the image", OffsetToAddress, "@", notHex,
-       MessageLook::Warning, kNoWrite, ""},
-      {"nine digits are taken modulo 2^32", OffsetToAddress, "100000400", "", MessageLook::Plain,
-       NumberField::MemoryAddress, "00401000"},
+       MessageLook::Warning},
+      {"nine digits are taken modulo 2^32", OffsetToAddress, "100000400", "", MessageLook::Plain, "00401000",
+       kAddressField},
   };
   std::vector<uint8_t> bytes = BuildPe(TwoSectionLayout());
   const PeImage image = ImageOver(bytes);

@@ -15,6 +15,10 @@ std::string FieldName(NumberField field) {
   return field == NumberField::RawOffset ? "raw-offset" : "memory-address";
 }
 
+void PrintTo(NumberField field, std::ostream* out) {
+  *out << FieldName(field);
+}
+
 uint32_t RecordingPlatform::ReadFieldText(WindowRef, NumberField field, char* buffer, uint32_t capacity) {
   events.push_back("read " + FieldName(field));
   const std::string& text = fields[field];

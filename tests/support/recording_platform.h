@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -13,6 +14,8 @@
 
 // A number field in the recorded events: "raw-offset" or "memory-address".
 std::string FieldName(NumberField field);
+// The same name in a failed test's message (GoogleTest finds PrintTo beside the type).
+void PrintTo(NumberField field, std::ostream* out);
 
 struct RecordedBox {
   std::string text;
