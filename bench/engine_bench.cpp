@@ -11,9 +11,9 @@
 #include <map>
 #include <vector>
 
-#include "conversion.h"
-#include "pe_builder.h"
-#include "pe_image.h"
+#include "engine/conversion.h"
+#include "pe/pe_image.h"
+#include "tests/support/pe_builder.h"
 
 // Counting allocations: every malloc, calloc and realloc of the process (operator new included) passes
 // through these, which hand the work to the C library's own allocator. A sanitizer build has its own

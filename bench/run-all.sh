@@ -1,9 +1,18 @@
 #!/usr/bin/env bash
-# Runs every benchmark and prints their figures: the engine benchmarks (native Release build,
-# bench/run-engine-bench.sh), then the load benchmark and the largest-file probe (Windows build under Wine,
-# bench/load/run-load-bench.sh). Callable from anywhere; arguments are not passed on.
+# Runs every benchmark and prints their figures: the engine benchmarks (the bench preset,
+# bench/run-engine-bench.sh), the load benchmark and the largest-file probe (Windows build under Wine,
+# bench/load/run-load-bench.sh), and the companion's benchmark against other tools
+# (bench/cli/run-cli-bench.sh: about 15 minutes, nearly all of it one ofs2rva process per value). Callable
+# from anywhere.
+#   bench/run-all.sh [--quick]     --quick: the companion's benchmark runs ofs2rva for 1 and 1,000 values only
 set -euo pipefail
 bench=$(cd "$(dirname "$0")" && pwd)
+quick=()
+case ${1:-} in
+  "") ;;
+  --quick) quick=(--quick) ;;
+  *) echo "run-all: unknown argument $1" >&2; exit 2 ;;
+esac
 
 echo "== engine benchmarks (bench/run-engine-bench.sh) =="
 "$bench/run-engine-bench.sh"
@@ -13,3 +22,6 @@ echo "== load benchmark (bench/load/run-load-bench.sh) =="
 echo
 echo "== the largest file that loads (bench/load/run-load-bench.sh --largest-file) =="
 "$bench/load/run-load-bench.sh" --largest-file
+echo
+echo "== the companion against other tools (bench/cli/run-cli-bench.sh ${quick[*]}) =="
+"$bench/cli/run-cli-bench.sh" "${quick[@]}"

@@ -1,4 +1,4 @@
-#include "answers.h"
+#include "cli/answers.h"
 
 #include <cinttypes>
 #include <cstdio>

@@ -2,7 +2,7 @@
 // --base ADDR, --help and --version anywhere before a "--". Pure.
 #pragma once
 
-#include "values.h"
+#include "cli/values.h"
 
 enum class Action { Convert, ListSections, Help, Version, UsageError };
 

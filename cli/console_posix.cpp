@@ -5,7 +5,7 @@
 #include <cerrno>
 #include <csignal>
 
-#include "console.h"
+#include "cli/console.h"
 
 // A directory opens here, and its first read fails with EISDIR.
 FILE* OpenForReading(const char* name) {

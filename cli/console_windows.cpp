@@ -1,15 +1,16 @@
 // The companion's console on Windows: the command line arrives as UTF-16 (wmain) and files are opened
 // through the wide entry points, in the long form past MAX_PATH, so that any file name opens whatever
 // the ANSI code page, as in the window.
+#include <fcntl.h>
 #include <io.h>
 #include <windows.h>
 
 #include <cerrno>
 #include <cstdlib>
 
-#include "console.h"
-#include "values.h"
-#include "wide_path.h"
+#include "cli/console.h"
+#include "cli/values.h"
+#include "win/wide_path.h"
 
 FILE* OpenForReading(const char* name) {
   wchar_t* path = CreateFilePathOf(name);
@@ -60,6 +61,10 @@ bool ReaderHasGone(int error) {
 }
 
 int wmain(int argc, wchar_t** wideArgv) {
+  // Standard input in binary, as FILE is: in text mode a 0x1A byte would end the input and CR LF would
+  // lose its CR, and --lines passes lines on unchanged. Standard output stays in text mode: its line
+  // ends are CR LF, as Windows programs write them.
+  _setmode(_fileno(stdin), _O_BINARY);
   char** argv = static_cast<char**>(std::calloc(static_cast<size_t>(argc) + 1, sizeof(char*)));
   bool converted = argv != nullptr;
   for (int i = 0; converted && i < argc; ++i) {

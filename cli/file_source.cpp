@@ -1,8 +1,8 @@
-#include "file_source.h"
+#include "cli/file_source.h"
 
 #include <cerrno>
 
-#include "console.h"
+#include "cli/console.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "pe_headers.h"
+#include "pe/pe_headers.h"
 
 struct FileSource {
   FILE* file;

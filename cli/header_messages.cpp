@@ -1,4 +1,4 @@
-#include "header_messages.h"
+#include "cli/header_messages.h"
 
 const char* HeaderReadText(HeaderReadResult result) {
   switch (result) {

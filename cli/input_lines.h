@@ -7,8 +7,8 @@
 
 #include <cstdint>
 
-#include "output_line.h"
-#include "values.h"
+#include "cli/output_line.h"
+#include "cli/values.h"
 
 // A line with more leading blanks than this has no value: it is passed on unchanged.
 constexpr uint32_t kLeadingBlanksCapacity = 256;

@@ -1,4 +1,4 @@
-// peoffset-cli: converts raw file offsets of a PE image to addresses and back, in bulk, on the engine's
+// peoffset-cli: converts raw file offsets of a PE image to addresses and back, in bulk, on the PE reader's
 // mapping. This file holds the shell: it reads the command line, the file's headers and the values, and
 // writes each answer; the decisions are in the pure files, the platform's part in console_*.cpp.
 #include <cerrno>
@@ -6,20 +6,21 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "answers.h"
-#include "arguments.h"
-#include "console.h"
-#include "file_source.h"
-#include "header_messages.h"
-#include "input_lines.h"
-#include "pe_headers.h"
-#include "section_listing.h"
-#include "values.h"
+#include "cli/answers.h"
+#include "cli/arguments.h"
+#include "cli/console.h"
+#include "cli/file_source.h"
+#include "cli/header_messages.h"
+#include "cli/input_lines.h"
+#include "cli/section_listing.h"
+#include "cli/values.h"
+#include "pe/pe_headers.h"
 
 namespace {
 
 constexpr unsigned kInputPieceSize = 64 * 1024;
 constexpr size_t kOutputBufferSize = 64 * 1024;
+char* g_outputBuffer = nullptr;  // standard output's buffer, from the first line on
 
 // The first write to standard output that failed: its error, 0 while none has, and whether its reader
 // had gone. From then on nothing more is written, and no more input is read.
@@ -281,8 +282,12 @@ int RunArguments(const Arguments& arguments) {
 int RunCompanion(int argc, const char* const* argv) {
   // Answers go out in large writes; the program flushes them itself whenever it is about to wait for
   // input, and at its end. The C library's own buffer for a pipe is a page.
-  static char outputBuffer[kOutputBufferSize];
-  std::setvbuf(stdout, outputBuffer, _IOFBF, sizeof outputBuffer);
+  // From the heap, not a static array: MinGW stores a zero-filled static in the exe's data, 64 KiB of
+  // file for nothing. It serves until the process ends. Without it, stdout keeps its own buffer.
+  g_outputBuffer = static_cast<char*>(std::malloc(kOutputBufferSize));
+  if (g_outputBuffer != nullptr) {
+    std::setvbuf(stdout, g_outputBuffer, _IOFBF, kOutputBufferSize);
+  }
   const char** values =
       static_cast<const char**>(std::calloc(static_cast<size_t>(argc) + 1, sizeof(const char*)));
   if (values == nullptr) {

@@ -1,4 +1,4 @@
-#include "output_line.h"
+#include "cli/output_line.h"
 
 #include <cstdarg>
 #include <cstdio>

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "pe_headers.h"
+#include "pe/pe_headers.h"
 
 constexpr uint32_t kLineCapacity = 1024;
 

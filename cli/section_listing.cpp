@@ -1,11 +1,11 @@
-#include "section_listing.h"
+#include "cli/section_listing.h"
 
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-#include "values.h"
+#include "cli/values.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "output_line.h"
+#include "cli/output_line.h"
 
 // A long name is shown up to this many bytes, then cut (with "...").
 constexpr uint32_t kLongNameCapacity = 64;

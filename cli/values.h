@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "pe_headers.h"
-#include "value_place.h"
+#include "pe/pe_headers.h"
+#include "pe/value_place.h"
 
 enum class Direction { OffsetToAddress, AddressToOffset, OffsetToRva, RvaToOffset };
 

@@ -1,9 +1,9 @@
-#include "conversion.h"
+#include "engine/conversion.h"
 
 #include <cstdio>
 
-#include "resource_ids.h"
-#include "texts.h"
+#include "engine/image_loading.h"
+#include "engine/texts.h"
 
 namespace {
 
@@ -14,8 +14,8 @@ bool IsHexDigit(char c) {
   return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F');
 }
 
-int SourceFieldOf(ConversionDirection direction) {
-  return direction == OffsetToAddress ? IDC_RAW_OFFSET : IDC_MEMORY_ADDRESS;
+NumberField SourceFieldOf(ConversionDirection direction) {
+  return direction == OffsetToAddress ? NumberField::RawOffset : NumberField::MemoryAddress;
 }
 
 void SetMessage(ConversionOutcome* outcome, const char* text, MessageLook look) {
@@ -24,9 +24,9 @@ void SetMessage(ConversionOutcome* outcome, const char* text, MessageLook look) 
   outcome->messageLook = look;
 }
 
-void SetFieldWrite(ConversionOutcome* outcome, int fieldId, uint32_t value) {
+void SetFieldWrite(ConversionOutcome* outcome, NumberField field, uint32_t value) {
   outcome->hasFieldWrite = true;
-  outcome->fieldId = fieldId;
+  outcome->field = field;
   std::snprintf(outcome->fieldText, sizeof outcome->fieldText, "%08X", static_cast<unsigned>(value));
 }
 
@@ -62,7 +62,7 @@ ConversionOutcome ConvertFieldText(ConversionDirection direction, const char* te
     if (rva == 0) {
       SetMessage(&outcome, kTextConversionFailed, MessageLook::Plain);
     } else {
-      SetFieldWrite(&outcome, IDC_MEMORY_ADDRESS, image.imageBase + rva);
+      SetFieldWrite(&outcome, NumberField::MemoryAddress, image.imageBase + rva);
     }
     return outcome;
   }
@@ -72,14 +72,14 @@ ConversionOutcome ConvertFieldText(ConversionDirection direction, const char* te
     std::snprintf(outcome.messageText, sizeof outcome.messageText, kTextAddressTooSmallFormat,
                   static_cast<unsigned>(image.imageBase));
     outcome.messageLook = MessageLook::Plain;
-    SetFieldWrite(&outcome, IDC_MEMORY_ADDRESS, image.imageBase);
+    SetFieldWrite(&outcome, NumberField::MemoryAddress, image.imageBase);
     return outcome;
   }
   const uint32_t offset = RvaToRawOffset(image, value - image.imageBase);
   if (offset == 0) {
     SetMessage(&outcome, kTextConversionFailed, MessageLook::Plain);
   } else {
-    SetFieldWrite(&outcome, IDC_RAW_OFFSET, offset);
+    SetFieldWrite(&outcome, NumberField::RawOffset, offset);
   }
   return outcome;
 }
@@ -100,6 +100,6 @@ void RunConversion(ConversionDirection direction, WindowRef window) {
     platform.ShowMessage(window, outcome.messageText, nullptr, outcome.messageLook);
   }
   if (outcome.hasFieldWrite) {
-    platform.WriteFieldText(window, outcome.fieldId, outcome.fieldText);
+    platform.WriteFieldText(window, outcome.field, outcome.fieldText);
   }
 }

@@ -4,12 +4,12 @@
 
 #include <cstdint>
 
-#include "pe_image.h"
-#include "platform.h"
+#include "engine/platform.h"
+#include "pe/pe_image.h"
 
 enum ConversionDirection {
-  OffsetToAddress = 1,  // reads IDC_RAW_OFFSET, writes IDC_MEMORY_ADDRESS
-  AddressToOffset = 2,  // reads IDC_MEMORY_ADDRESS, writes IDC_RAW_OFFSET
+  OffsetToAddress = 1,  // reads the raw-offset field, writes the memory-address field
+  AddressToOffset = 2,  // reads the memory-address field, writes the raw-offset field
 };
 
 // A number field shows at most 8 characters; 9 are read so that a longer text is still seen as one.
@@ -23,7 +23,7 @@ struct ConversionOutcome {
   MessageLook messageLook;
   // When both parts are present the box comes first, and the field is written after it has closed.
   bool hasFieldWrite;
-  int fieldId;
+  NumberField field;
   char fieldText[kFieldTextCapacity];
 };
 

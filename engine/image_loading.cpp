@@ -1,9 +1,10 @@
-#include "image_loading.h"
+#include "engine/image_loading.h"
 
 #include <cstring>
 
-#include "pe_image.h"
-#include "texts.h"
+#include "engine/texts.h"
+
+PeImage g_heldImage = {nullptr, 0, 0};
 
 namespace {
 

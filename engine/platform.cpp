@@ -1,3 +1,3 @@
-#include "platform.h"
+#include "engine/platform.h"
 
 Platform* g_platform = nullptr;

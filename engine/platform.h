@@ -1,5 +1,6 @@
 // What the engine needs of the platform: the two number fields, message boxes, and the file, mapping and
-// memory services of a load. Windows provides it in ui/; tests provide recording fakes.
+// memory services of a load. Windows provides it in ui/ (where the fields are the dialog's controls);
+// tests provide recording fakes.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +15,12 @@ enum class MessageLook {
   Warning,  // warning icon
 };
 
+// The window's two number fields, as the engine names them; the platform knows which control each is.
+enum class NumberField {
+  RawOffset,      // the raw file offset
+  MemoryAddress,  // the memory address, ImageBase + RVA
+};
+
 // What a size query gives on failure (all 32 bits set).
 constexpr uint32_t kInvalidFileSize = 0xFFFFFFFF;
 
@@ -21,9 +28,9 @@ class Platform {
  public:
   // Copies at most capacity - 1 characters of the field's text and a terminating zero into buffer;
   // returns the number of characters copied.
-  virtual uint32_t ReadFieldText(WindowRef window, int fieldId, char* buffer, uint32_t capacity) = 0;
+  virtual uint32_t ReadFieldText(WindowRef window, NumberField field, char* buffer, uint32_t capacity) = 0;
   // Replaces the field's whole text.
-  virtual void WriteFieldText(WindowRef window, int fieldId, const char* text) = 0;
+  virtual void WriteFieldText(WindowRef window, NumberField field, const char* text) = 0;
   // A modal box owned by window; returns once the user has closed it. A null caption shows the
   // system's default one.
   virtual void ShowMessage(WindowRef window, const char* text, const char* caption, MessageLook look) = 0;

@@ -1,5 +1,5 @@
 // This file is UTF-8; the build stores its narrow literals as GBK (-fexec-charset=GBK).
-#include "texts.h"
+#include "engine/texts.h"
 
 const char kTextNoImageHeld[] = "先打开文件才能进行偏移量的转换！";
 const char kTextEmptyField[] = "请先输入偏移量！";

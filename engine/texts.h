@@ -1,4 +1,4 @@
-// Every text the program shows, as GBK (code page 936) bytes for the ANSI entry points.
+// Every text the program shows, as GBK (code page 936) bytes whatever the system's own code page.
 #pragma once
 
 // Conversion command.

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "pe_reference.h"
+#include "fuzz/pe_reference.h"
 
 namespace cli_reference {
 

@@ -11,11 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "conversion.h"
-#include "gbk_texts.h"
-#include "pe_image.h"
-#include "pe_reference.h"
-#include "resource_ids.h"
+#include "engine/conversion.h"
+#include "fuzz/pe_reference.h"
+#include "pe/pe_image.h"
+#include "tests/support/gbk_texts.h"
 
 constexpr size_t kImageBaseDigits = 8;
 
@@ -71,9 +70,9 @@ inline ConversionOutcome ExpectedConversion(ConversionDirection direction, const
     std::snprintf(expected.messageText, sizeof expected.messageText, "%s", messageText);
     expected.messageLook = look;
   };
-  auto write = [&expected](int fieldId, uint32_t value) {
+  auto write = [&expected](NumberField field, uint32_t value) {
     expected.hasFieldWrite = true;
-    expected.fieldId = fieldId;
+    expected.field = field;
     std::snprintf(expected.fieldText, sizeof expected.fieldText, "%08X", static_cast<unsigned>(value));
   };
   if (length == 0) {
@@ -92,7 +91,7 @@ inline ConversionOutcome ExpectedConversion(ConversionDirection direction, const
     if (rva == 0) {
       message(kGbkConversionFailed, MessageLook::Plain);
     } else {
-      write(IDC_MEMORY_ADDRESS, image.imageBase + rva);
+      write(NumberField::MemoryAddress, image.imageBase + rva);
     }
     return expected;
   }
@@ -103,14 +102,14 @@ inline ConversionOutcome ExpectedConversion(ConversionDirection direction, const
     std::snprintf(tooSmall, sizeof tooSmall, "%.*s%08X", wording, kGbkAddressTooSmall00400000,
                   static_cast<unsigned>(image.imageBase));
     message(tooSmall, MessageLook::Plain);
-    write(IDC_MEMORY_ADDRESS, image.imageBase);
+    write(NumberField::MemoryAddress, image.imageBase);
     return expected;
   }
   const uint32_t offset = reference::Map(sections, reference::From::Rva, value - image.imageBase);
   if (offset == 0) {
     message(kGbkConversionFailed, MessageLook::Plain);
   } else {
-    write(IDC_RAW_OFFSET, offset);
+    write(NumberField::RawOffset, offset);
   }
   return expected;
 }
@@ -128,7 +127,7 @@ inline void RequireSameOutcome(const ConversionOutcome& actual, const Conversion
   if (expected.hasFieldWrite) {
     Require(IsFieldText(actual.fieldText, sizeof actual.fieldText),
             "a field write is 8 upper-case hex digits");
-    Require(actual.fieldId == expected.fieldId, "the field written is the expected one");
+    Require(actual.field == expected.field, "the field written is the expected one");
     Require(std::strcmp(actual.fieldText, expected.fieldText) == 0, "the field text is the expected value");
   }
 }

@@ -23,20 +23,20 @@
 #include <string>
 #include <vector>
 
-#include "answers.h"
-#include "arguments.h"
-#include "cli_input_layout.h"
-#include "cli_reference.h"
-#include "fuzz_checks.h"
-#include "header_messages.h"
-#include "input_lines.h"
-#include "json_line.h"
-#include "output_line.h"
-#include "pe_headers.h"
-#include "pe_reference.h"
-#include "section_listing.h"
-#include "value_place.h"
-#include "values.h"
+#include "cli/answers.h"
+#include "cli/arguments.h"
+#include "cli/header_messages.h"
+#include "cli/input_lines.h"
+#include "cli/output_line.h"
+#include "cli/section_listing.h"
+#include "cli/values.h"
+#include "fuzz/cli_input_layout.h"
+#include "fuzz/cli_reference.h"
+#include "fuzz/fuzz_checks.h"
+#include "fuzz/pe_reference.h"
+#include "pe/pe_headers.h"
+#include "pe/value_place.h"
+#include "tests/support/json_line.h"
 
 namespace {
 

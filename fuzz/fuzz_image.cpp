@@ -6,11 +6,11 @@
 #include <cstdio>
 #include <vector>
 
-#include "conversion.h"
-#include "fuzz_checks.h"
-#include "pe_headers.h"
-#include "pe_image.h"
-#include "pe_reference.h"
+#include "engine/conversion.h"
+#include "fuzz/fuzz_checks.h"
+#include "fuzz/pe_reference.h"
+#include "pe/pe_headers.h"
+#include "pe/pe_image.h"
 
 namespace {
 

@@ -15,15 +15,14 @@
 #include <string>
 #include <vector>
 
-#include "conversion.h"
-#include "fuzz_checks.h"
-#include "gbk_texts.h"
-#include "image_loading.h"
-#include "load_input_layout.h"
-#include "pe_image.h"
-#include "pe_reference.h"
-#include "recording_platform.h"
-#include "resource_ids.h"
+#include "engine/conversion.h"
+#include "engine/image_loading.h"
+#include "fuzz/fuzz_checks.h"
+#include "fuzz/load_input_layout.h"
+#include "fuzz/pe_reference.h"
+#include "pe/pe_image.h"
+#include "tests/support/gbk_texts.h"
+#include "tests/support/recording_platform.h"
 
 namespace {
 
@@ -122,7 +121,8 @@ std::string FieldText(const uint8_t* slotText, uint32_t length, bool hexDigits) 
 // nothing read; otherwise it reads the source field, then shows the box, then writes the field.
 void RunAndCheckConversion(RecordingPlatform& platform, ConversionDirection direction,
                            const std::string& fieldText, const std::vector<reference::Section>& sections) {
-  const int sourceField = direction == OffsetToAddress ? IDC_RAW_OFFSET : IDC_MEMORY_ADDRESS;
+  const NumberField sourceField =
+      direction == OffsetToAddress ? NumberField::RawOffset : NumberField::MemoryAddress;
   platform.fields[sourceField] = fieldText;
   const size_t eventsBefore = platform.events.size();
   const size_t boxesBefore = platform.boxes.size();
@@ -140,12 +140,12 @@ void RunAndCheckConversion(RecordingPlatform& platform, ConversionDirection dire
   if (!held) {
     expectedEvents.push_back("box");
   } else {
-    expectedEvents.push_back("read " + std::to_string(sourceField));
+    expectedEvents.push_back("read " + FieldName(sourceField));
     if (expected.hasMessage) {
       expectedEvents.push_back("box");
     }
     if (expected.hasFieldWrite) {
-      expectedEvents.push_back("write " + std::to_string(expected.fieldId) + " " + expected.fieldText);
+      expectedEvents.push_back("write " + FieldName(expected.field) + " " + expected.fieldText);
     }
   }
   const Events actualEvents(platform.events.begin() + eventsBefore, platform.events.end());
@@ -160,7 +160,7 @@ void RunAndCheckConversion(RecordingPlatform& platform, ConversionDirection dire
     Require(box.window == kWindow, "a conversion's box is owned by the window");
   }
   if (expected.hasFieldWrite) {
-    Require(IsFieldText(platform.fields[expected.fieldId].c_str(), kFieldTextCapacity),
+    Require(IsFieldText(platform.fields[expected.field].c_str(), kFieldTextCapacity),
             "the field written holds 8 upper-case hex digits");
   }
 }

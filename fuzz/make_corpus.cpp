@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "cli_input_layout.h"
-#include "load_input_layout.h"
-#include "pe_builder.h"
-#include "pe_reference.h"
+#include "fuzz/cli_input_layout.h"
+#include "fuzz/load_input_layout.h"
+#include "fuzz/pe_reference.h"
+#include "tests/support/pe_builder.h"
 
 namespace {
 

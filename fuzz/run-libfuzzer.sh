@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Long fuzzing runs of the engine and the companion's path with clang's libFuzzer, ASan and UBSan. Installs clang and libFuzzer if
-# they are missing, builds the targets in the CMake preset fuzz (build/fuzz/), and runs each for a number
-# of executions with the committed corpus (fuzz/corpus/TARGET/) as its seed. New inputs go to a scratch
+# Long fuzzing runs of the engine and the companion's path with clang's libFuzzer, ASan and UBSan.
+# Installs clang and libFuzzer if they are missing, builds the targets in the CMake preset fuzz
+# (build/fuzz/), and runs each for a number of executions with the committed corpus
+# (fuzz/corpus/TARGET/) as its seed. New inputs go to a scratch
 # corpus in build/fuzz/TARGET/corpus/; every input that crashes, leaks, hangs or runs out of memory is
 # copied into fuzz/corpus/TARGET/, where the replay tests of the ordinary test command keep it.
 #
@@ -66,8 +67,8 @@ done
 # --- Run each target: the jobs share the scratch corpus and each makes its share of the executions.
 # fuzz_image checks every section edge against every entry, a cost that grows with the square of the
 # table; 1024 bytes hold a table of up to 19 entries, and keep it fast. fuzz_cli answers every value of
-# its standard input 48 ways and every section edge 16 ways: 4096 bytes hold a file and a table of up to
-# 90 entries, or a smaller file and a few hundred values.
+# its standard input and every section edge, plain and as JSON, between white space and line by line:
+# 2048 bytes hold a kilobyte's image and a kilobyte of values and lines.
 declare -A max_len=([image]=1024 [load]=0 [cli]=2048)
 # The companion's target also gets the bytes its values, lines and names are made of.
 declare -A dictionaries=([image]="pe.dict" [load]="pe.dict" [cli]="pe.dict cli.dict")
@@ -131,9 +132,11 @@ done
 
 # --- Source coverage by the corpus (the committed inputs, and everything found when fuzzing ran): the
 # replay drivers built with clang's profiling (the fuzz-coverage preset); one report for all targets run,
-# for the engine and, when the companion's target ran, for the companion's rules (cli/ but the shell,
-# the console and the command line, which no target runs). texts.cpp is data, compiled by g++.
-engine_files=(pe_image.cpp pe_headers.cpp value_place.cpp conversion.cpp image_loading.cpp byte_reader.h)
+# for the engine (the PE reader in pe/ and the window's conversions in engine/; texts.cpp is data,
+# compiled by g++) and, when the companion's target ran, for the companion's rules (cli/ but the shell,
+# the console and the command line, which no target runs).
+engine_files=(pe/pe_image.cpp pe/pe_headers.cpp pe/value_place.cpp pe/byte_reader.h engine/conversion.cpp
+  engine/image_loading.cpp)
 cli_files=(values.cpp output_line.cpp answers.cpp input_lines.cpp section_listing.cpp header_messages.cpp)
 if [ "$coverage" -eq 1 ]; then
   cov=$out/coverage
@@ -160,12 +163,12 @@ if [ "$coverage" -eq 1 ]; then
   # is dropped.
   report() { llvm-cov-14 report "${objects[@]}" -instr-profile="$cov/all.profdata" "$@" 2> >(grep -v 'mismatched data' >&2); }
   echo "run-libfuzzer: engine coverage by $corpus of ${targets[*]}:"
-  report "${engine_files[@]/#/$repo/engine/}"
+  report "${engine_files[@]/#/$repo/}"
   if [[ " ${targets[*]} " == *" cli "* ]]; then
     echo "run-libfuzzer: coverage of the companion's rules by $corpus of ${targets[*]}:"
     report "${cli_files[@]/#/$repo/cli/}"
   fi
   echo "run-libfuzzer: line by line: llvm-cov-14 show ${objects[*]} -instr-profile=$cov/all.profdata" \
-    "-show-branches=count $repo/engine/pe_headers.cpp"
+    "-show-branches=count $repo/pe/pe_headers.cpp"
 fi
 exit "$status"

@@ -14,6 +14,10 @@ packages=(
   xvfb xauth x11-utils imagemagick
   locales fonts-wqy-microhei fonts-arphic-gbsn00lp
   zip unzip
+  # groff: the manual page test; dpkg-dev: the Debian package (dpkg-shlibdeps) and its test
+  groff-base dpkg-dev
+  # the formatting check (scripts/check-format.sh)
+  clang-format
 )
 
 need_i386=0
@@ -36,7 +40,8 @@ if [ "${#missing[@]}" -gt 0 ] || [ "$need_i386" -eq 1 ]; then
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
-# Wine shows the program's GBK texts only under a locale whose ANSI code page is 936.
+# Wine has the ANSI code page 936 of a Chinese Windows only under a Chinese locale; run.sh and the tests
+# use it.
 if ! locale -a 2>/dev/null | grep -qiE '^zh_CN\.utf-?8$'; then
   echo "install-deps: generating the zh_CN.UTF-8 locale"
   $SUDO sed -i 's/^# *zh_CN.UTF-8 UTF-8/zh_CN.UTF-8 UTF-8/' /etc/locale.gen

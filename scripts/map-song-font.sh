@@ -15,8 +15,9 @@ if ! fc-list "$font" family | grep -q .; then
 fi
 
 # The Chinese locale, so that the name 宋体 reaches Wine's registry intact.
-export LANG=zh_CN.UTF-8 LC_ALL=zh_CN.UTF-8
-export WINEDEBUG=${WINEDEBUG:--all}
+# shellcheck source=wine/environment.sh
+. "$(dirname "$0")/wine/environment.sh"
+wine_environment 936
 for name in 宋体 SimSun; do
   wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v "$name" /t REG_SZ /d "$font" /f >/dev/null 2>&1
 done

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds PeOffset.exe and starts it: on Windows (MSYS2) directly, on Linux under Wine with the Chinese
-# code page, so that the program's GBK texts show, in a prefix of its own (build/wine-prefix, or
-# PEOFFSET_WINEPREFIX) where the window's font has the cells the window was laid out in.
+# code page, as on a Chinese Windows, in a prefix of its own (build/wine-prefix, or PEOFFSET_WINEPREFIX)
+# where the window's font has the cells the window was laid out in.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -23,13 +23,14 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   exit 1
 fi
 
-export LANG=zh_CN.UTF-8 LC_ALL=zh_CN.UTF-8
-export WINEDEBUG=${WINEDEBUG:--all}
+# shellcheck source=wine/environment.sh
+. scripts/wine/environment.sh
+wine_environment 936
 # A prefix of its own, so that mapping the window's font changes nothing for other Wine programs.
 export WINEPREFIX=${PEOFFSET_WINEPREFIX:-$PWD/build/wine-prefix}
 if [ ! -d "$WINEPREFIX" ]; then
   echo "run.sh: making the Wine prefix $WINEPREFIX"
-  WINEARCH=win32 WINEDLLOVERRIDES="mscoree,mshtml=" wineboot -i >/dev/null 2>&1
+  wineboot -i >/dev/null 2>&1
 fi
 bash scripts/map-song-font.sh
 exec wine build/windows/ui/PeOffset.exe

@@ -13,8 +13,8 @@ cmake --build --preset windows --target PeOffset -j "$(nproc)" >/dev/null
 # A prefix of its own, so that stopping the program here cannot touch a test's processes.
 export PEOFFSET_WINEPREFIX=${TMPDIR:-/tmp}/peoffset-screenshot-prefix-$(id -u)
 
-# shellcheck source=../tests/wine/xvfb.sh
-. tests/wine/xvfb.sh
+# shellcheck source=wine/xvfb.sh
+. scripts/wine/xvfb.sh
 start_private_xvfb
 xvfb_pid=$XVFB_PID
 cleanup() {
@@ -24,10 +24,10 @@ cleanup() {
 trap cleanup EXIT
 
 # Make the prefix first (it shows nothing), so that the only window that then appears is the program's.
-tests/wine/run-under-wine.sh cmd /c exit >/dev/null 2>&1 || true
+scripts/wine/run-under-wine.sh cmd /c exit >/dev/null 2>&1 || true
 # The window's font as scripts/run.sh has it, so that the picture shows the window's designed size.
 WINEPREFIX=$PEOFFSET_WINEPREFIX bash scripts/map-song-font.sh
-tests/wine/run-under-wine.sh build/windows/ui/PeOffset.exe &
+scripts/wine/run-under-wine.sh build/windows/ui/PeOffset.exe &
 
 # The window is the one top-level window of its size class; wait until it is mapped and painted.
 window_geometry() {

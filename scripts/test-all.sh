@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, then builds and runs every test: the native engine tests (with ASan and
-# UBSan) and the Windows build's tests under Wine.
+# Installs what is missing, then builds and runs every test: the native tests (with ASan and UBSan) and the
+# Windows build's tests under Wine, then checks the formatting of the C and C++ sources.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -13,3 +13,6 @@ for preset in native windows; do
   cmake --build --preset "$preset" -j "$jobs"
   ctest --preset "$preset" -j "$jobs"
 done
+
+echo "== format: clang-format --dry-run -Werror over the tracked C and C++ sources"
+bash scripts/check-format.sh

@@ -1,10 +1,10 @@
-#include "dialog_skin.h"
+#include "ui/dialog_skin.h"
 
 #include <shellapi.h>
 
-#include "main_dialog.h"
-#include "placement.h"
-#include "resource_ids.h"
+#include "res/resource_ids.h"
+#include "ui/main_dialog.h"
+#include "ui/placement.h"
 
 DialogSkin g_dialogSkin = {nullptr, nullptr, nullptr};
 

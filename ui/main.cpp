@@ -1,9 +1,8 @@
 // PeOffset: converts between raw file offsets and memory addresses of a 32-bit PE image.
 #include <windows.h>
 
-#include "main_dialog.h"
-#include "resource_ids.h"
-#include "windows_platform.h"
+#include "ui/main_dialog.h"
+#include "ui/windows_platform.h"
 
 namespace {
 WindowsPlatform g_windowsPlatform;
@@ -12,6 +11,6 @@ WindowsPlatform g_windowsPlatform;
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   g_hInstance = instance;
   g_platform = &g_windowsPlatform;
-  DialogBoxParamA(g_hInstance, MAKEINTRESOURCEA(IDD_MAIN), nullptr, MainDialogProc, 0);
+  ShowMainDialog();
   return 0;
 }

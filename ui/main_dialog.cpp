@@ -1,4 +1,4 @@
-#include "main_dialog.h"
+#include "ui/main_dialog.h"
 
 #include <commdlg.h>
 #include <shellapi.h>
@@ -6,12 +6,12 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "conversion.h"
-#include "dialog_skin.h"
-#include "image_loading.h"
-#include "resource_ids.h"
-#include "texts.h"
-#include "windows_platform.h"
+#include "engine/conversion.h"
+#include "engine/image_loading.h"
+#include "engine/texts.h"
+#include "res/resource_ids.h"
+#include "ui/dialog_skin.h"
+#include "ui/windows_platform.h"
 
 #ifndef HOME_PAGE_URL
 #error "HOME_PAGE_URL is a build setting (the CMake cache variable PEOFFSET_HOME_PAGE_URL)"
@@ -27,9 +27,6 @@ static_assert(sizeof(OPENFILENAMEW) == kOpenFileNameSize, "OPENFILENAMEW must be
 
 // The longest path the wide file functions take, 32767 characters, and its terminating zero.
 constexpr DWORD kPathBufferChars = 32768;
-
-// The program's texts are GBK bytes whatever the system's ANSI code page.
-constexpr UINT kGbkCodePage = 936;
 
 void ShowOutOfMemory(HWND window) {
   g_platform->ShowMessage(window, kTextOutOfMemory, nullptr, MessageLook::Error);
@@ -49,21 +46,15 @@ void ReplaceHeldImage(HWND window, const wchar_t* path) {
   std::free(utf8Path);
 }
 
-// The filter in UTF-16, its zeros included; a block from calloc that the caller frees, or nullptr.
-wchar_t* WideOpenDialogFilter() {
-  const int length = static_cast<int>(kOpenDialogFilterSize);
-  const int chars = MultiByteToWideChar(kGbkCodePage, 0, kOpenDialogFilter, length, nullptr, 0);
-  auto* filter = chars > 0 ? static_cast<wchar_t*>(std::calloc(chars, sizeof(wchar_t))) : nullptr;
-  if (filter != nullptr) {
-    MultiByteToWideChar(kGbkCodePage, 0, kOpenDialogFilter, length, filter, chars);
-  }
-  return filter;
-}
-
 }  // namespace
 
+INT_PTR ShowMainDialog() {
+  return DialogBoxParamW(g_hInstance, MAKEINTRESOURCEW(IDD_MAIN), nullptr, MainDialogProc, 0);
+}
+
 void SelectFileByDialog(HWND window) {
-  wchar_t* filter = WideOpenDialogFilter();
+  // In UTF-16 with every zero, the two that end the list too.
+  wchar_t* filter = WideFromGbk(kOpenDialogFilter, static_cast<int>(kOpenDialogFilterSize));
   auto* path = static_cast<wchar_t*>(std::calloc(kPathBufferChars, sizeof(wchar_t)));
   if (filter != nullptr && path != nullptr) {
     OPENFILENAMEW dialog;

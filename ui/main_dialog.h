@@ -9,6 +9,10 @@ extern HINSTANCE g_hInstance;
 // The home page that the banner opens; a build setting.
 extern const char kHomePageUrl[];
 
+// Runs the main dialog from its template until it ends, and gives what the dialog box call gave. A Unicode
+// dialog, so that the template's texts reach its controls as they are, whatever the system's code page.
+INT_PTR ShowMainDialog();
+
 INT_PTR CALLBACK MainDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 // Chooses the action by the control id alone.
 void HandleCommand(HWND window, int controlId, HWND control, int notificationCode);

@@ -1,8 +1,18 @@
-#include "windows_platform.h"
+#include "ui/windows_platform.h"
 
 #include <cstdlib>
 
-#include "wide_path.h"
+#include "res/resource_ids.h"
+#include "win/wide_path.h"
+
+namespace {
+
+// The dialog's control that shows each of the engine's number fields.
+int ControlIdOf(NumberField field) {
+  return field == NumberField::RawOffset ? IDC_RAW_OFFSET : IDC_MEMORY_ADDRESS;
+}
+
+}  // namespace
 
 UINT MessageBoxStyleOf(MessageLook look) {
   switch (look) {
@@ -16,16 +26,39 @@ UINT MessageBoxStyleOf(MessageLook look) {
   return MB_OK;
 }
 
-uint32_t WindowsPlatform::ReadFieldText(WindowRef window, int fieldId, char* buffer, uint32_t capacity) {
-  return GetDlgItemTextA(static_cast<HWND>(window), fieldId, buffer, static_cast<int>(capacity));
+uint32_t WindowsPlatform::ReadFieldText(WindowRef window, NumberField field, char* buffer,
+                                        uint32_t capacity) {
+  return GetDlgItemTextA(static_cast<HWND>(window), ControlIdOf(field), buffer, static_cast<int>(capacity));
 }
 
-void WindowsPlatform::WriteFieldText(WindowRef window, int fieldId, const char* text) {
-  SetDlgItemTextA(static_cast<HWND>(window), fieldId, text);
+void WindowsPlatform::WriteFieldText(WindowRef window, NumberField field, const char* text) {
+  SetDlgItemTextA(static_cast<HWND>(window), ControlIdOf(field), text);
 }
 
 void WindowsPlatform::ShowMessage(WindowRef window, const char* text, const char* caption, MessageLook look) {
-  MessageBoxA(static_cast<HWND>(window), text, caption, MessageBoxStyleOf(look));
+  HWND owner = static_cast<HWND>(window);
+  const UINT style = MessageBoxStyleOf(look);
+  wchar_t* wideText = WideFromGbk(text, -1);
+  wchar_t* wideCaption = caption != nullptr ? WideFromGbk(caption, -1) : nullptr;
+  if (wideText != nullptr && (caption == nullptr || wideCaption != nullptr)) {
+    MessageBoxW(owner, wideText, wideCaption, style);
+  } else {
+    // Without the UTF-16 form the bytes go as they are: the same box, right on a Chinese system, and
+    // elsewhere still a box with its icon and its OK button where its words cannot be read.
+    MessageBoxA(owner, text, caption, style);
+  }
+  std::free(wideCaption);
+  std::free(wideText);
+}
+
+wchar_t* WideFromGbk(const char* text, int length) {
+  const int chars = MultiByteToWideChar(kGbkCodePage, 0, text, length, nullptr, 0);
+  auto* wide = chars > 0 ? static_cast<wchar_t*>(std::calloc(chars, sizeof(wchar_t))) : nullptr;
+  if (wide != nullptr && MultiByteToWideChar(kGbkCodePage, 0, text, length, wide, chars) != chars) {
+    std::free(wide);
+    wide = nullptr;
+  }
+  return wide;
 }
 
 PlatformHandle WindowsPlatform::OpenFileForReading(const char* path) {

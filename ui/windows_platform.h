@@ -1,19 +1,28 @@
-// The engine's platform on Windows: dialog-item texts, MessageBoxA, and the kernel's file, mapping and
+// The engine's platform on Windows: dialog-item texts, message boxes, and the kernel's file, mapping and
 // memory services, called exactly as the engine relies on them.
 #pragma once
 
 #include <windows.h>
 
-#include "platform.h"
-#include "wide_path.h"
+#include "engine/platform.h"
+#include "win/wide_path.h"
 
-// The MessageBoxA style of each look.
+// The message box style of each look.
 UINT MessageBoxStyleOf(MessageLook look);
+
+// The program's texts are GBK bytes whatever the system's ANSI code page.
+constexpr UINT kGbkCodePage = 936;
+
+// GBK bytes in UTF-16, for the wide entry points, which show them alike on every system: length bytes, or
+// up to and with the terminating zero when length is -1. Gives a block from calloc that the caller frees,
+// or nullptr when no memory can be had or the system cannot convert from code page 936.
+wchar_t* WideFromGbk(const char* text, int length);
 
 class WindowsPlatform : public Platform {
  public:
-  uint32_t ReadFieldText(WindowRef window, int fieldId, char* buffer, uint32_t capacity) override;
-  void WriteFieldText(WindowRef window, int fieldId, const char* text) override;
+  // The fields are the dialog's controls IDC_RAW_OFFSET and IDC_MEMORY_ADDRESS.
+  uint32_t ReadFieldText(WindowRef window, NumberField field, char* buffer, uint32_t capacity) override;
+  void WriteFieldText(WindowRef window, NumberField field, const char* text) override;
   void ShowMessage(WindowRef window, const char* text, const char* caption, MessageLook look) override;
 
   // path: UTF-8.

@@ -1,10 +1,10 @@
-#include "wide_path.h"
+#include "win/wide_path.h"
 
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
 
-#include "long_path.h"
+#include "win/long_path.h"
 
 static_assert(kLongestPlainPath == MAX_PATH - 1, "the plain form's limit is MAX_PATH with the zero");
 

@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "image_loading.h"
-#include "load_support.h"
+#include "bench/load/load_support.h"
+#include "engine/image_loading.h"
 
 namespace {
 
@@ -18,7 +18,7 @@ constexpr uint64_t kStep = 16 * kMiB;
 // The size a load takes is 32 bits: the largest multiple of the step below 4 GiB.
 constexpr uint64_t kCeiling = 0x100000000ull - kStep;
 
-PrintingPlatform g_printingPlatform;
+BoxRecordingWindowsPlatform g_printingPlatform;
 
 enum class Try { Loads, DoesNotLoad, NoFile };
 
@@ -75,6 +75,7 @@ uint64_t LargestLoading(const char* folder) {
 }  // namespace
 
 int main() {
+  g_printingPlatform.whileBoxUp = PrintBox;
   g_platform = &g_printingPlatform;
   char folder[MAX_PATH];
   if (!MakeScratchFolder("peoffset-largest-file", folder)) {

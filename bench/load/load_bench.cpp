@@ -12,9 +12,9 @@
 #include <cstring>
 #include <vector>
 
-#include "image_loading.h"
-#include "load_support.h"
-#include "pe_image.h"
+#include "bench/load/load_support.h"
+#include "engine/image_loading.h"
+#include "pe/pe_image.h"
 
 namespace {
 
@@ -50,13 +50,13 @@ uint64_t WorkingSet() {
   return counters.WorkingSetSize;
 }
 
-// The printing platform, which also samples the working set just before the view goes: the load's peak,
-// when the view and the whole copy are both there.
-class PeakSamplingPlatform : public PrintingPlatform {
+// The platform that prints its boxes, and also samples the working set just before the view goes: the
+// load's peak, when the view and the whole copy are both there.
+class PeakSamplingPlatform : public BoxRecordingWindowsPlatform {
  public:
   void UnmapView(const uint8_t* view) override {
     peakWorkingSet = WorkingSet();
-    PrintingPlatform::UnmapView(view);
+    BoxRecordingWindowsPlatform::UnmapView(view);
   }
 
   uint64_t peakWorkingSet = 0;
@@ -210,6 +210,7 @@ int main() {
   LARGE_INTEGER frequency;
   QueryPerformanceFrequency(&frequency);
   g_ticksPerMs = static_cast<double>(frequency.QuadPart) / 1e3;
+  g_benchPlatform.whileBoxUp = PrintBox;
   g_platform = &g_benchPlatform;
   char folder[MAX_PATH];
   if (!MakeScratchFolder("peoffset-load-bench", folder)) {

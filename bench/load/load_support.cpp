@@ -1,4 +1,4 @@
-#include "load_support.h"
+#include "bench/load/load_support.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -6,7 +6,7 @@
 #include <iterator>
 #include <vector>
 
-#include "pe_builder.h"
+#include "tests/support/pe_builder.h"
 
 namespace {
 
@@ -104,12 +104,12 @@ bool WriteImageFile(const char* path, uint64_t size, FileBody body) {
   return written;
 }
 
-void PrintingPlatform::ShowMessage(WindowRef, const char* text, const char* caption, MessageLook) {
+void PrintBox(const RecordedBox& box) {
   std::printf("box: ");
-  PrintAnsiAsUtf8(text);
-  if (caption != nullptr) {
+  PrintAnsiAsUtf8(box.text.c_str());
+  if (box.caption) {
     std::printf(" [");
-    PrintAnsiAsUtf8(caption);
+    PrintAnsiAsUtf8(box.caption->c_str());
     std::printf("]");
   }
   std::printf("\n");

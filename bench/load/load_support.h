@@ -1,12 +1,12 @@
 // What the load benchmark and the largest-file probe share: a scratch folder for their files, image files
-// of any size, and the Windows platform with its message boxes printed instead of shown.
+// of any size, and the message boxes of the real Windows platform printed instead of shown.
 #pragma once
 
 #include <windows.h>
 
 #include <cstdint>
 
-#include "windows_platform.h"
+#include "tests/support/windows/box_recording_platform.h"
 
 constexpr uint32_t kMiB = 1024 * 1024;
 
@@ -27,8 +27,6 @@ enum class FileBody {
 
 bool WriteImageFile(const char* path, uint64_t size, FileBody body);
 
-// The real platform, with each box printed as a line rather than shown.
-class PrintingPlatform : public WindowsPlatform {
- public:
-  void ShowMessage(WindowRef window, const char* text, const char* caption, MessageLook look) override;
-};
+// Prints a box as a line, "box: TEXT [CAPTION]": the platform's whileBoxUp, so that a box shows where its
+// load stands in the output.
+void PrintBox(const RecordedBox& box);

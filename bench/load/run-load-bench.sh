@@ -22,4 +22,4 @@ if ! log=$(cmake --build --preset windows --target "$program" -j "$(nproc)" 2>&1
 fi
 echo "machine: $(nproc) processors, $(lscpu | sed -n 's/^Model name: *//p' | head -n 1)," \
   "$(free -m | awk '/^Mem:/ {print $2 " MiB memory, " $7 " MiB available"}'), $(wine --version)"
-"$repo/tests/wine/run-under-wine.sh" "$build/bench/load/$program.exe"
+"$repo/scripts/wine/run-under-wine.sh" "$build/bench/load/$program.exe"

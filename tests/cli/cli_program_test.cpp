@@ -4,20 +4,19 @@
 
 #include <cinttypes>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <string>
 #include <vector>
 
-#include "json_line.h"
-#include "mapping_cases.h"
-#include "pe_builder.h"
-#include "process_runner.h"
-#include "temp_folder.h"
+#include "tests/support/json_line.h"
+#include "tests/support/mapping_cases.h"
+#include "tests/support/pe_builder.h"
+#include "tests/support/process_runner.h"
+#include "tests/support/temp_folder.h"
 
-#ifdef _WIN32
-#include "test_files.h"
-#else
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -73,7 +72,7 @@ class Program : public ::testing::Test {
     return path;
   }
 
-  TestFolder folder;
+  TempFolder folder;
 };
 
 struct DirectionRun {
@@ -349,6 +348,14 @@ TEST_F(Program, ReadsLinesAsOtherToolsPrintThem) {
   EXPECT_EQ(json.exitStatus, 0);
 }
 
+// Standard input is read as its bytes on Windows too: in text mode a 0x1A byte would end the input there.
+TEST_F(Program, ReadsStandardInputAsItsBytes) {
+  const std::string path = Write("sample.dll", BuildPe(SampleLayout()));
+  const ProgramRun run = RunProgram(kProgram, {"--lines", path, "o2a"}, std::string("a\x1A b\n400:x\n"));
+  EXPECT_EQ(SplitLines(run.out), (std::vector<std::string>{"a\x1A b", "400 00401000 .a\tx"}));
+  EXPECT_EQ(run.exitStatus, 0);
+}
+
 TEST_F(Program, AnswersEachLineBeforeTheNextArrives) {
   const std::string path = Write("sample.dll", BuildPe(SampleLayout()));
   Conversation* talk = StartConversation(kProgram, {"--lines", path, "o2a"});
@@ -497,16 +504,8 @@ TEST_F(Program, OpensANameOutsideTheAnsiCodePage) {
 TEST_F(Program, OpensAPathLongerThanMaxPath) {
   const std::string outer(120, 'd');
   const std::string inner(120, 'e');
-  const std::vector<uint8_t> bytes = BuildPe(SampleLayout());
-#ifdef _WIN32
-  WideTempFolder wide;
-  const std::string relative = outer + "\\" + inner + "\\sample.dll.";
-  const std::wstring widePath = wide.Write(std::wstring(relative.begin(), relative.end()), bytes);
-  const std::string path(widePath.begin(), widePath.end());  // ASCII alone
-#else
-  std::filesystem::create_directories(folder.PathOf(outer + "/" + inner));
-  const std::string path = Write(outer + "/" + inner + "/sample.dll.", bytes);
-#endif
+  // The folder writes it in the long form on Windows, which keeps the dot.
+  const std::string path = Write(outer + "/" + inner + "/sample.dll.", BuildPe(SampleLayout()));
   ASSERT_GT(path.size(), 259u);
   const ProgramRun run = RunProgram(kProgram, {path, "r2o", "4100"});
   EXPECT_EQ(run.err, "");

@@ -6,14 +6,14 @@
 #include <string>
 #include <vector>
 
-#include "answers.h"
-#include "arguments.h"
-#include "json_line.h"
-#include "mapping_cases.h"
-#include "parsed_headers.h"
-#include "pe_builder.h"
-#include "section_listing.h"
-#include "values.h"
+#include "cli/answers.h"
+#include "cli/arguments.h"
+#include "cli/section_listing.h"
+#include "cli/values.h"
+#include "tests/support/json_line.h"
+#include "tests/support/mapping_cases.h"
+#include "tests/support/parsed_headers.h"
+#include "tests/support/pe_builder.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "input_lines.h"
-#include "json_line.h"
+#include "cli/input_lines.h"
+#include "tests/support/json_line.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The section listing: its columns for people (aligned whatever the names, flags as letters, the
 // ranges and the entries that decide nothing), its JSON lines for scripts, the long names of the COFF
 // string table, and which entries the rule ever lets decide a value.
-#include "section_listing.h"
+#include "cli/section_listing.h"
 
 #include <gtest/gtest.h>
 
@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "json_line.h"
-#include "mapping_cases.h"
-#include "parsed_headers.h"
-#include "pe_builder.h"
+#include "tests/support/json_line.h"
+#include "tests/support/mapping_cases.h"
+#include "tests/support/parsed_headers.h"
+#include "tests/support/pe_builder.h"
 
 namespace {
 

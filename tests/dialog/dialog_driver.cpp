@@ -1,4 +1,4 @@
-#include "dialog_driver.h"
+#include "tests/dialog/dialog_driver.h"
 
 #include <commctrl.h>
 #include <commdlg.h>
@@ -9,20 +9,20 @@
 #include <cstring>
 #include <utility>
 
-#include "main_dialog.h"
-#include "resource_ids.h"
+#include "res/resource_ids.h"
+#include "tests/support/windows/system_dialogs.h"
+#include "ui/main_dialog.h"
 
 namespace {
 
 constexpr UINT_PTR kStepsTimerMs = 10;
-constexpr int kMessageBoxTextId = 0xFFFF;
 
 HHOOK g_cbtHook = nullptr;
 HWND g_mainDialog = nullptr;
 std::vector<CaughtBox> g_boxes;
 std::wstring g_openDialogAnswer;  // UTF-16, so that any name can be typed into the dialog
 int g_openDialogsSeen = 0;
-std::vector<std::string> g_openDialogFileTypes;
+std::vector<std::wstring> g_openDialogFileTypes;
 std::vector<WPARAM> g_systemCommands;
 const std::function<void(HWND)>* g_steps = nullptr;
 std::function<void(HWND)> g_openDialogSteps;
@@ -41,22 +41,14 @@ std::string TextOf(HWND window) {
   return text;
 }
 
-BOOL CALLBACK FindIcon(HWND child, LPARAM result) {
-  // The box is not shown yet when it is caught, so the style bit tells whether the icon will show.
-  const LONG style = GetWindowLongA(child, GWL_STYLE);
-  if (ClassOf(child) == "Static" && (style & SS_TYPEMASK) == SS_ICON && (style & WS_VISIBLE) != 0) {
-    HICON icon = reinterpret_cast<HICON>(SendMessageA(child, STM_GETICON, 0, 0));
-    if (icon != nullptr) {
-      *reinterpret_cast<HICON*>(result) = icon;
-      return FALSE;
-    }
-  }
-  return TRUE;
+std::wstring WideTextOf(HWND window) {
+  std::wstring text(GetWindowTextLengthW(window) + 1, L'\0');
+  text.resize(GetWindowTextW(window, text.data(), static_cast<int>(text.size())));
+  return text;
 }
 
 BoxIcon IconOf(HWND box) {
-  HICON icon = nullptr;
-  EnumChildWindows(box, FindIcon, reinterpret_cast<LPARAM>(&icon));
+  HICON icon = MessageBoxIcon(box);
   if (icon == nullptr) {
     return BoxIcon::None;
   }
@@ -69,19 +61,14 @@ BoxIcon IconOf(HWND box) {
   return BoxIcon::Other;
 }
 
-bool IsOpenDialog(HWND window) {
-  // The Open dialog has the file-name box; a message box has none.
-  return GetDlgItem(window, cmb13) != nullptr || GetDlgItem(window, edt1) != nullptr;
-}
-
 void RecordOpenDialog(HWND dialog) {
   ++g_openDialogsSeen;
   g_openDialogFileTypes.clear();
   HWND types = GetDlgItem(dialog, cmb1);
-  const LRESULT count = types != nullptr ? SendMessageA(types, CB_GETCOUNT, 0, 0) : 0;
+  const LRESULT count = types != nullptr ? SendMessageW(types, CB_GETCOUNT, 0, 0) : 0;
   for (LRESULT i = 0; i < count; ++i) {
-    char text[256] = {};
-    SendMessageA(types, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(text));
+    wchar_t text[256] = {};
+    SendMessageW(types, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(text));
     g_openDialogFileTypes.push_back(text);
   }
   if (g_openDialogSteps) {
@@ -100,8 +87,7 @@ void RecordOpenDialog(HWND dialog) {
     PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
     return;
   }
-  const int nameBox = GetDlgItem(dialog, cmb13) != nullptr ? cmb13 : edt1;
-  SetDlgItemTextW(dialog, nameBox, g_openDialogAnswer.c_str());
+  SetDlgItemTextW(dialog, OpenDialogNameBoxId(dialog), g_openDialogAnswer.c_str());
   PostMessageA(dialog, WM_COMMAND, IDOK, 0);
 }
 
@@ -149,13 +135,13 @@ LRESULT CALLBACK CatchWindows(int code, WPARAM wParam, LPARAM lParam) {
   }
   if (code == HCBT_ACTIVATE) {
     HWND window = reinterpret_cast<HWND>(wParam);
-    if (window != g_mainDialog && ClassOf(window) == "#32770") {
+    if (window != g_mainDialog) {
       if (IsOpenDialog(window)) {
         SetTimer(nullptr, 0, kStepsTimerMs, AnswerOpenDialogLater);
-      } else if (GetDlgItem(window, kMessageBoxTextId) != nullptr) {
+      } else if (IsMessageBox(window)) {
         CaughtBox box;
-        box.text = TextOf(GetDlgItem(window, kMessageBoxTextId));
-        box.caption = TextOf(window);
+        box.text = WideTextOf(MessageBoxTextItem(window));
+        box.caption = WideTextOf(window);
         box.icon = IconOf(window);
         HWND owner = GetWindow(window, GW_OWNER);
         box.ownedByDialog = owner == g_mainDialog;
@@ -194,7 +180,7 @@ INT_PTR RunMainDialog(const std::function<void(HWND)>& steps) {
   g_cbtHook = SetWindowsHookExA(WH_CBT, CatchWindows, nullptr, GetCurrentThreadId());
   g_steps = &steps;
   g_stepsTimer = SetTimer(nullptr, 0, kStepsTimerMs, RunStepsOnce);
-  const INT_PTR result = DialogBoxParamA(g_hInstance, MAKEINTRESOURCEA(IDD_MAIN), nullptr, MainDialogProc, 0);
+  const INT_PTR result = ShowMainDialog();
   g_steps = nullptr;
   UnhookWindowsHookEx(g_cbtHook);
   g_cbtHook = nullptr;
@@ -222,7 +208,7 @@ int OpenDialogsSeen() {
   return g_openDialogsSeen;
 }
 
-std::vector<std::string> LastOpenDialogFileTypes() {
+std::vector<std::wstring> LastOpenDialogFileTypes() {
   return g_openDialogFileTypes;
 }
 
@@ -231,8 +217,7 @@ void WhileOpenDialogShows(const std::function<void(HWND)>& steps) {
 }
 
 void EnterFileName(HWND openDialog, const std::string& name) {
-  const int nameBox = GetDlgItem(openDialog, cmb13) != nullptr ? cmb13 : edt1;
-  SetDlgItemTextA(openDialog, nameBox, name.c_str());
+  SetDlgItemTextA(openDialog, OpenDialogNameBoxId(openDialog), name.c_str());
   PostMessageA(openDialog, WM_COMMAND, IDOK, 0);
   PumpMessages(openDialog);
 }
@@ -264,38 +249,6 @@ std::vector<std::string> ListedFileNames(HWND openDialog) {
   return names;
 }
 
-Dib24 BitmapPixels(HBITMAP bitmap) {
-  Dib24 pixels;
-  BITMAP size = {};
-  if (bitmap == nullptr || GetObjectA(bitmap, sizeof size, &size) == 0) {
-    return pixels;
-  }
-  BITMAPINFO format = {};
-  format.bmiHeader.biSize = sizeof format.bmiHeader;
-  format.bmiHeader.biWidth = size.bmWidth;
-  format.bmiHeader.biHeight = -size.bmHeight;  // top-down
-  format.bmiHeader.biPlanes = 1;
-  format.bmiHeader.biBitCount = 24;
-  format.bmiHeader.biCompression = BI_RGB;
-  const size_t stride = (static_cast<size_t>(size.bmWidth) * 3 + 3) & ~static_cast<size_t>(3);
-  std::vector<uint8_t> rows(stride * size.bmHeight);
-  HDC screen = GetDC(nullptr);
-  const int copied = GetDIBits(screen, bitmap, 0, size.bmHeight, rows.data(), &format, DIB_RGB_COLORS);
-  ReleaseDC(nullptr, screen);
-  if (copied != size.bmHeight) {
-    return pixels;
-  }
-  pixels.width = size.bmWidth;
-  pixels.height = size.bmHeight;
-  for (int y = 0; y < size.bmHeight; ++y) {
-    for (int x = 0; x < size.bmWidth; ++x) {
-      const uint8_t* bgr = &rows[y * stride + x * size_t{3}];
-      pixels.pixels.push_back(Rgb{bgr[2], bgr[1], bgr[0]});
-    }
-  }
-  return pixels;
-}
-
 void PumpMessages(HWND dialog) {
   MSG message;
   while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
@@ -315,10 +268,7 @@ std::string ItemText(HWND dialog, int controlId) {
 }
 
 std::wstring ItemTextWide(HWND dialog, int controlId) {
-  HWND item = GetDlgItem(dialog, controlId);
-  std::wstring text(GetWindowTextLengthW(item) + 1, L'\0');
-  text.resize(GetWindowTextW(item, text.data(), static_cast<int>(text.size())));
-  return text;
+  return WideTextOf(GetDlgItem(dialog, controlId));
 }
 
 void TypeInto(HWND dialog, int controlId, const std::string& text) {
@@ -346,6 +296,11 @@ void PressKey(HWND dialog, UINT virtualKey, bool shift) {
     keys[VK_SHIFT] = previousShift;
     SetKeyboardState(keys);
   }
+}
+
+bool RunsUnderWine() {
+  // Wine's own ntdll exports its version; that of Windows does not.
+  return GetProcAddress(GetModuleHandleA("ntdll.dll"), "wine_get_version") != nullptr;
 }
 
 std::vector<WPARAM> TakeSystemCommands() {

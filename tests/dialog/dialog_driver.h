@@ -10,34 +10,35 @@
 #include <string>
 #include <vector>
 
-#include "dib.h"
-#include "test_files.h"
+#include "tests/support/windows/bitmap_pixels.h"
+#include "tests/support/windows/system_dialogs.h"
 
 enum class BoxIcon { None, Error, Warning, Other };
 
 struct CaughtBox {
-  std::string text;     // GBK bytes, as the box shows them
-  std::string caption;  // likewise
+  std::wstring text;     // UTF-16, exactly as the box shows it
+  std::wstring caption;  // likewise
   BoxIcon icon;
   bool ownedByDialog;
   bool ownedByOpenDialog;  // the Open dialog's own answer, not the program's
 };
 
-// Runs IDD_MAIN with MainDialogProc as the program does; once the dialog is up, calls steps(dialog)
-// from inside its modal loop. Returns what DialogBoxParamA returned.
+// Runs the main dialog as the program does (ShowMainDialog); once the dialog is up, calls steps(dialog)
+// from inside its modal loop. Returns what ShowMainDialog returned.
 INT_PTR RunMainDialog(const std::function<void(HWND)>& steps);
 
 // Every message box caught since the last call, in order; each was dismissed with OK.
 std::vector<CaughtBox> TakeCaughtBoxes();
 
-// When set, the next Open dialog gets this text typed into its file-name box and is confirmed with OK;
-// when empty, it is cancelled. Returns how many Open dialogs were seen.
+// When set, the next Open dialog gets this text (in the ANSI code page) typed into its file-name box and is
+// confirmed with OK; when empty, it is cancelled.
 void AnswerOpenDialogWith(const std::string& path);
 // The same with a name in UTF-16, for names outside the ANSI code page.
 void AnswerOpenDialogWithWide(const std::wstring& path);
+// How many Open dialogs were seen.
 int OpenDialogsSeen();
-// The descriptions of the Open dialog's file types, as it listed them (GBK).
-std::vector<std::string> LastOpenDialogFileTypes();
+// The descriptions of the Open dialog's file types, as it listed them (UTF-16).
+std::vector<std::wstring> LastOpenDialogFileTypes();
 
 // The next Open dialog runs these steps inside its own loop instead of being answered; what they leave
 // open is cancelled.
@@ -56,12 +57,6 @@ void DropWideFiles(HWND dialog, const std::vector<std::wstring>& names);
 // The block the shell hands a drop target, which the target frees when it finishes the drop.
 HGLOBAL MakeDrop(const std::vector<std::string>& names);
 
-// The dialog tests' folder of files: the shared temporary folder, under the names these tests use.
-class TempFiles : public TempFolder {
- public:
-  const std::string& folder() const { return Path(); }
-};
-
 // Handles everything queued for the thread as the dialog's modal loop would.
 void PumpMessages(HWND dialog);
 
@@ -73,14 +68,14 @@ std::string ItemText(HWND dialog, int controlId);
 // The text of a dialog item, in UTF-16, exactly as the control holds it.
 std::wstring ItemTextWide(HWND dialog, int controlId);
 
-// A bitmap's pixels as 24-bit colours, read back from the bitmap itself (GetDIBits).
-Dib24 BitmapPixels(HBITMAP bitmap);
-
 // Types text into a control as key presses would: WM_CHAR for each byte, through the dialog's loop.
 void TypeInto(HWND dialog, int controlId, const std::string& text);
 
 // Posts a key press to the focused control and lets the dialog manager handle it.
 void PressKey(HWND dialog, UINT virtualKey, bool shift = false);
+
+// True under Wine, whose prefix is the tests' own; false natively on Windows, where the system is the user's.
+bool RunsUnderWine();
 
 // System commands that the dialog asked for (SC_MOVE and others) since the last call; the hook that
 // records them also keeps them from running, so that no move loop waits for the mouse.

@@ -10,22 +10,19 @@
 #include <string>
 #include <vector>
 
-#include "dialog_driver.h"
-#include "dialog_skin.h"
-#include "gbk_texts.h"
-#include "gdi_counter.h"
-#include "image_loading.h"
-#include "main_dialog.h"
-#include "pe_builder.h"
-#include "placement.h"
-#include "resource_ids.h"
-#include "test_files.h"
-#include "windows_platform.h"
+#include "engine/image_loading.h"
+#include "res/resource_ids.h"
+#include "tests/dialog/dialog_driver.h"
+#include "tests/dialog/gdi_counter.h"
+#include "tests/support/gbk_texts.h"
+#include "tests/support/pe_builder.h"
+#include "tests/support/temp_folder.h"
+#include "tests/support/windows/test_files.h"
+#include "ui/dialog_skin.h"
+#include "ui/main_dialog.h"
+#include "ui/windows_platform.h"
 
 namespace {
-
-// "错误": the caption a box without one gets in this setup.
-constexpr char kGbkDefaultCaption[] = "\xb4\xed\xce\xf3";
 
 // The real platform, counting the blocks it gives back.
 class CountingPlatform : public WindowsPlatform {
@@ -45,9 +42,11 @@ void SetField(HWND dialog, int id, const char* text) {
 
 class DialogTest : public ::testing::Test {
  protected:
-  TempFiles files;
-  std::string samplePath = files.Write("sample.exe", BuildPe(SampleLayout()));
-  std::string textPath = files.Write("notes.txt", {'n', 'o', 't', ' ', 'a', ' ', 'P', 'E', '\r', '\n'});
+  // The paths in the ANSI code page, as drops of ANSI names and the path field give them.
+  TempFolder files;
+  std::string samplePath = AnsiOf(files.Write("sample.exe", BuildPe(SampleLayout())));
+  std::string textPath =
+      AnsiOf(files.Write("notes.txt", {'n', 'o', 't', ' ', 'a', ' ', 'P', 'E', '\r', '\n'}));
 
   void SetUp() override {
     g_platform = &g_testPlatform;
@@ -94,8 +93,8 @@ TEST_F(DialogTest, ConvertsInBothDirectionsEndToEnd) {
       const std::vector<CaughtBox> boxes = TakeCaughtBoxes();
       ASSERT_EQ(boxes.size(), step.expectedBox != nullptr ? 1u : 0u) << step.name;
       if (step.expectedBox != nullptr) {
-        EXPECT_EQ(boxes[0].text, step.expectedBox) << step.name;
-        EXPECT_EQ(boxes[0].caption, kGbkDefaultCaption) << step.name;
+        EXPECT_EQ(boxes[0].text, ChineseText(step.expectedBox)) << step.name;
+        EXPECT_EQ(boxes[0].caption, SystemDefaultCaption()) << step.name;
         EXPECT_EQ(boxes[0].icon, step.icon) << step.name;
         EXPECT_TRUE(boxes[0].ownedByDialog) << step.name;
       }
@@ -116,7 +115,7 @@ TEST_F(DialogTest, WithNothingHeldBothButtonsSaySoWhateverTheFieldsHold) {
     const std::vector<CaughtBox> boxes = TakeCaughtBoxes();
     ASSERT_EQ(boxes.size(), 4u);
     for (const CaughtBox& box : boxes) {
-      EXPECT_EQ(box.text, kGbkNoImageHeld);
+      EXPECT_EQ(box.text, ChineseText(kGbkNoImageHeld));
       EXPECT_EQ(box.icon, BoxIcon::None);
     }
     EXPECT_EQ(ItemText(dialog, IDC_MEMORY_ADDRESS), "");
@@ -132,8 +131,7 @@ TEST_F(DialogTest, TheOpenDialogLoadsTheChosenFileAndCancelChangesNothing) {
     EXPECT_EQ(OpenDialogsSeen(), seen + 1);
     EXPECT_EQ(ItemText(dialog, IDC_FILE_PATH), samplePath);
     EXPECT_EQ(LastOpenDialogFileTypes(),
-              (std::vector<std::string>{"EXE \xce\xc4\xbc\xfe", "DLL \xce\xc4\xbc\xfe",
-                                        "\xcb\xf9\xd3\xd0PE\xc0\xe0\xd0\xcd\xce\xc4\xbc\xfe"}));
+              (std::vector<std::wstring>{L"EXE 文件", L"DLL 文件", L"所有PE类型文件"}));
     EXPECT_EQ(ItemText(dialog, IDC_RAW_OFFSET), "400");  // loading leaves the number fields alone
 
     AnswerOpenDialogWith("");
@@ -157,8 +155,8 @@ TEST_F(DialogTest, ADropLoadsOnlyItsFirstNameAndAFailedLoadKeepsThePathField) {
     DropFiles(dialog, {textPath});
     std::vector<CaughtBox> boxes = TakeCaughtBoxes();
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].text, kGbkNotPeFile);
-    EXPECT_EQ(boxes[0].caption, kGbkCaptionOpenFailed);
+    EXPECT_EQ(boxes[0].text, ChineseText(kGbkNotPeFile));
+    EXPECT_EQ(boxes[0].caption, ChineseText(kGbkCaptionOpenFailed));
     EXPECT_EQ(boxes[0].icon, BoxIcon::Error);
     EXPECT_EQ(g_testPlatform.blocksFreed, 1);
     EXPECT_EQ(ItemText(dialog, IDC_FILE_PATH), samplePath);
@@ -167,15 +165,15 @@ TEST_F(DialogTest, ADropLoadsOnlyItsFirstNameAndAFailedLoadKeepsThePathField) {
     ClickButton(dialog, IDC_TO_ADDRESS);
     boxes = TakeCaughtBoxes();
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].text, kGbkNoImageHeld);
+    EXPECT_EQ(boxes[0].text, ChineseText(kGbkNoImageHeld));
 
     char folder[MAX_PATH] = {};
     GetTempPathA(sizeof folder, folder);
     DropFiles(dialog, {folder});
     boxes = TakeCaughtBoxes();
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].text, kGbkOpenFailed);
-    EXPECT_EQ(boxes[0].caption, kGbkDefaultCaption);
+    EXPECT_EQ(boxes[0].text, ChineseText(kGbkOpenFailed));
+    EXPECT_EQ(boxes[0].caption, SystemDefaultCaption());
   });
 }
 
@@ -282,13 +280,6 @@ TEST_F(DialogTest, TheWindowIsCentredTopmostAndRounded) {
     }
     DeleteObject(region);
   });
-}
-
-TEST(CenteredOrigin, HalvesTheDifferenceAndNeverGoesBelowZero) {
-  EXPECT_EQ(CenteredOrigin(1024, 297), 363);
-  EXPECT_EQ(CenteredOrigin(768, 171), 298);
-  EXPECT_EQ(CenteredOrigin(800, 800), 0);
-  EXPECT_EQ(CenteredOrigin(640, 1000), 0);
 }
 
 TEST_F(DialogTest, TheColourHandlersSetColoursAndHandOutOneBrushEach) {
@@ -515,12 +506,16 @@ std::string ReadWhenWritten(const std::string& path) {
 }
 
 TEST_F(DialogTest, TheBannerHandsTheHomePageToTheShellsOpen) {
+  if (!RunsUnderWine()) {
+    GTEST_SKIP() << "run natively: the test would replace the user's own handler of the home page's scheme";
+  }
   const std::string url = kHomePageUrl;
   ASSERT_EQ(url, PEOFFSET_TEST_HOME_PAGE_URL);
   const std::string scheme = url.substr(0, url.find(':'));
-  const std::string recordFile = files.folder() + "\\url.txt";
+  const std::string recordFile = files.PathOf("url.txt");
   {
-    UrlHandlerOverride handler(scheme, recordFile);
+    // The command line of the handler is ANSI, and so is the name the recording program writes to.
+    UrlHandlerOverride handler(scheme, AnsiOf(recordFile));
     RunMainDialog([&](HWND dialog) {
       SetField(dialog, IDC_RAW_OFFSET, "1234");
       ClickButton(dialog, IDC_HOME_PAGE);
@@ -529,7 +524,6 @@ TEST_F(DialogTest, TheBannerHandsTheHomePageToTheShellsOpen) {
       EXPECT_TRUE(TakeCaughtBoxes().empty());
     });
   }
-  DeleteFileA(recordFile.c_str());  // before the folder goes
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // Any file name and long paths through the real dialog's two intakes: names outside the code page load
-// and show exactly, a dropped path past MAX_PATH loads, and an Open dialog that fails says so.
+// and show exactly, a dropped path past MAX_PATH loads and reaches CreateFileW in the extended form that
+// Windows needs for it (Wine opens it in the plain form too), and an Open dialog that fails says so.
 #include <windows.h>
 
 #include <commdlg.h>
@@ -9,19 +10,16 @@
 #include <string>
 #include <vector>
 
-#include "dialog_driver.h"
-#include "gbk_texts.h"
-#include "image_loading.h"
-#include "import_redirect.h"
-#include "pe_builder.h"
-#include "resource_ids.h"
-#include "test_files.h"
-#include "windows_platform.h"
+#include "engine/image_loading.h"
+#include "res/resource_ids.h"
+#include "tests/dialog/dialog_driver.h"
+#include "tests/support/gbk_texts.h"
+#include "tests/support/pe_builder.h"
+#include "tests/support/temp_folder.h"
+#include "tests/support/windows/import_redirect.h"
+#include "ui/windows_platform.h"
 
 namespace {
-
-// "错误": the caption a box without one gets in this setup.
-constexpr char kGbkDefaultCaption[] = "\xb4\xed\xce\xf3";
 
 WindowsPlatform g_platformForNames;
 
@@ -44,6 +42,17 @@ struct SeenRecord {
 std::vector<SeenRecord> g_seenRecords;
 DWORD g_failWithError = 0;  // 0: the real dialog runs
 
+// The exe's calls of CreateFileW go through a stand-in that writes down the name each call hands over.
+using CreateFileWFn = HANDLE(WINAPI*)(LPCWSTR, DWORD, DWORD, LPSECURITY_ATTRIBUTES, DWORD, DWORD, HANDLE);
+CreateFileWFn g_realCreateFileW = nullptr;
+std::vector<std::wstring> g_createFileNames;
+
+HANDLE WINAPI RecordingCreateFileW(LPCWSTR name, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security,
+                                   DWORD disposition, DWORD flags, HANDLE templateFile) {
+  g_createFileNames.push_back(name);
+  return g_realCreateFileW(name, access, share, security, disposition, flags, templateFile);
+}
+
 BOOL WINAPI RecordingGetOpenFileNameW(OPENFILENAMEW* record) {
   SeenRecord seen = {record->lStructSize, record->hwndOwner, L"",
                      record->lpstrFile,   record->nMaxFile,  record->Flags};
@@ -60,7 +69,7 @@ DWORD WINAPI FailingCommDlgExtendedError() {
   return g_failWithError != 0 ? g_failWithError : g_realCommDlgExtendedError();
 }
 
-void InstallOpenDialogStandIns() {
+void InstallStandIns() {
   if (g_realGetOpenFileNameW != nullptr) {
     return;
   }
@@ -69,20 +78,23 @@ void InstallOpenDialogStandIns() {
        reinterpret_cast<void*>(RecordingGetOpenFileNameW)},
       {"comdlg32.dll", "CommDlgExtendedError", reinterpret_cast<void**>(&g_realCommDlgExtendedError),
        reinterpret_cast<void*>(FailingCommDlgExtendedError)},
+      {"kernel32.dll", "CreateFileW", reinterpret_cast<void**>(&g_realCreateFileW),
+       reinterpret_cast<void*>(RecordingCreateFileW)},
   };
   RedirectImports(redirects, sizeof redirects / sizeof redirects[0]);
 }
 
 class FileNamesTest : public ::testing::Test {
  protected:
-  WideTempFolder folder;
+  TempFolder folder;
 
   void SetUp() override {
-    ASSERT_FALSE(folder.Path().empty()) << "no temporary folder could be made";
+    ASSERT_TRUE(folder.Made()) << "no temporary folder could be made";
     GetCurrentDirectoryW(MAX_PATH + 1, previousFolder);
     g_platform = &g_platformForNames;
-    InstallOpenDialogStandIns();
+    InstallStandIns();
     ASSERT_NE(g_realGetOpenFileNameW, nullptr) << "the program's GetOpenFileNameW import was not found";
+    ASSERT_NE(g_realCreateFileW, nullptr) << "the program's CreateFileW import was not found";
     g_seenRecords.clear();
     g_failWithError = 0;
     TakeCaughtBoxes();
@@ -169,6 +181,49 @@ TEST_F(FileNamesTest, ADroppedPathLongerThanMaxPathLoads) {
   });
 }
 
+struct DroppedPath {
+  const char* what;
+  size_t length;  // of the whole path, in UTF-16 units
+  std::wstring nameEnd;
+  bool extendedForm;  // whether CreateFileW gets it as "\\?\" and the path
+};
+
+// The name, relative to a folder of folderLength units, that gives a full path of exactly length units: two
+// folders of padding, so that no name on the way is longer than a file system takes, then the name's end.
+std::wstring NameGivingLength(size_t folderLength, size_t length, const std::wstring& nameEnd) {
+  const size_t padding = length - folderLength - 2 - nameEnd.size();
+  return std::wstring(padding / 2, L'd') + L"\\" + std::wstring(padding - padding / 2, L'f') + nameEnd;
+}
+
+TEST_F(FileNamesTest, ADroppedPathReachesCreateFileWInTheFormWindowsTakes) {
+  // The plain form takes MAX_PATH characters with the terminating zero.
+  constexpr size_t kLongestPlain = MAX_PATH - 1;
+  const DroppedPath cases[] = {
+      {"a short path", 100, L"sample.exe", false},
+      {"the longest plain path", kLongestPlain, L"sample.exe", false},
+      {"one unit longer", kLongestPlain + 1, L"sample.exe", true},
+      {"a long path with Korean in its name", 400, L"한국어.exe", true},
+  };
+  ASSERT_LT(folder.WidePath().size() + 20, cases[0].length) << "the temporary folder's path is too long";
+  std::vector<std::wstring> paths;
+  for (const DroppedPath& dropped : cases) {
+    paths.push_back(folder.Write(NameGivingLength(folder.WidePath().size(), dropped.length, dropped.nameEnd),
+                                 BuildPe(SampleLayout())));
+    ASSERT_EQ(paths.back().size(), dropped.length) << dropped.what;
+  }
+  RunMainDialog([&](HWND dialog) {
+    for (size_t i = 0; i < paths.size(); ++i) {
+      g_createFileNames.clear();
+      DropWideFiles(dialog, {paths[i]});
+      const std::wstring expected = cases[i].extendedForm ? L"\\\\?\\" + paths[i] : paths[i];
+      EXPECT_EQ(g_createFileNames, std::vector<std::wstring>{expected}) << cases[i].what;
+      EXPECT_TRUE(TakeCaughtBoxes().empty()) << cases[i].what;
+      EXPECT_EQ(ItemTextWide(dialog, IDC_FILE_PATH), paths[i]) << cases[i].what;
+      ExpectTheSampleConverts(dialog, cases[i].what);
+    }
+  });
+}
+
 TEST_F(FileNamesTest, TheOpenDialogGetsTheFilterAndABufferForTheLongestPath) {
   RunMainDialog([&](HWND dialog) {
     // The program's GBK filter texts, each pair's zeros and the one more zero that ends the list.
@@ -199,8 +254,8 @@ TEST_F(FileNamesTest, AnOpenDialogThatFailsSaysSoAndChangesNothing) {
       g_failWithError = 0;
       const std::vector<CaughtBox> boxes = TakeCaughtBoxes();
       ASSERT_EQ(boxes.size(), 1u) << std::hex << error;
-      EXPECT_EQ(boxes[0].text, kGbkOpenDialogFailed) << std::hex << error;
-      EXPECT_EQ(boxes[0].caption, kGbkDefaultCaption) << std::hex << error;
+      EXPECT_EQ(boxes[0].text, ChineseText(kGbkOpenDialogFailed)) << std::hex << error;
+      EXPECT_EQ(boxes[0].caption, SystemDefaultCaption()) << std::hex << error;
       EXPECT_EQ(boxes[0].icon, BoxIcon::Error) << std::hex << error;
       EXPECT_TRUE(boxes[0].ownedByDialog) << std::hex << error;
       EXPECT_EQ(ItemTextWide(dialog, IDC_FILE_PATH), path) << std::hex << error;

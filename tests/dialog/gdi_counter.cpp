@@ -1,8 +1,8 @@
-#include "gdi_counter.h"
+#include "tests/dialog/gdi_counter.h"
 
 #include <windows.h>
 
-#include "import_redirect.h"
+#include "tests/support/windows/import_redirect.h"
 
 namespace {
 

@@ -7,12 +7,14 @@
 #include <string>
 #include <vector>
 
-#include "dialog_driver.h"
-#include "gbk_texts.h"
-#include "image_loading.h"
-#include "pe_builder.h"
-#include "resource_ids.h"
-#include "windows_platform.h"
+#include "engine/image_loading.h"
+#include "res/resource_ids.h"
+#include "tests/dialog/dialog_driver.h"
+#include "tests/support/gbk_texts.h"
+#include "tests/support/pe_builder.h"
+#include "tests/support/temp_folder.h"
+#include "tests/support/windows/test_files.h"
+#include "ui/windows_platform.h"
 
 namespace {
 
@@ -112,10 +114,10 @@ std::vector<HostileFile> HostileFiles() {
 TEST(HostileFiles, EachGetsItsMessageOrItsNumbersAndNothingCrashes) {
   g_platform = &g_platformForHostileFiles;
   const std::vector<HostileFile> files = HostileFiles();
-  TempFiles folder;
-  std::vector<std::string> paths;
+  TempFolder folder;
+  std::vector<std::string> paths;  // ANSI, as the drop gives them
   for (size_t i = 0; i < files.size(); ++i) {
-    paths.push_back(folder.Write(("file" + std::to_string(i) + ".exe").c_str(), files[i].bytes));
+    paths.push_back(AnsiOf(folder.Write("file" + std::to_string(i) + ".exe", files[i].bytes)));
   }
   RunMainDialog([&](HWND dialog) {
     TakeCaughtBoxes();
@@ -125,8 +127,8 @@ TEST(HostileFiles, EachGetsItsMessageOrItsNumbersAndNothingCrashes) {
       std::vector<CaughtBox> boxes = TakeCaughtBoxes();
       if (file.loadBox != nullptr) {
         ASSERT_EQ(boxes.size(), 1u) << file.name;
-        EXPECT_EQ(boxes[0].text, file.loadBox) << file.name;
-        EXPECT_EQ(boxes[0].caption, file.loadCaption) << file.name;
+        EXPECT_EQ(boxes[0].text, ChineseText(file.loadBox)) << file.name;
+        EXPECT_EQ(boxes[0].caption, ChineseText(file.loadCaption)) << file.name;
         EXPECT_EQ(boxes[0].icon, BoxIcon::Error) << file.name;
         EXPECT_EQ(g_heldImage.bytes, nullptr) << file.name;
         continue;
@@ -142,7 +144,7 @@ TEST(HostileFiles, EachGetsItsMessageOrItsNumbersAndNothingCrashes) {
         boxes = TakeCaughtBoxes();
         if (c.box != nullptr) {
           ASSERT_EQ(boxes.size(), 1u) << file.name << " " << c.typed;
-          EXPECT_EQ(boxes[0].text, c.box) << file.name << " " << c.typed;
+          EXPECT_EQ(boxes[0].text, ChineseText(c.box)) << file.name << " " << c.typed;
           EXPECT_EQ(ItemText(dialog, target), "") << file.name << " " << c.typed;
         } else {
           EXPECT_TRUE(boxes.empty()) << file.name << " " << c.typed;

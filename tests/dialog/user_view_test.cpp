@@ -7,33 +7,24 @@
 #include <gtest/gtest.h>
 
 #include <iterator>
-#include <optional>
 #include <ostream>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
-#include "art_files.h"
-#include "dialog_driver.h"
-#include "gbk_texts.h"
-#include "image_loading.h"
-#include "pe_builder.h"
-#include "resource_ids.h"
-#include "windows_platform.h"
+#include "engine/image_loading.h"
+#include "res/resource_ids.h"
+#include "tests/dialog/dialog_driver.h"
+#include "tests/support/art_files.h"
+#include "tests/support/gbk_texts.h"
+#include "tests/support/pe_builder.h"
+#include "tests/support/temp_folder.h"
+#include "tests/support/windows/committed_art.h"
+#include "tests/support/windows/test_files.h"
+#include "ui/windows_platform.h"
 
 namespace {
 
 WindowsPlatform g_platformForUserView;
-
-// An art file's bytes; throws std::runtime_error when it cannot be read.
-std::vector<uint8_t> ArtFile(const char* name) {
-  const std::string path = std::string(PEOFFSET_ART_FOLDER) + "/" + name;
-  const std::optional<std::vector<uint8_t>> bytes = ReadWholeFile(path);
-  if (!bytes) {
-    throw std::runtime_error("cannot read " + path);
-  }
-  return *bytes;
-}
 
 class UserViewTest : public ::testing::Test {
  protected:
@@ -56,11 +47,12 @@ TEST_F(UserViewTest, TheShellMayDropFilesOnTheWindow) {
 }
 
 TEST_F(UserViewTest, EveryDropIsFinishedSoItsMemoryIsFreed) {
-  TempFiles files;
-  const std::string sample = files.Write("sample.exe", BuildPe(SampleLayout()));
-  const std::string text = files.Write("notes.txt", {'t', 'e', 'x', 't'});
-  // A load, a failed load, a drop of two names, and a folder the load cannot open.
-  const std::vector<std::vector<std::string>> drops = {{sample}, {text}, {sample, text}, {files.folder()}};
+  TempFolder files;
+  const std::string sample = AnsiOf(files.Write("sample.exe", BuildPe(SampleLayout())));
+  const std::string text = AnsiOf(files.Write("notes.txt", {'t', 'e', 'x', 't'}));
+  // A load, a failed load, a drop of two names, and a folder the load cannot open; ANSI names.
+  const std::vector<std::vector<std::string>> drops = {
+      {sample}, {text}, {sample, text}, {AnsiOf(files.Path())}};
   RunMainDialog([&](HWND dialog) {
     for (const std::vector<std::string>& names : drops) {
       HGLOBAL drop = MakeDrop(names);
@@ -73,20 +65,6 @@ TEST_F(UserViewTest, EveryDropIsFinishedSoItsMemoryIsFreed) {
     }
   });
 }
-
-struct ButtonArt {
-  int controlId;
-  const char* artFile;
-};
-
-void PrintTo(const ButtonArt& art, std::ostream* os) {
-  *os << art.artFile << " on control " << art.controlId;
-}
-
-const ButtonArt kButtonArt[] = {
-    {IDC_SELECT, "select.bmp"}, {IDC_TO_ADDRESS, "to_address.bmp"}, {IDC_TO_OFFSET, "to_offset.bmp"},
-    {IDC_CLOSE, "close.bmp"},   {IDC_MINIMIZE, "minimize.bmp"},     {IDC_HOME_PAGE, "banner.bmp"},
-};
 
 TEST_F(UserViewTest, EveryPictureButtonShowsTheArtDrawnForIt) {
   // Read before the dialog runs: a missing art file then fails the test instead of throwing through the
@@ -188,24 +166,19 @@ TEST_F(UserViewTest, TheTaskbarShowsTheProgramsIcon) {
     EXPECT_EQ(colour.width, drawn.colour.width);
     EXPECT_EQ(colour.height, drawn.colour.height);
     EXPECT_EQ(DifferentPixels(colour, drawn.colour), 0u);
-    ASSERT_EQ(mask.pixels.size(), drawn.transparent.size());
-    size_t maskDifferences = 0;
-    for (size_t i = 0; i < mask.pixels.size(); ++i) {
-      maskDifferences += (mask.pixels[i] == Rgb{255, 255, 255}) != drawn.transparent[i];
-    }
-    EXPECT_EQ(maskDifferences, 0u);
+    EXPECT_EQ(DifferentMaskPixels(mask, drawn), 0u);
   });
 }
 
 TEST_F(UserViewTest, EachFileTypeOfTheOpenDialogListsItsFiles) {
-  TempFiles folder;
+  TempFolder folder;
   folder.Write("tool.exe", BuildPe(SampleLayout()));
   folder.Write("library.dll", BuildPe(SampleLayout()));
   folder.Write("readme.txt", {'t', 'e', 'x', 't'});
-  std::vector<std::string> types;
+  std::vector<std::wstring> types;
   std::vector<std::vector<std::string>> listed;
   WhileOpenDialogShows([&](HWND openDialog) {
-    EnterFileName(openDialog, folder.folder());
+    EnterFileName(openDialog, AnsiOf(folder.Path()));
     types = LastOpenDialogFileTypes();
     for (size_t i = 0; i < types.size(); ++i) {
       ChooseFileType(openDialog, static_cast<int>(i));
@@ -220,11 +193,11 @@ TEST_F(UserViewTest, EachFileTypeOfTheOpenDialogListsItsFiles) {
 }
 
 TEST_F(UserViewTest, TheOpenDialogItselfAnswersANameThatNamesNoFile) {
-  TempFiles files;
+  TempFolder files;
   std::vector<CaughtBox> boxesOfTheOpenDialog;
   bool stayedOpen = false;
   WhileOpenDialogShows([&](HWND openDialog) {
-    EnterFileName(openDialog, files.folder() + "\\missing.exe");
+    EnterFileName(openDialog, AnsiOf(files.PathOf("missing.exe")));
     boxesOfTheOpenDialog = TakeCaughtBoxes();
     stayedOpen = IsWindowVisible(openDialog) != 0;
   });  // then cancelled
@@ -236,7 +209,7 @@ TEST_F(UserViewTest, TheOpenDialogItselfAnswersANameThatNamesNoFile) {
   });
   ASSERT_EQ(boxesOfTheOpenDialog.size(), 1u) << "no warning while the Open dialog was open";
   EXPECT_TRUE(boxesOfTheOpenDialog[0].ownedByOpenDialog);
-  EXPECT_NE(boxesOfTheOpenDialog[0].text, kGbkOpenFailed);
+  EXPECT_NE(boxesOfTheOpenDialog[0].text, ChineseText(kGbkOpenFailed));
   EXPECT_TRUE(stayedOpen) << "the Open dialog closed on a name that names no file";
 }
 

@@ -1,14 +1,15 @@
-#include "conversion.h"
+#include "engine/conversion.h"
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "gbk_texts.h"
-#include "pe_builder.h"
-#include "recording_platform.h"
-#include "resource_ids.h"
+#include "engine/image_loading.h"
+#include "tests/support/gbk_texts.h"
+#include "tests/support/pe_builder.h"
+#include "tests/support/recording_platform.h"
 
 namespace {
 
@@ -25,15 +26,19 @@ std::string TextOf(const char* bytes) {
   return std::string(bytes);
 }
 
+constexpr NumberField kAddressField = NumberField::MemoryAddress;
+constexpr NumberField kOffsetField = NumberField::RawOffset;
+
 struct OutcomeCase {
   const char* name;
   ConversionDirection direction;
   std::string text;
-  // Expected message (empty: none) with its look, and field write (0: none) with its text.
+  // Expected message (empty: none) with its look, and field write with its text and field (none when
+  // left out).
   std::string message;
   MessageLook look;
-  int fieldId;
-  std::string fieldText;
+  std::string fieldText = "";
+  std::optional<NumberField> field = std::nullopt;
 };
 
 TEST(ConvertFieldText, GivesExactlyTheExpectedMessageOrFieldWrite) {
@@ -41,43 +46,43 @@ TEST(ConvertFieldText, GivesExactlyTheExpectedMessageOrFieldWrite) {
   const std::string notHex = kGbkNotHexDigit;
   const std::string empty = kGbkEmptyField;
   const OutcomeCase cases[] = {
-      {"offset in the first section", OffsetToAddress, "400", "", MessageLook::Plain, IDC_MEMORY_ADDRESS,
-       "00401000"},
-      {"leading zeros change nothing", OffsetToAddress, "00000400", "", MessageLook::Plain,
-       IDC_MEMORY_ADDRESS, "00401000"},
-      {"offset in the second section", OffsetToAddress, "21FF", "", MessageLook::Plain, IDC_MEMORY_ADDRESS,
-       "004041FF"},
-      {"offset inside the headers", OffsetToAddress, "3FF", conversionFailed, MessageLook::Plain, 0, ""},
-      {"address in the first section", AddressToOffset, "401000", "", MessageLook::Plain, IDC_RAW_OFFSET,
-       "00000400"},
-      {"address in the second section", AddressToOffset, "404100", "", MessageLook::Plain, IDC_RAW_OFFSET,
-       "00002100"},
-      {"address in a virtual tail", AddressToOffset, "404200", conversionFailed, MessageLook::Plain, 0, ""},
-      {"address equal to ImageBase is RVA 0", AddressToOffset, "400000", conversionFailed, MessageLook::Plain,
-       0, ""},
+      {"offset in the first section", OffsetToAddress, "400", "", MessageLook::Plain, "00401000",
+       kAddressField},
+      {"leading zeros change nothing", OffsetToAddress, "00000400", "", MessageLook::Plain, "00401000",
+       kAddressField},
+      {"offset in the second section", OffsetToAddress, "21FF", "", MessageLook::Plain, "004041FF",
+       kAddressField},
+      {"offset inside the headers", OffsetToAddress, "3FF", conversionFailed, MessageLook::Plain},
+      {"address in the first section", AddressToOffset, "401000", "", MessageLook::Plain, "00000400",
+       kOffsetField},
+      {"address in the second section", AddressToOffset, "404100", "", MessageLook::Plain, "00002100",
+       kOffsetField},
+      {"address in a virtual tail", AddressToOffset, "404200", conversionFailed, MessageLook::Plain},
+      {"address equal to ImageBase is RVA 0", AddressToOffset, "400000", conversionFailed,
+       MessageLook::Plain},
       {"address below ImageBase", AddressToOffset, "3FFFFF", kGbkAddressTooSmall00400000, MessageLook::Plain,
-       IDC_MEMORY_ADDRESS, "00400000"},
-      {"address 0", AddressToOffset, "0", kGbkAddressTooSmall00400000, MessageLook::Plain, IDC_MEMORY_ADDRESS,
-       "00400000"},
-      {"empty offset field", OffsetToAddress, "", empty, MessageLook::Error, 0, ""},
-      {"empty address field: the same text", AddressToOffset, "", empty, MessageLook::Error, 0, ""},
-      {"a space", OffsetToAddress, "4 00", notHex, MessageLook::Warning, 0, ""},
-      {"a trailing space", AddressToOffset, "401000 ", notHex, MessageLook::Warning, 0, ""},
-      {"a lower-case letter", OffsetToAddress, "40a", notHex, MessageLook::Warning, 0, ""},
-      {"G is not hexadecimal", OffsetToAddress, "4G", notHex, MessageLook::Warning, 0, ""},
-      {"Z is not hexadecimal", AddressToOffset, "40100Z", notHex, MessageLook::Warning, 0, ""},
-      {"a sign", OffsetToAddress, "-400", notHex, MessageLook::Warning, 0, ""},
-      {"a prefix 0x", OffsetToAddress, "0x400", notHex, MessageLook::Warning, 0, ""},
-      {"a double-byte character", OffsetToAddress, "4\xd2\xbb", notHex, MessageLook::Warning, 0, ""},
+       "00400000", kAddressField},
+      {"address 0", AddressToOffset, "0", kGbkAddressTooSmall00400000, MessageLook::Plain, "00400000",
+       kAddressField},
+      {"empty offset field", OffsetToAddress, "", empty, MessageLook::Error},
+      {"empty address field: the same text", AddressToOffset, "", empty, MessageLook::Error},
+      {"a space", OffsetToAddress, "4 00", notHex, MessageLook::Warning},
+      {"a trailing space", AddressToOffset, "401000 ", notHex, MessageLook::Warning},
+      {"a lower-case letter", OffsetToAddress, "40a", notHex, MessageLook::Warning},
+      {"G is not hexadecimal", OffsetToAddress, "4G", notHex, MessageLook::Warning},
+      {"Z is not hexadecimal", AddressToOffset, "40100Z", notHex, MessageLook::Warning},
+      {"a sign", OffsetToAddress, "-400", notHex, MessageLook::Warning},
+      {"a prefix 0x", OffsetToAddress, "0x400", notHex, MessageLook::Warning},
+      {"a double-byte character", OffsetToAddress, "4\xd2\xbb", notHex, MessageLook::Warning},
       {"a zero byte inside the text", OffsetToAddress,
        std::string("4\0"
                    "0",
                    3),
-       notHex, MessageLook::Warning, 0, ""},
+       notHex, MessageLook::Warning},
       {"the character test comes before emptiness of the image", OffsetToAddress, "@", notHex,
-       MessageLook::Warning, 0, ""},
-      {"nine digits are taken modulo 2^32", OffsetToAddress, "100000400", "", MessageLook::Plain,
-       IDC_MEMORY_ADDRESS, "00401000"},
+       MessageLook::Warning},
+      {"nine digits are taken modulo 2^32", OffsetToAddress, "100000400", "", MessageLook::Plain, "00401000",
+       kAddressField},
   };
   std::vector<uint8_t> bytes = BuildPe(TwoSectionLayout());
   const PeImage image = ImageOver(bytes);
@@ -89,9 +94,9 @@ TEST(ConvertFieldText, GivesExactlyTheExpectedMessageOrFieldWrite) {
       EXPECT_EQ(TextOf(outcome.messageText), c.message) << c.name;
       EXPECT_EQ(outcome.messageLook, c.look) << c.name;
     }
-    EXPECT_EQ(outcome.hasFieldWrite, c.fieldId != 0) << c.name;
+    EXPECT_EQ(outcome.hasFieldWrite, c.field.has_value()) << c.name;
     if (outcome.hasFieldWrite) {
-      EXPECT_EQ(outcome.fieldId, c.fieldId) << c.name;
+      EXPECT_EQ(outcome.field, c.field) << c.name;
       EXPECT_EQ(TextOf(outcome.fieldText), c.fieldText) << c.name;
     }
   }
@@ -154,7 +159,7 @@ TEST_F(RunConversionTest, WithNothingHeldItSaysSoAndReadsNoField) {
   for (ConversionDirection direction : {OffsetToAddress, AddressToOffset}) {
     platform.events.clear();
     platform.boxes.clear();
-    platform.fields[IDC_RAW_OFFSET] = "400";
+    platform.fields[NumberField::RawOffset] = "400";
     RunConversion(direction, window);
     EXPECT_EQ(platform.events, std::vector<std::string>{"box"});
     ASSERT_EQ(platform.boxes.size(), 1u);
@@ -167,46 +172,47 @@ TEST_F(RunConversionTest, WithNothingHeldItSaysSoAndReadsNoField) {
 
 TEST_F(RunConversionTest, ASuccessReadsTheSourceAndWritesTheTargetOnly) {
   Hold();
-  platform.fields[IDC_RAW_OFFSET] = "400";
+  platform.fields[NumberField::RawOffset] = "400";
   RunConversion(OffsetToAddress, window);
-  EXPECT_EQ(platform.events, (std::vector<std::string>{"read 1002", "write 1003 00401000"}));
+  EXPECT_EQ(platform.events, (std::vector<std::string>{"read raw-offset", "write memory-address 00401000"}));
 
   platform.events.clear();
-  platform.fields[IDC_MEMORY_ADDRESS] = "404100";
+  platform.fields[NumberField::MemoryAddress] = "404100";
   RunConversion(AddressToOffset, window);
-  EXPECT_EQ(platform.events, (std::vector<std::string>{"read 1003", "write 1002 00002100"}));
+  EXPECT_EQ(platform.events, (std::vector<std::string>{"read memory-address", "write raw-offset 00002100"}));
   EXPECT_TRUE(platform.boxes.empty());
 }
 
 TEST_F(RunConversionTest, TheBoxComesBeforeTheFieldWrite) {
   Hold();
-  platform.fields[IDC_MEMORY_ADDRESS] = "3FFFFF";
-  platform.fields[IDC_RAW_OFFSET] = "1234";
+  platform.fields[NumberField::MemoryAddress] = "3FFFFF";
+  platform.fields[NumberField::RawOffset] = "1234";
   RunConversion(AddressToOffset, window);
-  EXPECT_EQ(platform.events, (std::vector<std::string>{"read 1003", "box", "write 1003 00400000"}));
+  EXPECT_EQ(platform.events,
+            (std::vector<std::string>{"read memory-address", "box", "write memory-address 00400000"}));
   ASSERT_EQ(platform.boxes.size(), 1u);
   EXPECT_EQ(platform.boxes[0].text, kGbkAddressTooSmall00400000);
   EXPECT_FALSE(platform.boxes[0].caption.has_value());
-  EXPECT_EQ(platform.fields[IDC_RAW_OFFSET], "1234");
+  EXPECT_EQ(platform.fields[NumberField::RawOffset], "1234");
 }
 
 TEST_F(RunConversionTest, AFailureLeavesAnEarlierResultStanding) {
   Hold();
-  platform.fields[IDC_RAW_OFFSET] = "400";
+  platform.fields[NumberField::RawOffset] = "400";
   RunConversion(OffsetToAddress, window);
-  platform.fields[IDC_RAW_OFFSET] = "3FF";
+  platform.fields[NumberField::RawOffset] = "3FF";
   platform.events.clear();
   RunConversion(OffsetToAddress, window);
-  EXPECT_EQ(platform.events, (std::vector<std::string>{"read 1002", "box"}));
+  EXPECT_EQ(platform.events, (std::vector<std::string>{"read raw-offset", "box"}));
   EXPECT_EQ(platform.boxes.back().text, kGbkConversionFailed);
-  EXPECT_EQ(platform.fields[IDC_MEMORY_ADDRESS], "00401000");
+  EXPECT_EQ(platform.fields[NumberField::MemoryAddress], "00401000");
 }
 
 TEST_F(RunConversionTest, OnlyTheFirstNineCharactersOfALongerFieldAreRead) {
   Hold();
-  platform.fields[IDC_RAW_OFFSET] = "1000004000";  // ten characters: read as 100000400
+  platform.fields[NumberField::RawOffset] = "1000004000";  // ten characters: read as 100000400
   RunConversion(OffsetToAddress, window);
-  EXPECT_EQ(platform.events, (std::vector<std::string>{"read 1002", "write 1003 00401000"}));
+  EXPECT_EQ(platform.events, (std::vector<std::string>{"read raw-offset", "write memory-address 00401000"}));
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "image_loading.h"
+#include "engine/image_loading.h"
 
 #include <gtest/gtest.h>
 
@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "conversion.h"
-#include "gbk_texts.h"
-#include "pe_builder.h"
-#include "recording_platform.h"
+#include "engine/conversion.h"
+#include "tests/support/gbk_texts.h"
+#include "tests/support/pe_builder.h"
+#include "tests/support/recording_platform.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "resource_ids.h"
+#include "res/resource_ids.h"
 
 namespace {
 
@@ -57,8 +57,8 @@ TEST(SongFont, HasSimSunsCellAtNinePoints) {
   ASSERT_TRUE(GetTextMetricsW(screen, &metrics));
   // The dialog manager's average width: the extent of the Latin alphabet, per letter, rounded.
   SIZE alphabet = {};
-  ASSERT_TRUE(GetTextExtentPoint32W(screen, L"abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ", 52,
-                                    &alphabet));
+  ASSERT_TRUE(
+      GetTextExtentPoint32W(screen, L"abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ", 52, &alphabet));
   SIZE han = {};
   ASSERT_TRUE(GetTextExtentPoint32W(screen, kDialogFace, 1, &han));
   SelectObject(screen, previous);
@@ -72,8 +72,8 @@ TEST(SongFont, HasSimSunsCellAtNinePoints) {
 }
 
 TEST(MainDialog, HasItsDesignedSize) {
-  HWND dialog = CreateDialogParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDD_MAIN), nullptr,
-                                   PlainDialogProc, 0);
+  HWND dialog =
+      CreateDialogParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDD_MAIN), nullptr, PlainDialogProc, 0);
   ASSERT_NE(dialog, nullptr) << "error " << GetLastError();
   RECT bounds = {};
   GetWindowRect(dialog, &bounds);

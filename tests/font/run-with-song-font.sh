@@ -12,10 +12,10 @@ export PEOFFSET_DISPLAY=xvfb
 # The runner makes the prefix (PREFIX-display, for programs with a display) once. The replacements of an
 # earlier run go first, so that the program sees what the mapping does now; every process of the prefix
 # has ended before the program starts on its display.
-"$root/tests/wine/run-under-wine.sh" cmd /c exit >/dev/null 2>&1 || true
+"$root/scripts/wine/run-under-wine.sh" cmd /c exit >/dev/null 2>&1 || true
 export WINEPREFIX=$PEOFFSET_WINEPREFIX-display
 wine reg delete 'HKCU\Software\Wine\Fonts\Replacements' /f >/dev/null 2>&1 || true
 bash "$root/scripts/map-song-font.sh"
 wineserver -w
 unset WINEPREFIX
-exec "$root/tests/wine/run-under-wine.sh" "$@"
+exec "$root/scripts/wine/run-under-wine.sh" "$@"

@@ -1,61 +1,22 @@
 #!/usr/bin/env bash
-# Makes the release package of a built tree with CPack, into a folder of its own, and checks it as a user
+# Makes the release zip of a built tree with CPack, into a folder of its own, and checks it as a user
 # gets it: its file name carries the project version, it holds exactly the expected files in name order,
 # its SHA256SUMS lists every other file and verifies, and the programs in it report that same version
 # (the version block of PeOffset.exe, `peoffset-cli --version`).
 #   check-package.sh --cpack CPACK --config CPackConfig.cmake --name PeOffset-VERSION-SYSTEM.zip
-#                    --version VERSION --files "NAME..." --cli NAME --cli-built 0|1 --scratch DIR
-#                    [--runner PROGRAM]
-# --files lists every file but SHA256SUMS and the companion, which is expected where it is built; the
-# runner starts a program of the package (the Wine runner for Windows programs).
+#                    --version VERSION --files "NAME..." --cli NAME --scratch DIR [--runner PROGRAM]
+# --files lists every file but SHA256SUMS and the companion, --cli; the runner starts a program of the
+# package (the Wine runner for the cross build's Windows programs).
 set -euo pipefail
+source "$(dirname "$0")/check-helpers.sh"
 
-cpack="" config="" name="" version="" files="" cli="" cli_built=0 scratch="" runner=""
-while [ $# -gt 0 ]; do
-  case "$1" in
-    --cpack) cpack=$2 ;;
-    --config) config=$2 ;;
-    --name) name=$2 ;;
-    --version) version=$2 ;;
-    --files) files=$2 ;;
-    --cli) cli=$2 ;;
-    --cli-built) cli_built=$2 ;;
-    --scratch) scratch=$2 ;;
-    --runner) runner=$2 ;;
-    *) echo "unknown argument: $1" >&2; exit 2 ;;
-  esac
-  shift 2
-done
-for required in cpack config name version files cli scratch; do
-  if [ -z "${!required}" ]; then
-    echo "missing --$required" >&2
-    exit 2
-  fi
-done
-if [ "$cli_built" != 1 ]; then cli=""; fi
+runner=""
+read_arguments "cpack config name version files cli scratch runner" "$@"
+require_arguments cpack config name version files cli scratch
 
-rm -rf "$scratch"
-mkdir -p "$scratch/made" "$scratch/unpacked"
-if ! "$cpack" --config "$config" -B "$scratch/made" >"$scratch/cpack.log" 2>&1; then
-  cat "$scratch/cpack.log" >&2
-  echo "cpack failed" >&2
-  exit 1
-fi
-package=$(find "$scratch/made" -maxdepth 1 -name '*.zip')
-if [ "$(echo "$package" | wc -w)" != 1 ]; then
-  echo "cpack made not one zip but: $(ls "$scratch/made")" >&2
-  exit 1
-fi
-
-status=0
-fail() {
-  echo "$*" >&2
-  status=1
-}
-
-if [ "$(basename "$package")" != "$name" ]; then
-  fail "the package is called $(basename "$package"), not $name"
-fi
+make_package ZIP zip "$name"
+package=$made
+mkdir -p "$scratch/unpacked"
 
 # Every file of the package, in the order the zip holds them.
 expected=$(printf '%s\n' $files $cli SHA256SUMS | LC_ALL=C sort)
@@ -94,11 +55,9 @@ if [ -n "$program" ]; then
   fi
 fi
 
-if [ -n "$cli" ]; then
-  said=$(cd "$unpacked" && ${runner:+"$runner"} "./$cli" --version | tr -d '\r')
-  if ! grep -qE "(^|[^0-9.])${version//./\\.}([^0-9.]|$)" <<<"$said"; then
-    fail "$cli --version says '$said', not the version $version"
-  fi
+said=$(cd "$unpacked" && ${runner:+"$runner"} "./$cli" --version | tr -d '\r')
+if ! grep -qE "(^|[^0-9.])${version//./\\.}([^0-9.]|$)" <<<"$said"; then
+  fail "$cli --version says '$said', not the version $version"
 fi
 
 if [ "$status" = 0 ]; then

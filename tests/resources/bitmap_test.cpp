@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "built_program.h"
-#include "owned_handle.h"
-#include "resource_formats.h"
-#include "resource_ids.h"
+#include "res/resource_ids.h"
+#include "tests/resources/resource_formats.h"
+#include "tests/support/windows/built_program.h"
+#include "tests/support/windows/owned_handle.h"
 
 namespace {
 

@@ -1,41 +1,29 @@
 // The application manifest as the built program carries it: the program's own identity, and the
-// dependency on version 6 of the common controls that gives the controls the system's visual style.
+// dependency on version 6 of the common controls that gives the controls the system's visual style; and
+// nothing more.
 #include <gtest/gtest.h>
 #include <windows.h>
 
 #include <map>
+#include <ostream>
+#include <set>
 #include <string>
 #include <vector>
 
-#include "built_program.h"
+#include "tests/support/windows/built_program.h"
 
 namespace {
 
 using Attributes = std::map<std::string, std::string>;
 
-// The attributes of the first element with this name at or after from, and where it ends; written for
-// the plain attribute="value" form a manifest uses.
-bool FindElement(const std::string& xml, const std::string& name, size_t from, Attributes* attributes,
-                 size_t* end) {
-  size_t start = xml.find("<" + name, from);
-  // Not a longer name that starts the same way: <assembly is not <assemblyIdentity.
-  while (start != std::string::npos && start + 1 + name.size() < xml.size() &&
-         std::string(" \t\r\n/>").find(xml[start + 1 + name.size()]) == std::string::npos) {
-    start = xml.find("<" + name, start + 1);
-  }
-  if (start == std::string::npos) {
-    return false;
-  }
-  const size_t close = xml.find('>', start);
-  if (close == std::string::npos) {
-    return false;
-  }
+// The attributes of the tag that starts at start (just after its name) and closes at close, written for the
+// plain attribute="value" form a manifest uses; false when one is in another form.
+bool ReadAttributes(const std::string& xml, size_t at, size_t close, Attributes* attributes) {
   attributes->clear();
-  size_t at = start + 1 + name.size();
   for (;;) {
     const size_t equals = xml.find('=', at);
     if (equals == std::string::npos || equals > close) {
-      break;
+      return true;
     }
     const size_t name_start = xml.find_first_not_of(" \t\r\n", at);
     const size_t open_quote = equals + 1;
@@ -50,8 +38,84 @@ bool FindElement(const std::string& xml, const std::string& name, size_t from, A
         xml.substr(open_quote + 1, close_quote - open_quote - 1);
     at = close_quote + 1;
   }
+}
+
+// The attributes of the first element with this name at or after from, and where it ends.
+bool FindElement(const std::string& xml, const std::string& name, size_t from, Attributes* attributes,
+                 size_t* end) {
+  size_t start = xml.find("<" + name, from);
+  // Not a longer name that starts the same way: <assembly is not <assemblyIdentity.
+  while (start != std::string::npos && start + 1 + name.size() < xml.size() &&
+         std::string(" \t\r\n/>").find(xml[start + 1 + name.size()]) == std::string::npos) {
+    start = xml.find("<" + name, start + 1);
+  }
+  if (start == std::string::npos) {
+    return false;
+  }
+  const size_t close = xml.find('>', start);
+  if (close == std::string::npos || !ReadAttributes(xml, start + 1 + name.size(), close, attributes)) {
+    return false;
+  }
   *end = close + 1;
   return true;
+}
+
+// An element as the tree of the document places it: the names from the root down to it, and the names of
+// its attributes.
+struct Element {
+  std::string path;  // "assembly/dependency/..."
+  std::set<std::string> attributes;
+
+  bool operator==(const Element& other) const { return path == other.path && attributes == other.attributes; }
+};
+
+void PrintTo(const Element& element, std::ostream* os) {
+  *os << element.path << " {";
+  for (const std::string& attribute : element.attributes) {
+    *os << " " << attribute;
+  }
+  *os << " }";
+}
+
+// Every element of the document in order, whatever its name; the declaration and comments are no elements.
+// Fails the test when a tag is not closed or the elements do not nest.
+void ReadElements(const std::string& xml, std::vector<Element>* elements) {
+  std::vector<std::string> open;
+  for (size_t start = xml.find('<'); start != std::string::npos; start = xml.find('<', start + 1)) {
+    if (xml.compare(start, 4, "<!--") == 0) {
+      start = xml.find("-->", start);
+      ASSERT_NE(start, std::string::npos) << "a comment is not closed";
+      continue;
+    }
+    const size_t close = xml.find('>', start);
+    ASSERT_NE(close, std::string::npos) << "a tag at " << start << " is not closed";
+    if (xml[start + 1] == '?') {
+      continue;
+    }
+    if (xml[start + 1] == '/') {
+      const std::string name = xml.substr(start + 2, xml.find_first_of(" \t\r\n>", start + 2) - start - 2);
+      ASSERT_FALSE(open.empty()) << "</" << name << "> closes nothing";
+      ASSERT_EQ(open.back(), name) << "the elements do not nest";
+      open.pop_back();
+      continue;
+    }
+    const size_t name_end = xml.find_first_of(" \t\r\n/>", start + 1);
+    open.push_back(xml.substr(start + 1, name_end - start - 1));
+    Attributes attributes;
+    ASSERT_TRUE(ReadAttributes(xml, name_end, close, &attributes)) << "the attributes of <" << open.back();
+    Element element;
+    for (const std::string& name : open) {
+      element.path += (element.path.empty() ? "" : "/") + name;
+    }
+    for (const auto& attribute : attributes) {
+      element.attributes.insert(attribute.first);
+    }
+    elements->push_back(element);
+    if (xml[close - 1] == '/') {
+      open.pop_back();
+    }
+  }
+  EXPECT_TRUE(open.empty()) << "<" << open.back() << "> is not closed";
 }
 
 bool IsUtf8(const std::string& text) {
@@ -125,6 +189,25 @@ TEST_F(Manifest, DependsOnCommonControls6) {
                                   {"processorArchitecture", "x86"},
                                   {"publicKeyToken", "6595b64144ccf1df"},
                                   {"language", "*"}}));
+}
+
+// Exactly the designed elements and attributes, and nothing more: no requested execution level (an
+// elevation prompt at every start with requireAdministrator), no DPI setting, nothing else that Windows would
+// act on and Wine ignores.
+TEST_F(Manifest, HoldsExactlyTheDesignedElements) {
+  const std::set<std::string> kIdentity = {"type", "name", "version", "processorArchitecture"};
+  const std::vector<Element> kDesigned = {
+      {"assembly", {"xmlns", "manifestVersion"}},
+      {"assembly/assemblyIdentity", kIdentity},
+      {"assembly/description", {}},
+      {"assembly/dependency", {}},
+      {"assembly/dependency/dependentAssembly", {}},
+      {"assembly/dependency/dependentAssembly/assemblyIdentity",
+       {"type", "name", "version", "processorArchitecture", "publicKeyToken", "language"}},
+  };
+  std::vector<Element> elements;
+  ASSERT_NO_FATAL_FAILURE(ReadElements(xml_, &elements));
+  EXPECT_EQ(elements, kDesigned);
 }
 
 TEST_F(Manifest, GivesAnActivationContext) {

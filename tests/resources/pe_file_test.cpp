@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "built_program.h"
-#include "resource_formats.h"
-#include "test_files.h"
+#include "tests/resources/resource_formats.h"
+#include "tests/support/windows/built_program.h"
+#include "tests/support/windows/test_files.h"
 
 namespace {
 

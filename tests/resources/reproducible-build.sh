@@ -3,11 +3,12 @@
 # folder of its own and in another time zone, with SOURCE_DATE_EPOCH set, and checks that the two
 # PeOffset.exe files and the two packages are byte for byte the same, that the version block's
 # SpecialBuild is the UTC date of SOURCE_DATE_EPOCH and that every entry of the package bears that time.
-#   reproducible-build.sh --cmake CMAKE --source DIR --toolchain FILE --build-type TYPE --generator NAME
-#                         --program RELATIVE/PATH.exe --scratch DIR [--linker-flags FLAGS]
+#   reproducible-build.sh --cmake CMAKE --source DIR [--toolchain FILE] --build-type TYPE --generator NAME
+#                         --program RELATIVE/PATH.exe --scratch DIR
+# Without --toolchain the builds are native (on Windows itself, MSYS2).
 set -euo pipefail
 
-cmake=cmake source="" toolchain="" build_type=MinSizeRel generator="" program="" scratch="" linker_flags=""
+cmake=cmake source="" toolchain="" build_type=MinSizeRel generator="" program="" scratch=""
 while [ $# -gt 0 ]; do
   case "$1" in
     --cmake) cmake=$2 ;;
@@ -17,12 +18,11 @@ while [ $# -gt 0 ]; do
     --generator) generator=$2 ;;
     --program) program=$2 ;;
     --scratch) scratch=$2 ;;
-    --linker-flags) linker_flags=$2 ;;
     *) echo "unknown argument: $1" >&2; exit 2 ;;
   esac
   shift 2
 done
-for required in source toolchain generator program scratch; do
+for required in source generator program scratch; do
   if [ -z "${!required}" ]; then
     echo "missing --$required" >&2
     exit 2
@@ -41,10 +41,9 @@ mkdir -p "$scratch"
 
 build() {
   local dir=$1
-  local configure=("$cmake" -S "$source" -B "$dir" -G "$generator" -DCMAKE_TOOLCHAIN_FILE="$toolchain"
-    -DCMAKE_BUILD_TYPE="$build_type")
-  if [ -n "$linker_flags" ]; then
-    configure+=(-DCMAKE_EXE_LINKER_FLAGS="$linker_flags")
+  local configure=("$cmake" -S "$source" -B "$dir" -G "$generator" -DCMAKE_BUILD_TYPE="$build_type")
+  if [ -n "$toolchain" ]; then
+    configure+=(-DCMAKE_TOOLCHAIN_FILE="$toolchain")
   fi
   if ! "${configure[@]}" >"$dir.configure.log" 2>&1; then
     cat "$dir.configure.log" >&2

@@ -1,13 +1,13 @@
-#include "resource_formats.h"
+#include "tests/resources/resource_formats.h"
 
 #include <cstdio>
 #include <stdexcept>
 
-#include "byte_reader.h"
+#include "tests/support/resource_reader.h"
 
 namespace {
 
-NameOrOrdinal ReadNameOrOrdinal(ByteReader& reader) {
+NameOrOrdinal ReadNameOrOrdinal(ResourceReader& reader) {
   NameOrOrdinal field;
   const uint16_t first = reader.U16();
   if (first == 0x0000) {
@@ -28,14 +28,14 @@ constexpr uint32_t kDsSetFont = 0x40;
 constexpr uint32_t kDsShellFont = 0x48;  // DS_SETFONT | DS_FIXEDSYS
 
 // Parses the node that starts at the reader's offset and moves the reader past it.
-VersionNode ReadVersionNode(ByteReader& reader) {
+VersionNode ReadVersionNode(ResourceReader& reader) {
   VersionNode node;
   node.length = reader.U16At(reader.Offset());
   if (node.length < 6) {
     throw std::out_of_range("version node at offset " + std::to_string(reader.Offset()) + " claims only " +
                             std::to_string(node.length) + " bytes");
   }
-  ByteReader inside = reader.Slice(reader.Offset(), node.length);
+  ResourceReader inside = reader.Slice(reader.Offset(), node.length);
   reader.Skip(node.length);
   inside.Skip(2);
   node.value_length = inside.U16();
@@ -45,7 +45,7 @@ VersionNode ReadVersionNode(ByteReader& reader) {
   // A text value's length counts UTF-16 units, a binary value's counts bytes.
   node.value = inside.Bytes(node.type == 1 ? node.value_length * size_t{2} : node.value_length);
   if (node.type == 1) {
-    ByteReader text(node.value);
+    ResourceReader text(node.value);
     while (text.Remaining() >= 2) {
       const uint16_t unit = text.U16();
       if (unit == 0) {
@@ -75,7 +75,7 @@ std::string Hex32(uint32_t value) {
 }
 
 DialogTemplateEx ParseDialogTemplateEx(const std::vector<uint8_t>& bytes) {
-  ByteReader reader(bytes);
+  ResourceReader reader(bytes);
   DialogTemplateEx dialog;
   dialog.version = reader.U16();
   dialog.signature = reader.U16();
@@ -157,12 +157,12 @@ const VersionNode* VersionNode::Child(const std::wstring& child_key) const {
 }
 
 VersionNode ParseVersionInfo(const std::vector<uint8_t>& bytes) {
-  ByteReader reader(bytes);
+  ResourceReader reader(bytes);
   return ReadVersionNode(reader);
 }
 
 GroupIconDir ParseGroupIconDir(const std::vector<uint8_t>& bytes) {
-  ByteReader reader(bytes);
+  ResourceReader reader(bytes);
   GroupIconDir dir;
   dir.reserved = reader.U16();
   dir.type = reader.U16();
@@ -184,7 +184,7 @@ GroupIconDir ParseGroupIconDir(const std::vector<uint8_t>& bytes) {
 }
 
 PeFileHeaders ParsePeHeaders(const std::vector<uint8_t>& file) {
-  ByteReader reader(file);
+  ResourceReader reader(file);
   if (reader.U16At(0) != 0x5A4D) {
     throw std::runtime_error("no MZ signature");
   }
@@ -245,7 +245,7 @@ std::vector<std::string> ImportedDllNames(const std::vector<uint8_t>& file, cons
   if (headers.import_rva == 0) {
     return names;
   }
-  ByteReader reader(file);
+  ResourceReader reader(file);
   reader.Seek(RvaToFileOffset(headers, headers.import_rva));
   for (;;) {
     const uint32_t original_first_thunk = reader.U32();
@@ -257,7 +257,7 @@ std::vector<std::string> ImportedDllNames(const std::vector<uint8_t>& file, cons
         first_thunk == 0) {
       break;
     }
-    ByteReader name(file);
+    ResourceReader name(file);
     name.Seek(RvaToFileOffset(headers, name_rva));
     names.push_back(name.Asciiz());
   }

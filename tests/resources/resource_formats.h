@@ -1,7 +1,7 @@
 // Parsers for what no Win32 API reads for the tests: the dialog template, the nodes of a version block
 // (the API answers a query, it lists nothing), the icon group directory, a DIB's header as stored, and
 // the PE headers of the program's file (the system's readers lay structures over the file's bytes). All
-// are written against the documented layouts and read through ByteReader, so that every field is
+// are written against the documented layouts and read through ResourceReader, so that every field is
 // checked in bytes.
 #pragma once
 
@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "dib.h"
+#include "tests/support/dib.h"
 
 // "0x" and eight upper-case hex digits, for comparing styles and flags with readable failures.
 std::string Hex32(uint32_t value);

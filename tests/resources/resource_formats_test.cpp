@@ -1,28 +1,28 @@
 // The readers the resource tests rely on, on small blocks written here: they must refuse what is
 // truncated instead of reading past it, and decode what is well formed.
-#include "resource_formats.h"
+#include "tests/resources/resource_formats.h"
 
 #include <gtest/gtest.h>
 
 #include <stdexcept>
 #include <vector>
 
-#include "byte_reader.h"
+#include "tests/support/resource_reader.h"
 
 namespace {
 
-TEST(ByteReader, ReadsLittleEndian) {
+TEST(ResourceReader, ReadsLittleEndian) {
   const std::vector<uint8_t> bytes = {0x34, 0x12, 0x78, 0x56, 0x34, 0x12, 0xFE, 0xFF};
-  ByteReader reader(bytes);
+  ResourceReader reader(bytes);
   EXPECT_EQ(reader.U16(), 0x1234);
   EXPECT_EQ(reader.U32(), 0x12345678u);
   EXPECT_EQ(reader.I16(), -2);
   EXPECT_EQ(reader.Remaining(), 0u);
 }
 
-TEST(ByteReader, RefusesToReadPastTheEnd) {
+TEST(ResourceReader, RefusesToReadPastTheEnd) {
   const std::vector<uint8_t> bytes = {1, 2, 3};
-  ByteReader reader(bytes);
+  ResourceReader reader(bytes);
   EXPECT_THROW(reader.U32(), std::out_of_range);
   EXPECT_EQ(reader.U16(), 0x0201);
   EXPECT_THROW(reader.U16(), std::out_of_range);
@@ -31,15 +31,15 @@ TEST(ByteReader, RefusesToReadPastTheEnd) {
   EXPECT_THROW(reader.U32At(0), std::out_of_range);
 }
 
-TEST(ByteReader, RefusesAnUnterminatedString) {
+TEST(ResourceReader, RefusesAnUnterminatedString) {
   const std::vector<uint8_t> bytes = {'a', 0, 'b', 0};
-  ByteReader reader(bytes);
+  ResourceReader reader(bytes);
   EXPECT_THROW(reader.Utf16z(), std::out_of_range);
 }
 
-TEST(ByteReader, AlignsFromTheStartOfTheBlock) {
+TEST(ResourceReader, AlignsFromTheStartOfTheBlock) {
   const std::vector<uint8_t> bytes(12);
-  ByteReader reader(bytes);
+  ResourceReader reader(bytes);
   reader.Skip(5);
   reader.AlignTo4();
   EXPECT_EQ(reader.Offset(), 8u);

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "built_program.h"
-#include "resource_formats.h"
-#include "resource_ids.h"
+#include "res/resource_ids.h"
+#include "tests/resources/resource_formats.h"
+#include "tests/support/windows/built_program.h"
 
 namespace {
 

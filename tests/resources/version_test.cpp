@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "build_info.h"
-#include "built_program.h"
-#include "resource_formats.h"
-#include "test_files.h"
+#include "res/build_info.h"
+#include "tests/resources/resource_formats.h"
+#include "tests/support/windows/built_program.h"
+#include "tests/support/windows/test_files.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
-#include "art_files.h"
+#include "tests/support/art_files.h"
 
 #include <algorithm>
 #include <stdexcept>
 
-#include "byte_reader.h"
-#include "pe_builder.h"
+#include "tests/support/pe_builder.h"
+#include "tests/support/resource_reader.h"
 
 namespace {
 
@@ -19,11 +19,11 @@ constexpr int kIconBitCount = 24;
 }  // namespace
 
 Dib24 ParseBmpFile(const std::vector<uint8_t>& file) {
-  const ByteReader reader(file);
+  const ResourceReader reader(file);
   if (reader.U16At(0) != kBmpSignature) {
     throw std::runtime_error("no BM signature");
   }
-  ByteReader dib = reader.Slice(kBmpFileHeaderSize, file.size() - kBmpFileHeaderSize);
+  ResourceReader dib = reader.Slice(kBmpFileHeaderSize, file.size() - kBmpFileHeaderSize);
   const Dib24 pixels = ParseDib24(dib.Bytes(dib.Size()));
   // ParseDib24 takes the pixels right after the header; the file's own offset must say the same.
   if (reader.U32At(kPixelOffsetField) != kBmpFileHeaderSize + pixels.header.size) {
@@ -33,14 +33,14 @@ Dib24 ParseBmpFile(const std::vector<uint8_t>& file) {
 }
 
 IconImage ParseIcoImage(const std::vector<uint8_t>& file, int size) {
-  ByteReader reader(file);
+  ResourceReader reader(file);
   reader.Skip(2);  // reserved
   if (reader.U16() != kIcoType) {
     throw std::runtime_error("not an icon file");
   }
   const uint16_t count = reader.U16();
   for (uint16_t i = 0; i < count; ++i) {
-    ByteReader entry = reader.Slice(reader.Offset(), kIcoEntrySize);
+    ResourceReader entry = reader.Slice(reader.Offset(), kIcoEntrySize);
     reader.Skip(kIcoEntrySize);
     const int width = entry.U8();  // 0 stands for 256
     const int height = entry.U8();
@@ -51,7 +51,7 @@ IconImage ParseIcoImage(const std::vector<uint8_t>& file, int size) {
     if (width != size || height != size || bitCount != kIconBitCount) {
       continue;
     }
-    ByteReader image = reader.Slice(imageOffset, bytesInRes);
+    ResourceReader image = reader.Slice(imageOffset, bytesInRes);
     std::vector<uint8_t> colourBytes = image.Bytes(image.Size());
     const BitmapInfoHeader header = ParseBitmapInfoHeader(colourBytes);
     if (header.height != 2 * size) {
@@ -62,7 +62,7 @@ IconImage ParseIcoImage(const std::vector<uint8_t>& file, int size) {
     IconImage result;
     result.colour = ParseDib24(colourBytes);
     const size_t maskStride = (static_cast<size_t>(size) + 31) / 32 * 4;
-    ByteReader maskRows = image.Slice(header.size + result.colour.pixel_bytes, maskStride * size);
+    ResourceReader maskRows = image.Slice(header.size + result.colour.pixel_bytes, maskStride * size);
     const std::vector<uint8_t> mask = maskRows.Bytes(maskRows.Size());
     result.transparent.resize(static_cast<size_t>(size) * size);
     for (int y = 0; y < size; ++y) {
@@ -84,6 +84,18 @@ size_t DifferentPixels(const Dib24& shown, const Dib24& drawn) {
   size_t different = 0;
   for (size_t i = 0; i < shown.pixels.size(); ++i) {
     different += shown.pixels[i] != drawn.pixels[i];
+  }
+  return different;
+}
+
+size_t DifferentMaskPixels(const Dib24& shownMask, const IconImage& drawn) {
+  if (shownMask.pixels.size() != drawn.transparent.size() || shownMask.width != drawn.colour.width) {
+    return std::max(shownMask.pixels.size(), drawn.transparent.size());
+  }
+  constexpr Rgb kGroundShows{255, 255, 255};
+  size_t different = 0;
+  for (size_t i = 0; i < shownMask.pixels.size(); ++i) {
+    different += (shownMask.pixels[i] == kGroundShows) != drawn.transparent[i];
   }
   return different;
 }

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "dib.h"
+#include "tests/support/dib.h"
 
 // A .bmp file: a 14-byte BITMAPFILEHEADER ("BM", then the offset of the pixels) in front of a 24-bit DIB.
 // Throws std::runtime_error when it is not one, std::out_of_range when it is cut short.
@@ -25,3 +25,7 @@ IconImage ParseIcoImage(const std::vector<uint8_t>& file, int size);
 
 // How many pixels of two pictures of the same size differ; every pixel when the sizes differ.
 size_t DifferentPixels(const Dib24& shown, const Dib24& drawn);
+
+// How many pixels of an icon's AND mask, read back as colours (white where the ground shows), differ from the
+// drawn icon's mask; every pixel when the sizes differ.
+size_t DifferentMaskPixels(const Dib24& shownMask, const IconImage& drawn);

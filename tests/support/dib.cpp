@@ -1,16 +1,16 @@
-#include "dib.h"
+#include "tests/support/dib.h"
 
 #include <ostream>
 #include <stdexcept>
 
-#include "byte_reader.h"
+#include "tests/support/resource_reader.h"
 
 std::ostream& operator<<(std::ostream& os, const Rgb& colour) {
   return os << "(" << int{colour.r} << ", " << int{colour.g} << ", " << int{colour.b} << ")";
 }
 
 BitmapInfoHeader ParseBitmapInfoHeader(const std::vector<uint8_t>& bytes) {
-  ByteReader reader(bytes);
+  ResourceReader reader(bytes);
   BitmapInfoHeader header;
   header.size = reader.U32();
   header.width = reader.I32();
@@ -39,7 +39,7 @@ Dib24 ParseDib24(const std::vector<uint8_t>& bytes) {
   dib.height = header.height < 0 ? -header.height : header.height;
   const size_t stride = (static_cast<size_t>(dib.width) * 3 + 3) & ~static_cast<size_t>(3);
   dib.pixel_bytes = stride * dib.height;
-  ByteReader reader(bytes);
+  ResourceReader reader(bytes);
   reader.Seek(header.size);
   const std::vector<uint8_t> rows = reader.Bytes(dib.pixel_bytes);
   dib.pixels.resize(static_cast<size_t>(dib.width) * dib.height);

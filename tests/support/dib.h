@@ -1,4 +1,4 @@
-// Device-independent bitmaps read byte by byte through ByteReader: the header, and the pixels of an
+// Device-independent bitmaps read byte by byte through ResourceReader: the header, and the pixels of an
 // uncompressed 24-bit one, as a resource, a .bmp file or an icon image holds them.
 #pragma once
 

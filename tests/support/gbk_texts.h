@@ -1,4 +1,4 @@
-// The program's texts as the exact GBK (code page 936) bytes a user's system receives, written out
+// The program's texts as the exact GBK (code page 936) bytes the program hands to its platform, written out
 // byte by byte so that they do not depend on how the compiler stores the program's own literals.
 #pragma once
 

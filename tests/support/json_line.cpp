@@ -1,4 +1,4 @@
-#include "json_line.h"
+#include "tests/support/json_line.h"
 
 #include <cctype>
 #include <cstdlib>

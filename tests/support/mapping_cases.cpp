@@ -1,4 +1,4 @@
-#include "mapping_cases.h"
+#include "tests/support/mapping_cases.h"
 
 namespace {
 

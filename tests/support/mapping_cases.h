@@ -1,5 +1,5 @@
 // One table of mapping cases, each a fixture layout, a value and the entry that must decide it. The
-// engine's mapping tests and the command-line companion's tests both run it, so that the two front ends
+// PE reader's mapping tests and the command-line companion's tests both run it, so that the two front ends
 // cannot drift apart.
 #pragma once
 
@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "pe_builder.h"
-#include "pe_image.h"
+#include "pe/pe_image.h"
+#include "tests/support/pe_builder.h"
 
 struct MappingCase {
   const char* name;

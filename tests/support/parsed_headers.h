@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "pe_builder.h"
-#include "pe_headers.h"
+#include "pe/pe_headers.h"
+#include "tests/support/pe_builder.h"
 
 struct ParsedHeaders {
   explicit ParsedHeaders(const PeLayout& layout) : ParsedHeaders(BuildPe(layout)) {}

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "pe_image.h"
+#include "pe/pe_image.h"
 
 struct SectionLayout {
   uint32_t virtualAddress;
@@ -19,9 +19,9 @@ struct PeLayout {
   uint64_t imageBase = 0x400000;      // 32 bits at e_lfanew + 0x34 in PE32, 64 bits at + 0x30 in PE32+
   uint16_t optionalMagic = 0x10B;     // PE32
   uint16_t optionalHeaderSize = 224;  // SizeOfOptionalHeader; the section table follows the header
-  uint32_t fileLength = 0;         // the image is at least long enough for its section table
-  uint32_t sizeOfImage = 0;        // at e_lfanew + 24 + 56, in both forms
-  uint32_t sizeOfHeaders = 0;      // at e_lfanew + 24 + 60
+  uint32_t fileLength = 0;            // the image is at least long enough for its section table
+  uint32_t sizeOfImage = 0;           // at e_lfanew + 24 + 56, in both forms
+  uint32_t sizeOfHeaders = 0;         // at e_lfanew + 24 + 60
   std::vector<SectionLayout> sections;
   int numberOfSectionsField = -1;  // -1: the number of sections given
 };

@@ -1,9 +1,12 @@
-#include "process_runner.h"
+#include "tests/support/process_runner.h"
 
 #include <cstdio>
 
 #ifdef _WIN32
 #include <windows.h>
+
+#include "tests/support/temp_folder.h"
+#include "tests/support/windows_path.h"
 #else
 #include <fcntl.h>
 #include <poll.h>
@@ -49,22 +52,9 @@ std::vector<std::string> SplitLines(const std::string& text) {
 
 namespace {
 
-std::wstring Widen(const std::string& text) {
-  const int size = MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, nullptr, 0);
-  std::wstring wide(size > 0 ? size - 1 : 0, L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, wide.data(), size);
-  return wide;
-}
-
-// A path the Windows side can open: Wine shows the Unix root as drive Z:.
+// A path the Windows side can open, in UTF-16.
 std::wstring WindowsPath(const std::string& path) {
-  std::wstring wide = Widen(path[0] == '/' ? "Z:" + path : path);
-  for (wchar_t& c : wide) {
-    if (c == L'/') {
-      c = L'\\';
-    }
-  }
-  return wide;
+  return Utf16Of(ToWindowsPath(path));
 }
 
 // One argument as the C runtime splits a command line: quoted, with backslashes doubled before a quote.
@@ -89,7 +79,7 @@ std::wstring CommandLine(const std::wstring& program, const std::vector<std::str
   AppendQuoted(&line, program);
   for (const std::string& arg : args) {
     line += L' ';
-    AppendQuoted(&line, Widen(arg));
+    AppendQuoted(&line, Utf16Of(arg));
   }
   return line;
 }

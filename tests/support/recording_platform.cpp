@@ -1,9 +1,9 @@
-#include "recording_platform.h"
+#include "tests/support/recording_platform.h"
 
 #include <cstdlib>
 #include <cstring>
 
-#include "pe_image.h"
+#include "engine/image_loading.h"
 
 RecordingPlatform::~RecordingPlatform() {
   for (uint8_t* block : blocks_) {
@@ -11,18 +11,26 @@ RecordingPlatform::~RecordingPlatform() {
   }
 }
 
-uint32_t RecordingPlatform::ReadFieldText(WindowRef, int fieldId, char* buffer, uint32_t capacity) {
-  events.push_back("read " + std::to_string(fieldId));
-  const std::string& text = fields[fieldId];
+std::string FieldName(NumberField field) {
+  return field == NumberField::RawOffset ? "raw-offset" : "memory-address";
+}
+
+void PrintTo(NumberField field, std::ostream* out) {
+  *out << FieldName(field);
+}
+
+uint32_t RecordingPlatform::ReadFieldText(WindowRef, NumberField field, char* buffer, uint32_t capacity) {
+  events.push_back("read " + FieldName(field));
+  const std::string& text = fields[field];
   const uint32_t count = static_cast<uint32_t>(std::min<size_t>(text.size(), capacity - 1));
   std::memcpy(buffer, text.data(), count);
   buffer[count] = '\0';
   return count;
 }
 
-void RecordingPlatform::WriteFieldText(WindowRef, int fieldId, const char* text) {
-  events.push_back("write " + std::to_string(fieldId) + " " + text);
-  fields[fieldId] = text;
+void RecordingPlatform::WriteFieldText(WindowRef, NumberField field, const char* text) {
+  events.push_back("write " + FieldName(field) + " " + text);
+  fields[field] = text;
 }
 
 void RecordingPlatform::ShowMessage(WindowRef window, const char* text, const char* caption,

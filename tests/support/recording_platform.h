@@ -5,11 +5,17 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
 
-#include "platform.h"
+#include "engine/platform.h"
+
+// A number field in the recorded events: "raw-offset" or "memory-address".
+std::string FieldName(NumberField field);
+// The same name in a failed test's message (GoogleTest finds PrintTo beside the type).
+void PrintTo(NumberField field, std::ostream* out);
 
 struct RecordedBox {
   std::string text;
@@ -26,17 +32,17 @@ class RecordingPlatform : public Platform {
   bool failMapping = false;
   bool failView = false;
   bool failAllocation = false;
-  std::map<int, std::string> fields;
+  std::map<NumberField, std::string> fields;
 
   // What happened, in order: "open PATH", "size", "mapping", "view", "allocate N", "box", "unmap",
-  // "close mapping", "close file", "free", "read ID", "write ID TEXT".
+  // "close mapping", "close file", "free", "read FIELD", "write FIELD TEXT" (FIELD as FieldName gives it).
   std::vector<std::string> events;
   std::vector<RecordedBox> boxes;
 
   ~RecordingPlatform();
 
-  uint32_t ReadFieldText(WindowRef window, int fieldId, char* buffer, uint32_t capacity) override;
-  void WriteFieldText(WindowRef window, int fieldId, const char* text) override;
+  uint32_t ReadFieldText(WindowRef window, NumberField field, char* buffer, uint32_t capacity) override;
+  void WriteFieldText(WindowRef window, NumberField field, const char* text) override;
   void ShowMessage(WindowRef window, const char* text, const char* caption, MessageLook look) override;
 
   PlatformHandle OpenFileForReading(const char* path) override;

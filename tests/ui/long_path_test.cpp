@@ -1,5 +1,5 @@
 // The form in which a path goes to CreateFileW, decided without Windows.
-#include "long_path.h"
+#include "win/long_path.h"
 
 #include <gtest/gtest.h>
 

@@ -7,27 +7,22 @@
 #include <string>
 #include <vector>
 
-#include "gbk_texts.h"
-#include "image_loading.h"
-#include "pe_builder.h"
-#include "recording_platform.h"
-#include "test_files.h"
-#include "windows_platform.h"
+#include "engine/image_loading.h"
+#include "tests/support/gbk_texts.h"
+#include "tests/support/pe_builder.h"
+#include "tests/support/recording_platform.h"
+#include "tests/support/temp_folder.h"
+#include "tests/support/windows/box_recording_platform.h"
 
 namespace {
 
-// The real platform but for the box, which is only written down.
-class QuietWindowsPlatform : public WindowsPlatform {
- public:
-  std::vector<std::string> boxTexts;
-  void ShowMessage(WindowRef, const char* text, const char*, MessageLook) override {
-    boxTexts.push_back(text);
+// The texts of the boxes the platform recorded, in order.
+std::vector<std::string> BoxTexts(const BoxRecordingWindowsPlatform& platform) {
+  std::vector<std::string> texts;
+  for (const RecordedBox& box : platform.boxes) {
+    texts.push_back(box.text);
   }
-};
-
-// The temporary folder's path is ASCII here, so its UTF-8 bytes are its ANSI ones.
-std::string AsciiOf(const std::wstring& path) {
-  return std::string(path.begin(), path.end());
+  return texts;
 }
 
 struct PathCase {
@@ -38,16 +33,11 @@ struct PathCase {
 
 class WindowsPathsTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ASSERT_FALSE(folder.Path().empty()) << "no temporary folder could be made";
-    for (wchar_t c : folder.Path()) {
-      ASSERT_LT(c, 0x80) << "the temporary folder's path is not ASCII";
-    }
-  }
+  void SetUp() override { ASSERT_TRUE(folder.Made()) << "no temporary folder could be made"; }
   void TearDown() override { ReleaseImage(); }
 
-  WideTempFolder folder;
-  QuietWindowsPlatform platform;
+  TempFolder folder;
+  BoxRecordingWindowsPlatform platform;
   ScopedPlatform scope{&platform};
   const std::vector<uint8_t> image = BuildPe(SampleLayout());
 };
@@ -65,17 +55,17 @@ TEST_F(WindowsPathsTest, UtfEightPathsOfAnyNameAndLengthLoad) {
     const std::wstring written = folder.Write(c.wide, image);
     ASSERT_FALSE(written.empty()) << c.what;
     const std::string utf8Name =
-        c.utf8 != nullptr ? c.utf8 : AsciiOf(longFolder) + "\\" + std::string(100, 'f') + u8"한국어.exe";
-    const std::string path = AsciiOf(folder.Path()) + "\\" + utf8Name;
+        c.utf8 != nullptr ? c.utf8 : std::string(200, 'd') + "\\" + std::string(100, 'f') + u8"한국어.exe";
+    const std::string path = folder.Path() + "\\" + utf8Name;
 
     EXPECT_EQ(LoadImageFile(path.c_str(), nullptr), 1) << c.what;
 
-    EXPECT_TRUE(platform.boxTexts.empty()) << c.what;
+    EXPECT_TRUE(platform.boxes.empty()) << c.what;
     ASSERT_NE(g_heldImage.bytes, nullptr) << c.what;
     EXPECT_EQ(g_heldImage.size, image.size()) << c.what;
     EXPECT_EQ(g_heldImage.imageBase, 0x400000u) << c.what;
     ReleaseImage();
-    platform.boxTexts.clear();
+    platform.boxes.clear();
   }
 }
 
@@ -83,18 +73,18 @@ TEST_F(WindowsPathsTest, ARelativePathGoesAsItIs) {
   ASSERT_FALSE(folder.Write(L"한국어.exe", image).empty());
   wchar_t previous[MAX_PATH + 1] = {};
   GetCurrentDirectoryW(MAX_PATH + 1, previous);
-  ASSERT_TRUE(SetCurrentDirectoryW(folder.Path().c_str()));
+  ASSERT_TRUE(SetCurrentDirectoryW(folder.WidePath().c_str()));
   const int result = LoadImageFile(u8"한국어.exe", nullptr);
-  SetCurrentDirectoryW(previous);  // before the folder goes
+  SetCurrentDirectoryW(previous);
   EXPECT_EQ(result, 1);
-  EXPECT_TRUE(platform.boxTexts.empty());
+  EXPECT_TRUE(platform.boxes.empty());
 }
 
 TEST_F(WindowsPathsTest, AnAnsiPathThatIsNoUtfEightDoesNotOpen) {
   ASSERT_FALSE(folder.Write(L"示例程序.exe", image).empty());
-  const std::string gbkPath = AsciiOf(folder.Path()) + "\\\xca\xbe\xc0\xfd\xb3\xcc\xd0\xf2.exe";  // 示例程序
+  const std::string gbkPath = folder.Path() + "\\\xca\xbe\xc0\xfd\xb3\xcc\xd0\xf2.exe";  // 示例程序
   EXPECT_EQ(LoadImageFile(gbkPath.c_str(), nullptr), 0);
-  EXPECT_EQ(platform.boxTexts, std::vector<std::string>{kGbkOpenFailed});
+  EXPECT_EQ(BoxTexts(platform), std::vector<std::string>{kGbkOpenFailed});
   EXPECT_EQ(g_heldImage.bytes, nullptr);
 }
 

@@ -1,27 +1,24 @@
-#include "windows_load_fixture.h"
+#include "tests/windows/windows_load_fixture.h"
 
 #include <cstring>
 #include <optional>
 #include <set>
 
-#include "image_loading.h"
-#include "pe_image.h"
-
-void BoxRecordingWindowsPlatform::ShowMessage(WindowRef window, const char* text, const char* caption,
-                                              MessageLook look) {
-  boxes.push_back(
-      {text, caption != nullptr ? std::optional<std::string>(caption) : std::nullopt, look, window});
-  if (watchedPath.empty()) {
-    return;
-  }
-  constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
-  whileBoxUp.push_back({OpenExisting(watchedPath, GENERIC_READ, kShareAll).Valid(),
-                        OpenExisting(watchedPath, GENERIC_WRITE, kShareAll).Valid(),
-                        OpenExisting(watchedPath, DELETE, kShareAll).Valid(), MappedViews().size()});
-}
+#include "engine/image_loading.h"
+#include "pe/pe_image.h"
+#include "tests/support/windows/test_files.h"
 
 void WindowsLoadTest::SetUp() {
   ASSERT_TRUE(folder.Made()) << "no temporary folder could be made";
+  platform.whileBoxUp = [this](const RecordedBox&) {
+    if (watchedPath.empty()) {
+      return;
+    }
+    constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+    whileBoxUp.push_back({OpenExisting(watchedPath, GENERIC_READ, kShareAll).Valid(),
+                          OpenExisting(watchedPath, GENERIC_WRITE, kShareAll).Valid(),
+                          OpenExisting(watchedPath, DELETE, kShareAll).Valid(), MappedViews().size()});
+  };
 }
 
 void WindowsLoadTest::TearDown() {

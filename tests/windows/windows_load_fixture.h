@@ -1,6 +1,7 @@
 // The fixture of the Windows load tests: the real WindowsPlatform with its boxes recorded, a fresh
 // temporary folder, and the checks every load ends with: nothing left open, the held block exactly the
-// file, and the block given back on release.
+// file, and the block given back on release. While a box is up (the load still has the file open then)
+// the fixture looks at the file from outside.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -10,27 +11,17 @@
 #include <string>
 #include <vector>
 
-#include "process_resources.h"
-#include "recording_platform.h"
-#include "test_files.h"
-#include "windows_platform.h"
+#include "tests/support/recording_platform.h"
+#include "tests/support/temp_folder.h"
+#include "tests/support/windows/box_recording_platform.h"
+#include "tests/support/windows/process_resources.h"
 
-// The real WindowsPlatform but for the box: each is recorded, and while it would be up (the load still has
-// the file open then) the recorder looks at the file from outside.
-class BoxRecordingWindowsPlatform : public WindowsPlatform {
- public:
-  struct WhileBoxUp {
-    bool othersCanRead;
-    bool othersCanWrite;
-    bool othersCanDelete;
-    size_t mappedViews;
-  };
-
-  std::vector<RecordedBox> boxes;
-  std::string watchedPath;  // looked at while a box is up; empty: not looked at
-  std::vector<WhileBoxUp> whileBoxUp;
-
-  void ShowMessage(WindowRef window, const char* text, const char* caption, MessageLook look) override;
+// What others could do with the watched file while a box was up, and how many views were mapped then.
+struct WhileBoxUp {
+  bool othersCanRead;
+  bool othersCanWrite;
+  bool othersCanDelete;
+  size_t mappedViews;
 };
 
 class WindowsLoadTest : public ::testing::Test {
@@ -50,6 +41,8 @@ class WindowsLoadTest : public ::testing::Test {
   TempFolder folder;
   HandleCounter handles;
   BoxRecordingWindowsPlatform platform;
+  std::string watchedPath;  // looked at while a box is up; empty: not looked at
+  std::vector<WhileBoxUp> whileBoxUp;
   ScopedPlatform scope{&platform};
   WindowRef window = reinterpret_cast<WindowRef>(0x5678);
   size_t viewsBeforeLoad = 0;

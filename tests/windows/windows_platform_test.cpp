@@ -1,7 +1,7 @@
 // The Windows platform under a real load: LoadImageFile and ReleaseImage on files this test writes to a
 // fresh temporary folder, with every file, mapping and memory call going to the kernel. Only ShowMessage
 // is replaced, by a recorder, so no window is needed.
-#include "windows_platform.h"
+#include "ui/windows_platform.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -12,11 +12,12 @@
 #include <string>
 #include <vector>
 
-#include "gbk_texts.h"
-#include "image_loading.h"
-#include "pe_builder.h"
-#include "test_files.h"
-#include "windows_load_fixture.h"
+#include "engine/image_loading.h"
+#include "tests/support/gbk_texts.h"
+#include "tests/support/pe_builder.h"
+#include "tests/support/temp_folder.h"
+#include "tests/support/windows/test_files.h"
+#include "tests/windows/windows_load_fixture.h"
 
 namespace {
 
@@ -73,25 +74,13 @@ class WindowsLoadCaseTest : public WindowsLoadTest, public ::testing::WithParamI
   std::string Make(const LoadCase& c) {
     switch (c.place) {
       case Place::Nothing:
-        return folder.File("missing.exe");
-      case Place::Directory: {
-        const std::string path = folder.File("folder.exe");
-        return CreateDirectoryA(path.c_str(), nullptr) ? path : std::string();
-      }
-      case Place::File: {
-        const std::string path = folder.File("image.exe");
-        return WriteWholeFile(path, c.bytes) ? path : std::string();
-      }
-      case Place::LongPath: {
-        const std::string inner = folder.File(std::string(200, 'd'));
-        const std::string path = inner + "\\" + std::string(100, 'f') + ".exe";
-        if (!CreateDirectoryW(TempFolder::LongForm(inner).c_str(), nullptr)) {
-          return std::string();
-        }
-        UniqueHandle file(CreateFileW(TempFolder::LongForm(path).c_str(), GENERIC_WRITE, 0, nullptr,
-                                      CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-        return file.Valid() && WriteAll(file.Get(), c.bytes) ? path : std::string();
-      }
+        return folder.PathOf("missing.exe");
+      case Place::Directory:
+        return folder.MakeFolder("folder.exe");
+      case Place::File:
+        return folder.Write("image.exe", c.bytes);
+      case Place::LongPath:
+        return folder.Write(std::string(200, 'd') + "\\" + std::string(100, 'f') + ".exe", c.bytes);
     }
     return std::string();
   }
@@ -118,7 +107,7 @@ TEST_P(WindowsLoadCaseTest, LoadsOrShowsTheReasonAndLeavesNothingOpen) {
   ASSERT_EQ(other.Valid(), c.other != OtherHandle::None);
   const bool loadOpensTheFile = c.place == Place::File && c.other != OtherHandle::WriterSharingReadAndWrite;
   if (loadOpensTheFile) {
-    platform.watchedPath = path;
+    watchedPath = path;
   }
 
   const int result = LoadAndCheckNothingLeftOpen(path);
@@ -140,11 +129,11 @@ TEST_P(WindowsLoadCaseTest, LoadsOrShowsTheReasonAndLeavesNothingOpen) {
   }
   if (loadOpensTheFile && c.text != nullptr) {
     // While its box is up the failed load still has the file open, for reading, sharing only reading.
-    ASSERT_EQ(platform.whileBoxUp.size(), 1u);
-    EXPECT_TRUE(platform.whileBoxUp[0].othersCanRead);
-    EXPECT_FALSE(platform.whileBoxUp[0].othersCanWrite);
-    EXPECT_FALSE(platform.whileBoxUp[0].othersCanDelete);
-    EXPECT_EQ(platform.whileBoxUp[0].mappedViews, viewsBeforeLoad + (c.viewWhileBoxUp ? 1 : 0));
+    ASSERT_EQ(whileBoxUp.size(), 1u);
+    EXPECT_TRUE(whileBoxUp[0].othersCanRead);
+    EXPECT_FALSE(whileBoxUp[0].othersCanWrite);
+    EXPECT_FALSE(whileBoxUp[0].othersCanDelete);
+    EXPECT_EQ(whileBoxUp[0].mappedViews, viewsBeforeLoad + (c.viewWhileBoxUp ? 1 : 0));
   }
   other.Reset();
   if (c.place == Place::File) {
@@ -175,8 +164,7 @@ INSTANTIATE_TEST_SUITE_P(
          kGbkCaptionOpenFailed, true},
         {"HeldOpenForWritingElsewhere", Place::File, BuiltPe(), OtherHandle::WriterSharingReadAndWrite,
          kGbkOpenFailed, nullptr, false},
-        {"PathLongerThanMaxPath", Place::LongPath, BuiltPe(), OtherHandle::None, nullptr, nullptr,
-         false},
+        {"PathLongerThanMaxPath", Place::LongPath, BuiltPe(), OtherHandle::None, nullptr, nullptr, false},
         {"BuiltPe", Place::File, BuiltPe(), OtherHandle::None, nullptr, nullptr, false},
         {"HeldOpenForReadingElsewhere", Place::File, BuiltPe(0x00400000), OtherHandle::ReaderSharingRead,
          nullptr, nullptr, false},
@@ -193,8 +181,8 @@ TEST_P(WineModuleTest, ACopyLoadsByteForByteWithItsOwnImageBase) {
   const UINT length = GetSystemDirectoryA(system, sizeof system);
   ASSERT_TRUE(length > 0 && length <= MAX_PATH);
   const std::string original = std::string(system) + "\\" + GetParam();
-  const std::string path = folder.File(GetParam());
-  ASSERT_TRUE(CopyFileA(original.c_str(), path.c_str(), TRUE)) << original;
+  const std::string path = folder.PathOf(GetParam());
+  ASSERT_TRUE(CopyFileW(Widen(original).c_str(), Utf16Of(path).c_str(), TRUE)) << original;
   const std::optional<std::vector<uint8_t>> file = ReadWholeFile(path);
   ASSERT_TRUE(file.has_value());
   // Read here, independently of the engine: "MZ", e_lfanew at 0x3C, "PE\0\0", the PE32 magic, ImageBase.
@@ -226,7 +214,7 @@ INSTANTIATE_TEST_SUITE_P(SystemFolder, WineModuleTest, ::testing::Values("kernel
 // The held copy is the process's own: what happens to the file afterwards does not reach it.
 
 enum class Afterwards {
-  Delete,            // DeleteFileA
+  Delete,            // DeleteFileW
   OverwriteInPlace,  // other bytes of the same length over the old ones, through another handle
   ReplaceShorter,    // truncated and rewritten with a shorter image
 };
@@ -250,17 +238,17 @@ void PrintTo(Afterwards afterwards, std::ostream* out) {
 class WindowsAfterLoadTest : public WindowsLoadTest, public ::testing::WithParamInterface<Afterwards> {};
 
 TEST_P(WindowsAfterLoadTest, TheHeldCopyAndItsImageBaseStayAsLoaded) {
-  const std::string path = folder.File("image.exe");
   const std::vector<uint8_t> loaded = BuiltPe(0x10000000, 3);
-  ASSERT_TRUE(WriteWholeFile(path, loaded));
+  const std::string path = folder.Write("image.exe", loaded);
+  ASSERT_FALSE(path.empty());
   ASSERT_EQ(LoadAndCheckNothingLeftOpen(path), 1);
   const uint8_t* block = g_heldImage.bytes;
 
   switch (GetParam()) {
     case Afterwards::Delete:
       // It succeeds because the load closed the file.
-      ASSERT_TRUE(DeleteFileA(path.c_str()));
-      ASSERT_EQ(GetFileAttributesA(path.c_str()), INVALID_FILE_ATTRIBUTES);
+      ASSERT_TRUE(DeleteFileW(Utf16Of(path).c_str()));
+      ASSERT_EQ(GetFileAttributesW(Utf16Of(path).c_str()), INVALID_FILE_ATTRIBUTES);
       break;
     case Afterwards::OverwriteInPlace: {
       const std::vector<uint8_t> other = BuiltPe(0x00400000, 99);

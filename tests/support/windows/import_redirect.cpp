@@ -1,4 +1,4 @@
-#include "import_redirect.h"
+#include "tests/support/windows/import_redirect.h"
 
 #include <windows.h>
 

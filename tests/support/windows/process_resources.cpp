@@ -1,11 +1,11 @@
-#include "process_resources.h"
+#include "tests/support/windows/process_resources.h"
 
 #include <winternl.h>
 
 #include <cstdint>
 #include <vector>
 
-#include "owned_handle.h"
+#include "tests/support/windows/owned_handle.h"
 
 namespace {
 

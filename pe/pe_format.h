@@ -1,0 +1,43 @@
+// Where the fields that this library reads lie in a PE file: one copy of the positions, for the checks
+// and mappings over a held image (pe_image.cpp) and for the view read where the headers lie
+// (pe_headers.cpp); no file outside this library includes it. Positions and distances are 64-bit, so
+// that a distance added to a 32-bit field such as e_lfanew cannot wrap back into the file.
+#pragma once
+
+#include <cstdint>
+
+constexpr uint16_t kDosMagic = 0x5A4D;         // "MZ"
+constexpr uint32_t kPeSignature = 0x00004550;  // "PE\0\0"
+constexpr uint32_t kDosHeaderSize = 0x40;
+constexpr uint64_t kLfanewAt = 0x3C;
+constexpr uint64_t kTwoTo32 = uint64_t{1} << 32;
+
+// Distances from e_lfanew. The signature (4) and IMAGE_FILE_HEADER (20) come first; the optional header
+// follows them, and the section table follows the optional header, whatever its size, as the loader's
+// IMAGE_FIRST_SECTION finds it.
+constexpr uint64_t kNumberOfSectionsAt = 6;
+constexpr uint64_t kPointerToSymbolTableAt = 12;
+constexpr uint64_t kNumberOfSymbolsAt = 16;
+constexpr uint64_t kSizeOfOptionalHeaderAt = 20;
+constexpr uint64_t kFileHeaderEnd = 24;  // where the optional header starts
+constexpr uint64_t kOptionalMagicAt = 24;
+constexpr uint64_t kPe32PlusImageBaseAt = 0x30;  // 64 bits, ending where the PE32 field ends
+constexpr uint64_t kImageBaseAt = 0x34;
+constexpr uint64_t kImageBaseEnd = 0x38;
+constexpr uint64_t kSizeOfImageAt = 24 + 56;  // the same in both forms of the optional header
+constexpr uint64_t kSizeOfHeadersAt = 24 + 60;
+// The NT headers' fields that are read lie before this distance.
+constexpr uint32_t kNtFieldsEnd = 24 + 64;
+
+// Fields of an IMAGE_SECTION_HEADER (40 bytes, kSectionEntrySize).
+constexpr uint64_t kVirtualSizeInEntry = 8;
+constexpr uint64_t kVirtualAddressInEntry = 12;
+constexpr uint64_t kSizeOfRawDataInEntry = 16;
+constexpr uint64_t kPointerToRawDataInEntry = 20;
+constexpr uint64_t kPointerToRelocationsInEntry = 24;
+constexpr uint64_t kPointerToLinenumbersInEntry = 28;
+constexpr uint64_t kNumberOfRelocationsInEntry = 32;
+constexpr uint64_t kNumberOfLinenumbersInEntry = 34;
+constexpr uint64_t kCharacteristicsInEntry = 36;
+// The mappings read the three fields from VirtualAddress to PointerToRawData, and nothing after them.
+constexpr uint64_t kMappedFieldsEnd = 24;

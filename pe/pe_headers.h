@@ -1,0 +1,101 @@
+// A view of a PE file's headers, parsed once from where they lie in the file: the DOS header, the NT
+// headers at e_lfanew and the section table after the optional header, and nothing in between (the
+// sections listing alone reads long names from the COFF string table, through ReadLongSectionName). The
+// companion reads files through it without holding them whole; its mapping is the rule that
+// FindSection applies to a held image.
+#pragma once
+
+#include <cstdint>
+
+#include "pe/pe_image.h"
+
+// The size of a source whose length is not known before it ends: a pipe, a device.
+constexpr uint64_t kUnknownSourceSize = UINT64_MAX;
+
+// Where the bytes come from: a file, or a buffer in memory.
+struct ByteSource {
+  void* context;
+  uint64_t size;  // the source's length in bytes, or kUnknownSourceSize
+  // Copies at most length bytes from offset into buffer and sets *got to the number copied, fewer only
+  // at the end of the source; false on a read error (a file's source leaves errno set). ReadPeHeaders
+  // asks for no byte at or past size, and for each byte once, in increasing order of offset, so a
+  // source that can only skip forward (a pipe) serves.
+  bool (*readAt)(void* context, uint64_t offset, uint8_t* buffer, uint32_t length, uint32_t* got);
+};
+
+// A source over bytes in memory; the bytes stay the caller's. Its readAt copies what it is asked for,
+// which must lie inside the bytes.
+ByteSource MemoryByteSource(const uint8_t* bytes, uint64_t length);
+
+// The fields of one IMAGE_SECTION_HEADER (40 bytes).
+struct SectionHeader {
+  uint8_t name[kSectionNameSize];  // zero-padded, not terminated when all 8 are used
+  uint32_t virtualSize;            // at 8
+  uint32_t virtualAddress;         // at 12
+  uint32_t sizeOfRawData;          // at 16
+  uint32_t pointerToRawData;       // at 20
+  uint32_t pointerToRelocations;   // at 24
+  uint32_t pointerToLinenumbers;   // at 28
+  uint16_t numberOfRelocations;    // at 32
+  uint16_t numberOfLinenumbers;    // at 34
+  uint32_t characteristics;        // at 36
+};
+
+struct PeHeaders {
+  uint64_t fileSize;  // the source's size: kUnknownSourceSize for a pipe
+  bool pe32Plus;
+  uint64_t imageBase;  // 64 bits at e_lfanew + 0x30 for PE32+, else the 32 bits at e_lfanew + 0x34
+  // The two below are 0 where they lie past the end of the headers (see ReadPeHeaders).
+  uint32_t sizeOfImage;           // e_lfanew + 24 + 56, in both forms
+  uint32_t sizeOfHeaders;         // e_lfanew + 24 + 60, in both forms
+  uint32_t pointerToSymbolTable;  // e_lfanew + 12: the COFF string table follows the symbols
+  uint32_t numberOfSymbols;       // e_lfanew + 16; each symbol is 18 bytes
+  SectionTable table;             // e_lfanew, SizeOfOptionalHeader, where the table starts, NumberOfSections
+  SectionHeader* sections;        // table.count entries, in table order; FreePeHeaders gives them back
+};
+
+enum class HeaderReadResult {
+  Whole,          // headers and every entry read
+  NoMzSignature,  // no "MZ" at the start
+  NoPeSignature,  // no "PE\0\0" at e_lfanew
+  CutShort,       // the file ends before the end of its section table (or of ImageBase)
+  TablePast4GiB,  // e_lfanew + 24 + SizeOfOptionalHeader lies at or beyond 4 GiB (or e_lfanew + 24 does,
+                  // when the file ends before SizeOfOptionalHeader): no loader reads headers there
+  ReadError,      // the source failed
+  OutOfMemory,    // no room for the entries
+};
+
+// Reads the headers of source: the DOS header, then at e_lfanew the signature, the file header and the
+// optional header's fields, then the section table; the bytes it needs and no others, so time and memory
+// are bounded by the size of the headers and the table, whatever e_lfanew. The headers reach to the end
+// of the table and at least to the end of ImageBase; a file shorter than that is CutShort (a file of
+// known size before any entry is read). Optional-header fields that lie past that end read as 0. On any
+// result but Whole, headers holds no entries.
+HeaderReadResult ReadPeHeaders(const ByteSource& source, PeHeaders* headers);
+void FreePeHeaders(PeHeaders* headers);
+
+// The mapping over parsed entries: the first entry in table order whose range [start, start +
+// SizeOfRawData) holds value, modulo 2^32; a result of 0 counts as no match. The same rule as FindSection
+// (EntryHolds).
+SectionMatch FindSectionIn(const SectionHeader* sections, uint32_t count, uint32_t value, MapFrom from);
+
+// A name field "/N" (N decimal, as MinGW and other GNU linkers write names longer than 8 bytes) stands
+// for the zero-terminated name at offset N of the COFF string table, which follows the symbol table:
+// PointerToSymbolTable + 18 * NumberOfSymbols, and starts with its own size (4 bytes, counted in it).
+enum class LongNameResult {
+  NotLong,       // the name field is the name itself
+  Found,         // name holds the long name
+  OutsideTable,  // no string table, or N outside it: the field is all there is
+  ReadError,     // the source failed (a pipe cannot go back to the table)
+};
+
+// True when entry's name field is "/N"; *offset is then N.
+bool LongNameOffset(const SectionHeader& entry, uint32_t* offset);
+
+// Reads the long name of entry: the table's size field and at most capacity bytes of the name (and the
+// byte after them, when they hold no zero), and no other byte. *length is the name's length, up to its zero
+// or the end of the table or file; *cut is true when the name goes on past capacity bytes. These reads may go
+// back in the source, unlike ReadPeHeaders'.
+LongNameResult ReadLongSectionName(const ByteSource& source, const PeHeaders& headers,
+                                   const SectionHeader& entry, uint8_t* name, uint32_t capacity,
+                                   uint32_t* length, bool* cut);

@@ -1,0 +1,99 @@
+#include "pe/value_place.h"
+
+#include "pe/pe_format.h"
+
+namespace {
+
+struct Extent {
+  uint64_t start;
+  uint64_t end;  // excluded; equal to start when the extent holds nothing
+};
+
+bool Holds(const Extent& extent, uint64_t value) {
+  return extent.start <= value && value < extent.end;
+}
+
+// The mapping's range: an end that reaches 2^32 wraps below the start, so such a range holds nothing.
+Extent MappingRange(const SectionHeader& entry, MapFrom from) {
+  const uint64_t start = from == MapFrom::RawOffset ? entry.pointerToRawData : entry.virtualAddress;
+  const uint64_t end = start + entry.sizeOfRawData;
+  return {start, end < kTwoTo32 ? end : start};
+}
+
+// The loader reads a VirtualSize of 0 as SizeOfRawData.
+uint64_t LoadedSize(const SectionHeader& entry) {
+  return entry.virtualSize != 0 ? entry.virtualSize : entry.sizeOfRawData;
+}
+
+// What the loader maps for the entry: its VirtualSize from VirtualAddress, or for a raw offset the part
+// of its raw data that VirtualSize covers.
+Extent InsideVirtualSize(const SectionHeader& entry, MapFrom from) {
+  if (from == MapFrom::Rva) {
+    return {entry.virtualAddress, entry.virtualAddress + LoadedSize(entry)};
+  }
+  const uint64_t size = LoadedSize(entry) < entry.sizeOfRawData ? LoadedSize(entry) : entry.sizeOfRawData;
+  return {entry.pointerToRawData, entry.pointerToRawData + size};
+}
+
+// The end of the last raw data in the file: where the overlay starts (0 when no entry has raw data). A
+// range that holds nothing (empty, or reaching 2^32) ends no raw data, wherever it starts.
+uint64_t RawDataEnd(const PeHeaders& headers) {
+  uint64_t end = 0;
+  for (uint32_t i = 0; i < headers.table.count; ++i) {
+    const Extent range = MappingRange(headers.sections[i], MapFrom::RawOffset);
+    if (range.end > range.start && range.end > end) {
+      end = range.end;
+    }
+  }
+  return end;
+}
+
+}  // namespace
+
+uint64_t HeadersEnd(const PeHeaders& headers) {
+  const uint64_t tableEnd = headers.table.start + kSectionEntrySize * headers.table.count;
+  return headers.sizeOfHeaders > tableEnd ? headers.sizeOfHeaders : tableEnd;
+}
+
+ValuePlace PlaceValue(const PeHeaders& headers, uint64_t value, MapFrom from) {
+  for (uint32_t i = 0; i < headers.table.count; ++i) {
+    if (Holds(MappingRange(headers.sections[i], from), value)) {
+      return {Place::MapsToZero, i};
+    }
+  }
+  if (from == MapFrom::RawOffset) {
+    if (value >= headers.fileSize) {
+      return {Place::PastEndOfFile, 0};
+    }
+  } else {
+    if (value >= headers.sizeOfImage) {
+      return {Place::PastSizeOfImage, 0};
+    }
+    for (uint32_t i = 0; i < headers.table.count; ++i) {
+      if (Holds(InsideVirtualSize(headers.sections[i], MapFrom::Rva), value)) {
+        return {Place::Uninitialised, i};
+      }
+    }
+  }
+  if (value < HeadersEnd(headers)) {
+    return {Place::Headers, 0};
+  }
+  if (from == MapFrom::RawOffset && value >= RawDataEnd(headers)) {
+    return {Place::Overlay, 0};
+  }
+  return {Place::Gap, 0};
+}
+
+bool FindShadowedOwner(const PeHeaders& headers, uint32_t decider, uint32_t value, MapFrom from,
+                       uint32_t* owner) {
+  if (decider >= headers.table.count || Holds(InsideVirtualSize(headers.sections[decider], from), value)) {
+    return false;
+  }
+  for (uint32_t i = decider + 1; i < headers.table.count; ++i) {
+    if (Holds(InsideVirtualSize(headers.sections[i], from), value)) {
+      *owner = i;
+      return true;
+    }
+  }
+  return false;
+}

@@ -1,0 +1,43 @@
+// Where a value lies in a PE image, read from its headers and the file's size: for a value that the
+// mapping does not convert, the part of the file or of the loaded image that holds it; for one that it
+// converts, whether a later entry owns those bytes. The mapping's answer itself is FindSectionIn's and
+// never changes here. Pure functions of a parsed header view.
+#pragma once
+
+#include <cstdint>
+
+#include "pe/pe_headers.h"
+
+// Where a value that no section holds lies. The tests are made in this order, and the first that holds
+// decides; "the ranges" are the mapping's [start, start + SizeOfRawData), modulo 2^32, so an entry whose
+// range is empty or reaches 2^32 holds no raw data here either.
+enum class Place {
+  MapsToZero,       // the first entry whose range holds it maps it to 0, which reads as no match
+  PastEndOfFile,    // raw offset: at or past the file's size
+  PastSizeOfImage,  // RVA: at or past SizeOfImage
+  Uninitialised,    // RVA: inside an entry's VirtualSize (SizeOfRawData when 0), past its raw data
+  Headers,          // below the headers' end: SizeOfHeaders, or the end of the section table when later
+  Overlay,          // raw offset: at or after the end of the last raw data, inside the file
+  Gap,              // none of the above: between sections, or below the first one past the headers
+};
+
+struct ValuePlace {
+  Place place;
+  uint32_t entry;  // MapsToZero: the entry that maps it to 0; Uninitialised: the first whose tail holds it
+};
+
+// For a raw offset (from RawOffset) or an RVA (from Rva; 64 bits, as an address minus a 64-bit base can
+// lie 4 GiB or more above it) that FindSectionIn does not convert.
+ValuePlace PlaceValue(const PeHeaders& headers, uint64_t value, MapFrom from);
+
+// The headers' end as the places read it: the bytes up to the end of the section table are headers
+// whatever SizeOfHeaders says, and the loader maps SizeOfHeaders bytes at RVA = offset.
+uint64_t HeadersEnd(const PeHeaders& headers);
+
+// When the entry that decided value holds it only past its own VirtualSize (padding of its raw data, or
+// for a raw offset, bytes the loader does not map for it) while a later entry holds it inside its
+// VirtualSize: true, and *owner is the first such later entry. Inside means [VirtualAddress,
+// VirtualAddress + VirtualSize) for an RVA and [PointerToRawData, PointerToRawData + min(VirtualSize,
+// SizeOfRawData)) for a raw offset, with a VirtualSize of 0 read as SizeOfRawData, as the loader reads it.
+bool FindShadowedOwner(const PeHeaders& headers, uint32_t decider, uint32_t value, MapFrom from,
+                       uint32_t* owner);
