@@ -352,11 +352,6 @@ std::vector<Fixture> CliInputs(const std::vector<Fixture>& fixtures) {
                                  RichImage(rich[i].pe32Plus), RichInput(rich[i].first))});
     }
   }
-  // A line whose JSON does not fit in one output line, from a small image.
-  std::string longLine = "1010 ";
-  while (longLine.size() < 1200) {
-    longLine += "\"\xE4\xB8\xAD\x01 ";
-  }
   // A table without entries that starts past the end of the file, which ends after the NT fields and
   // inside them: cut short, from a pipe as from a file.
   PeLayout emptyTable;
@@ -367,9 +362,17 @@ std::vector<Fixture> CliInputs(const std::vector<Fixture>& fixtures) {
     bytes.resize(length);
     inputs.push_back({"empty-table-past-the-end-" + Hex(length), CliInput(0, 0, 0, bytes, "1\n")});
   }
+  // A line whose JSON does not fit in one output line, from a small image whose first entry is named "/4"
+  // in a file without a symbol table, so that the name stays as it is.
+  std::string longLine = "1010 ";
+  while (longLine.size() < 1200) {
+    longLine += "\"\xE4\xB8\xAD\x01 ";
+  }
   PeLayout compact = Pe32PlusLayout();
   compact.fileLength = 0;
-  inputs.push_back({"pe32-plus-long-line", CliInput(64, 3, 0, BuildPe(compact), longLine)});
+  Bytes compactBytes = BuildPe(compact);
+  PutSectionName(&compactBytes, compact, 0, "/4");
+  inputs.push_back({"pe32-plus-long-line", CliInput(64, 3, 0, compactBytes, longLine)});
   uint8_t way = 0;
   for (const Fixture& fixture : fixtures) {
     // The large ones would be cut by the fuzzer's length limit; the rich images cover what they hold.
