@@ -10,8 +10,8 @@
 #     -r, --runs N      executions per target, over all jobs (default 10000000)
 #     -j, --jobs N      parallel fuzzing processes (default: the number of cores)
 #     --keep-corpus     also add the scratch inputs that reach new coverage to fuzz/corpus/TARGET/
-#     --coverage        afterwards, show the line and branch coverage of the engine (and, with cli, of
-#                       the companion's rules) by the final corpus
+#     --coverage        afterwards, show the line and branch coverage of the PE reader and the engine
+#                       (and, with cli, of the companion's rules) by the final corpus
 #     --coverage-only   no fuzzing: the same coverage by the committed corpus alone
 #     -- ARGS...        more libFuzzer options, for every job
 set -euo pipefail
@@ -132,9 +132,9 @@ done
 
 # --- Source coverage by the corpus (the committed inputs, and everything found when fuzzing ran): the
 # replay drivers built with clang's profiling (the fuzz-coverage preset); one report for all targets run,
-# for the engine (the PE reader in pe/ and the window's conversions in engine/; texts.cpp is data,
-# compiled by g++) and, when the companion's target ran, for the companion's rules (cli/ but the shell,
-# the console and the command line, which no target runs).
+# for the PE reader (pe/) and the engine (engine/; texts.cpp is data, compiled by g++) and, when the
+# companion's target ran, for the companion's rules (cli/ but the shell, the console and the command
+# line, which no target runs).
 engine_files=(pe/pe_image.cpp pe/pe_headers.cpp pe/value_place.cpp pe/byte_reader.h engine/conversion.cpp
   engine/image_loading.cpp)
 cli_files=(values.cpp output_line.cpp answers.cpp input_lines.cpp section_listing.cpp header_messages.cpp)
@@ -162,7 +162,7 @@ if [ "$coverage" -eq 1 ]; then
   # The code under test is the same in every replay build, the harness's is not: the warning that says so
   # is dropped.
   report() { llvm-cov-14 report "${objects[@]}" -instr-profile="$cov/all.profdata" "$@" 2> >(grep -v 'mismatched data' >&2); }
-  echo "run-libfuzzer: engine coverage by $corpus of ${targets[*]}:"
+  echo "run-libfuzzer: coverage of the PE reader and the engine by $corpus of ${targets[*]}:"
   report "${engine_files[@]/#/$repo/}"
   if [[ " ${targets[*]} " == *" cli "* ]]; then
     echo "run-libfuzzer: coverage of the companion's rules by $corpus of ${targets[*]}:"
