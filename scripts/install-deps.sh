@@ -18,6 +18,8 @@ packages=(
   groff-base dpkg-dev
   # the formatting check (scripts/check-format.sh)
   clang-format
+  # the check of the companion's JSON lines against its schema (tests/cli/check-json-lines.py)
+  python3-jsonschema
 )
 
 need_i386=0

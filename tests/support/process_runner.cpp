@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "tests/support/json_record.h"
+
 #ifdef _WIN32
 #include <windows.h>
 
@@ -182,6 +184,7 @@ ProgramRun RunProgramWith(const std::string& program, const std::vector<std::str
       CloseHandle(process.hProcess);
       run.out = named[1] ? "" : WithoutCarriageReturns(ReadFromStart(files[1]));
       run.err = WithoutCarriageReturns(ReadFromStart(files[2]));
+      RecordJsonOutput(args, SplitLines(run.out));
     }
   }
   for (HANDLE file : files) {
@@ -197,6 +200,7 @@ struct Conversation {
   HANDLE toChild;
   HANDLE fromChild;
   std::string pending;
+  bool writesJson;  // its lines go to the JSON record
 };
 
 Conversation* StartConversation(const std::string& program, const std::vector<std::string>& args) {
@@ -226,7 +230,7 @@ Conversation* StartConversation(const std::string& program, const std::vector<st
     return nullptr;
   }
   CloseHandle(process.hThread);
-  return new Conversation{process.hProcess, toChild, fromChild, ""};
+  return new Conversation{process.hProcess, toChild, fromChild, "", WritesJson(args)};
 }
 
 bool SendText(Conversation* conversation, const std::string& text) {
@@ -243,6 +247,9 @@ bool ReceiveLine(Conversation* conversation, std::string* line) {
       *line = WithoutCarriageReturns(conversation->pending.substr(0, end + 1));
       line->pop_back();
       conversation->pending.erase(0, end + 1);
+      if (conversation->writesJson) {
+        RecordJsonLine(*line);
+      }
       return true;
     }
     DWORD available = 0;
@@ -362,6 +369,7 @@ ProgramRun RunProgramWith(const std::string& program, const std::vector<std::str
       run.exitStatus = WaitForExit(pid);
       run.out = named[1] >= 0 ? "" : WithoutCarriageReturns(ReadFromStart(files[1]));
       run.err = WithoutCarriageReturns(ReadFromStart(files[2]));
+      RecordJsonOutput(args, SplitLines(run.out));
     }
     posix_spawn_file_actions_destroy(&actions);
   }
@@ -383,6 +391,7 @@ struct Conversation {
   int toChild;
   int fromChild;
   std::string pending;
+  bool writesJson;  // its lines go to the JSON record
 };
 
 Conversation* StartConversation(const std::string& program, const std::vector<std::string>& args) {
@@ -414,7 +423,7 @@ Conversation* StartConversation(const std::string& program, const std::vector<st
     close(out[0]);
     return nullptr;
   }
-  return new Conversation{pid, in[1], out[0], ""};
+  return new Conversation{pid, in[1], out[0], "", WritesJson(args)};
 }
 
 bool SendText(Conversation* conversation, const std::string& text) {
@@ -427,6 +436,9 @@ bool ReceiveLine(Conversation* conversation, std::string* line) {
     if (end != std::string::npos) {
       *line = conversation->pending.substr(0, end);
       conversation->pending.erase(0, end + 1);
+      if (conversation->writesJson) {
+        RecordJsonLine(*line);
+      }
       return true;
     }
     pollfd ready = {conversation->fromChild, POLLIN, 0};
