@@ -7,8 +7,10 @@ The schema must be a valid draft 2020-12 schema whose version ("x-peoffset-cli-s
 in its $id. Each RECORD is a file of lines that the tests and the fuzz replay saw the companion write
 (tests/support/json_record.h); each must hold at least one line, and every line must be UTF-8, one JSON
 object without repeated members, valid against the schema, with its members in the order in which the
-schema's properties list them. A record that passes is removed, so that a run that records nothing cannot
-pass on an older run's lines.
+schema's properties list them. Together the records must show every member of every object kind and every
+word of every enum at least once, so that a member the schema describes and the companion no longer
+writes (or the tests no longer reach) is noticed too. Records that pass are removed, so that a run that
+records nothing cannot pass on an older run's lines.
 
 Needs Debian's python3-jsonschema (4.10 knows draft 2020-12).
 """
@@ -23,6 +25,9 @@ import jsonschema
 from jsonschema.exceptions import ValidationError
 
 SHOWN_FAILURES = 10
+# The members that keep the exact bytes of a text that is not UTF-8, which the companion does not write
+# yet; each leaves this list when it does.
+NOT_WRITTEN_YET = {"value_bytes", "rest_bytes", "line_bytes"}
 
 
 def ecma_regex(pattern):
@@ -57,7 +62,8 @@ def leaf_validators(schema):
     leaves = []
     for choice in schema["oneOf"]:
         name = choice["$ref"].removeprefix("#/$defs/")
-        leaf = dict(schema, oneOf=[choice])
+        leaf = {key: value for key, value in schema.items() if key != "oneOf"}
+        leaf["$ref"] = choice["$ref"]
         leaves.append((name, Validator(leaf), list(schema["$defs"][name]["properties"])))
     return leaves
 
@@ -74,24 +80,44 @@ def no_constant(name):
     raise ValueError(f"{name} is not JSON")
 
 
-def problem_of(raw, whole, leaves):
-    """Why a recorded line is not a valid object, or None."""
+def problem_of(raw, whole, leaves, seen):
+    """Why a recorded line is not a valid object, or None; a valid one adds its members to seen."""
     try:
         text = raw.decode("utf-8")
         instance = json.loads(text, object_pairs_hook=unique_members, parse_constant=no_constant)
     except (UnicodeDecodeError, ValueError) as error:
         return f"not one JSON object in UTF-8: {error}"
-    errors = sorted(whole.iter_errors(instance), key=lambda e: list(e.absolute_path))
-    if errors:
-        best = jsonschema.exceptions.best_match(errors)
-        return f"{best.message} (at {'/'.join(map(str, best.absolute_path)) or 'the object'})"
+    if not whole.is_valid(instance):
+        # Said as the object kind it misses least.
+        name, errors = min(((name, list(validator.iter_errors(instance))) for name, validator, _ in leaves),
+                           key=lambda leaf: len(leaf[1]))
+        said = "; ".join(f"{error.message} (at {'/'.join(map(str, error.absolute_path)) or 'the object'})"
+                         for error in errors)
+        return f"as a {name} object: {said}"
     for name, validator, order in leaves:
         if validator.is_valid(instance):
             keys = list(instance)
             if keys != [key for key in order if key in instance]:
                 return f"members of a {name} object out of order: {keys}, the schema's order {order}"
+            seen.update((name, key, str(value)) for key, value in instance.items())
+            seen.update((name, key, None) for key in instance)
             return None
     return "valid, yet no object kind of the schema takes it"
+
+
+def unseen(schema, leaves, seen):
+    """Each member, and each word of an enum, that no valid line showed."""
+    missing = []
+    for name, _, order in leaves:
+        for key in order:
+            if key in NOT_WRITTEN_YET:
+                continue
+            if (name, key, None) not in seen:
+                missing.append(f"{name}.{key}")
+            for word in schema["$defs"][name]["properties"][key].get("enum", []):
+                if (name, key, word) not in seen:
+                    missing.append(f"{name}.{key} {word}")
+    return missing
 
 
 def main():
@@ -104,6 +130,7 @@ def main():
     whole = Validator(schema)
     leaves = leaf_validators(schema)
     checked = {}
+    seen = set()
     failed = False
     for record in arguments.records:
         try:
@@ -122,7 +149,7 @@ def main():
         bad = 0
         for number, raw in enumerate(lines, 1):
             if raw not in checked:
-                checked[raw] = problem_of(raw, whole, leaves)
+                checked[raw] = problem_of(raw, whole, leaves, seen)
             if checked[raw] is not None:
                 bad += 1
                 if bad <= SHOWN_FAILURES:
@@ -135,6 +162,10 @@ def main():
             print(f"{record}: {len(lines)} JSON lines ({distinct} distinct) valid against schema version "
                   f"{version}")
     if failed:
+        return 1
+    missing = unseen(schema, leaves, seen)
+    if missing:
+        print(f"no recorded line shows: {', '.join(missing)}", file=sys.stderr)
         return 1
     for record in arguments.records:
         os.remove(record)
