@@ -47,7 +47,11 @@ Validator = jsonschema.validators.extend(jsonschema.Draft202012Validator, {"patt
 def load_schema(path):
     with open(path, encoding="utf-8") as f:
         schema = json.load(f)
-    jsonschema.Draft202012Validator.check_schema(schema)
+    # Against the draft's meta-schema, with its formats checked too: every pattern is a regex.
+    meta = jsonschema.Draft202012Validator(jsonschema.Draft202012Validator.META_SCHEMA,
+                                           format_checker=jsonschema.FormatChecker())
+    for error in meta.iter_errors(schema):
+        raise jsonschema.exceptions.SchemaError.create_from(error)
     if schema.get("$schema") != "https://json-schema.org/draft/2020-12/schema":
         raise ValueError(f"{path}: $schema is not draft 2020-12's")
     version = schema.get("x-peoffset-cli-schema-version")
@@ -126,7 +130,11 @@ def main():
     parser.add_argument("records", nargs="+")
     arguments = parser.parse_args()
 
-    schema, version = load_schema(arguments.schema)
+    try:
+        schema, version = load_schema(arguments.schema)
+    except (OSError, ValueError, jsonschema.exceptions.SchemaError) as error:
+        print(f"{arguments.schema}: not a valid draft 2020-12 schema of the companion: {error}", file=sys.stderr)
+        return 1
     whole = Validator(schema)
     leaves = leaf_validators(schema)
     checked = {}
