@@ -133,7 +133,8 @@ def main():
     try:
         schema, version = load_schema(arguments.schema)
     except (OSError, ValueError, jsonschema.exceptions.SchemaError) as error:
-        print(f"{arguments.schema}: not a valid draft 2020-12 schema of the companion: {error}", file=sys.stderr)
+        print(f"{arguments.schema}: not a valid draft 2020-12 schema of the companion: {error}",
+              file=sys.stderr)
         return 1
     whole = Validator(schema)
     leaves = leaf_validators(schema)
