@@ -601,7 +601,8 @@ TEST_F(Program, ReportsEveryErrorOnStandardErrorWithItsExitStatus) {
       {{good, "sections", "400"}, good + ": sections takes no values, but got '400'" + tryHelp, 2},
       {{"--base", "zz", good, "sections"}, "--base 'zz': not a hexadecimal number" + tryHelp, 2},
       {{"--base", "123456789", good, "sections"},
-       good + ": --base '123456789': more than 8 hexadecimal digits (the addresses of a PE32 image)" + tryHelp,
+       good + ": --base '123456789': more than 8 hexadecimal digits (the addresses of a PE32 image)" +
+           tryHelp,
        2},
       {{good, "o2a", "400", "zz", "21ff"}, "", 1},
       {{good, "o2a", "3ff"}, "", 1},
