@@ -191,7 +191,8 @@ void CheckJudgement(HeaderReadResult result, const PeHeaders& actual, const refe
 }
 
 // The same reading through a source that checks the reader, told the file's size or not (a pipe): the
-// same verdict and fields, and on Whole no byte asked for past the headers' reach (or the DOS header).
+// same verdict and fields, and on Whole no byte asked for past the headers' reach and the optional
+// header's fields (or the DOS header).
 // Then the reading again for each of its reads failing: a read error, and no entries held.
 void CheckReaderContract(const Input& in, const reference::Headers& expected, bool sizeKnown) {
   CheckedSource checked = SourceOver(in, sizeKnown, true, 0);
@@ -199,7 +200,7 @@ void CheckReaderContract(const Input& in, const reference::Headers& expected, bo
   const HeaderReadResult result = ReadPeHeaders(ByteSourceOf(&checked), &headers);
   CheckJudgement(result, headers, expected, sizeKnown ? in.file.size() : kUnknownSourceSize);
   if (result == HeaderReadResult::Whole) {
-    Require(checked.furthest <= std::max(reference::Reach(expected), reference::kDosHeaderSize),
+    Require(checked.furthest <= std::max(reference::ReadExtent(expected), reference::kDosHeaderSize),
             "the header reader asks for nothing past the headers");
   }
   FreePeHeaders(&headers);

@@ -169,9 +169,10 @@ HeaderReadResult ReadFixedHeaders(Reading* reading, uint8_t dos[kDosHeaderSize],
   if (reading->source.size != kUnknownSourceSize && reading->source.size < headersEnd) {
     return HeaderReadResult::CutShort;  // known without reading any further
   }
-  // The optional header's fields, as far as the headers reach: a field past their end reads as 0, so
-  // that nothing after the table is ever read.
-  const uint64_t fieldsEnd = headersEnd - lfanew < kNtFieldsEnd ? headersEnd - lfanew : kNtFieldsEnd;
+  // The optional header's fields lie where the loader reads them, at fixed distances from e_lfanew,
+  // whatever SizeOfOptionalHeader says (a table that starts inside them overlaps them): read as far as
+  // the source holds them, and a field that lies past its end reads as 0.
+  const uint64_t fieldsEnd = kNtFieldsEnd;
   uint32_t more = 0;
   if (!Fetch(reading, lfanew + kFileHeaderEnd, nt + kFileHeaderEnd,
              static_cast<uint32_t>(fieldsEnd - kFileHeaderEnd), &more)) {

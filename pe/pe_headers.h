@@ -45,7 +45,7 @@ struct PeHeaders {
   uint64_t fileSize;  // the source's size: kUnknownSourceSize for a pipe
   bool pe32Plus;
   uint64_t imageBase;  // 64 bits at e_lfanew + 0x30 for PE32+, else the 32 bits at e_lfanew + 0x34
-  // The two below are 0 where they lie past the end of the headers (see ReadPeHeaders).
+  // The two below are 0 where they lie past the end of the source (see ReadPeHeaders).
   uint32_t sizeOfImage;           // e_lfanew + 24 + 56, in both forms
   uint32_t sizeOfHeaders;         // e_lfanew + 24 + 60, in both forms
   uint32_t pointerToSymbolTable;  // e_lfanew + 12: the COFF string table follows the symbols
@@ -69,8 +69,9 @@ enum class HeaderReadResult {
 // optional header's fields, then the section table; the bytes it needs and no others, so time and memory
 // are bounded by the size of the headers and the table, whatever e_lfanew. The headers reach to the end
 // of the table and at least to the end of ImageBase; a file shorter than that is CutShort (a file of
-// known size before any entry is read). Optional-header fields that lie past that end read as 0. On any
-// result but Whole, headers holds no entries.
+// known size before any entry is read). The optional header's fields are read where the loader reads
+// them, up to SizeOfHeaders 88 bytes after e_lfanew, even where the table starts before them; a field
+// past the end of the source reads as 0. On any result but Whole, headers holds no entries.
 HeaderReadResult ReadPeHeaders(const ByteSource& source, PeHeaders* headers);
 void FreePeHeaders(PeHeaders* headers);
 

@@ -165,7 +165,7 @@ ProgramRun RunProgram(const std::string& program, const std::vector<std::string>
 
 ProgramRun RunProgramWith(const std::string& program, const std::vector<std::string>& args,
                           const RunStreams& streams, const std::string& input) {
-  ProgramRun run = {false, -1, "", ""};
+  ProgramRun run = {false, -1, "", "", ""};
   bool named[3] = {false, false, false};
   HANDLE files[3] = {StreamHandle(streams, 0, &named[0]), StreamHandle(streams, 1, &named[1]),
                      StreamHandle(streams, 2, &named[2])};
@@ -182,7 +182,8 @@ ProgramRun RunProgramWith(const std::string& program, const std::vector<std::str
       run.exitStatus = WaitForExit(process.hProcess);
       CloseHandle(process.hThread);
       CloseHandle(process.hProcess);
-      run.out = named[1] ? "" : WithoutCarriageReturns(ReadFromStart(files[1]));
+      run.outBytes = named[1] ? "" : ReadFromStart(files[1]);
+      run.out = WithoutCarriageReturns(run.outBytes);
       run.err = WithoutCarriageReturns(ReadFromStart(files[2]));
       RecordJsonOutput(args, SplitLines(run.out));
     }
@@ -348,7 +349,7 @@ ProgramRun RunProgram(const std::string& program, const std::vector<std::string>
 
 ProgramRun RunProgramWith(const std::string& program, const std::vector<std::string>& args,
                           const RunStreams& streams, const std::string& input) {
-  ProgramRun run = {false, -1, "", ""};
+  ProgramRun run = {false, -1, "", "", ""};
   FILE* files[3] = {std::tmpfile(), std::tmpfile(), std::tmpfile()};
   const int named[3] = {StreamDescriptor(streams, 0), StreamDescriptor(streams, 1), -1};
   const bool namedOpened = (streams.inputPath.empty() || named[0] >= 0) &&
@@ -367,7 +368,8 @@ ProgramRun RunProgramWith(const std::string& program, const std::vector<std::str
     if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ) == 0) {
       run.started = true;
       run.exitStatus = WaitForExit(pid);
-      run.out = named[1] >= 0 ? "" : WithoutCarriageReturns(ReadFromStart(files[1]));
+      run.outBytes = named[1] >= 0 ? "" : ReadFromStart(files[1]);
+      run.out = WithoutCarriageReturns(run.outBytes);
       run.err = WithoutCarriageReturns(ReadFromStart(files[2]));
       RecordJsonOutput(args, SplitLines(run.out));
     }
