@@ -73,18 +73,10 @@ SectionMatch FindSection(const PeImage& image, uint32_t value, MapFrom from) {
   if (!LocateSectionTable(image.bytes, image.size, &table)) {
     return kNoSectionMatch;
   }
-  for (uint32_t i = 0; i < table.count; ++i) {
-    SectionEntry entry = {0, 0, 0};
-    // Entries lie in table order, so once one runs past the buffer every later one does too.
-    if (!ReadSectionEntry(image.bytes, image.size, table, i, &entry)) {
-      return kNoSectionMatch;
-    }
-    uint32_t result = 0;
-    if (EntryHolds(entry, value, from, &result)) {
-      return MatchThrough(i, result);
-    }
-  }
-  return kNoSectionMatch;
+  // Entries lie in table order, so once one runs past the buffer every later one does too.
+  return FirstEntryHolding(table.count, value, from, [&image, &table](uint32_t index, SectionEntry* entry) {
+    return ReadSectionEntry(image.bytes, image.size, table, index, entry);
+  });
 }
 
 uint32_t RawOffsetToRva(const PeImage& image, uint32_t rawOffset) {

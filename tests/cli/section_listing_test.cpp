@@ -152,14 +152,11 @@ TEST(FindDecidingEntries, AgreesWithTheRuleOnRandomTables) {
         const uint32_t start =
             from == MapFrom::RawOffset ? sections[i].pointerToRawData : sections[i].virtualAddress;
         for (uint64_t v = start; v < uint64_t{start} + sections[i].sizeOfRawData && !expected; ++v) {
-          const SectionEntry own = {sections[i].virtualAddress, sections[i].sizeOfRawData,
-                                    sections[i].pointerToRawData};
+          const SectionEntry own = MappedFieldsOf(sections[i]);
           uint32_t result = 0;
           bool earlier = false;
           for (uint32_t j = 0; j < i && !earlier; ++j) {
-            const SectionEntry e = {sections[j].virtualAddress, sections[j].sizeOfRawData,
-                                    sections[j].pointerToRawData};
-            earlier = EntryHolds(e, static_cast<uint32_t>(v), from, &result);
+            earlier = EntryHolds(MappedFieldsOf(sections[j]), static_cast<uint32_t>(v), from, &result);
           }
           expected =
               !earlier && v < (uint64_t{1} << 32) && EntryHolds(own, static_cast<uint32_t>(v), from, &result);
