@@ -44,9 +44,13 @@ inline SectionRange EntryRange(const SectionEntry& entry, MapFrom from) {
   return {start, start + entry.sizeOfRawData};
 }
 
-// 64 bits, so that a value of 2^32 or more (an RVA far above a PE32+ base) is held by no range.
-inline bool RangeHolds(const SectionRange& range, uint64_t value) {
+inline bool RangeHolds(const SectionRange& range, uint32_t value) {
   return range.start <= value && value < range.end;
+}
+
+// The same for a 64-bit value (an RVA far above a PE32+ base): one of 2^32 or more no range holds.
+inline bool RangeHoldsWide(const SectionRange& range, uint64_t value) {
+  return value <= UINT32_MAX && RangeHolds(range, static_cast<uint32_t>(value));
 }
 
 // A range holds values exactly when it holds its first one.

@@ -49,7 +49,7 @@ uint64_t HeadersEnd(const PeHeaders& headers) {
 
 ValuePlace PlaceValue(const PeHeaders& headers, uint64_t value, MapFrom from) {
   for (uint32_t i = 0; i < headers.table.count; ++i) {
-    if (RangeHolds(EntryRange(headers.sections[i], from), value)) {
+    if (RangeHoldsWide(EntryRange(headers.sections[i], from), value)) {
       return {Place::MapsToZero, i};
     }
   }
