@@ -245,8 +245,9 @@ void FreePeHeaders(PeHeaders* headers) {
   headers->sections = nullptr;
 }
 
-SectionMatch FindSectionIn(const SectionHeader* sections, uint32_t count, uint32_t value, MapFrom from) {
-  return FirstEntryHolding(count, value, from, [sections](uint32_t index, SectionEntry* entry) {
+SectionMatch FindSectionInHeaders(const SectionHeader* sections, uint32_t count, uint32_t value,
+                                  MapFrom from) {
+  return FirstEntryHolding(count, value, from, [sections](uint32_t index, MappedFields* entry) {
     *entry = MappedFieldsOf(sections[index]);
     return true;
   });

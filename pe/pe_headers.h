@@ -2,7 +2,8 @@
 // headers at e_lfanew and the section table after the optional header, and nothing in between (the
 // sections listing alone reads long names from the COFF string table, through ReadLongSectionName). The
 // companion reads files through it without holding them whole (pe/README.md says why it is not the
-// window's reader); its mapping is the same rule (section_rule.h) that FindSection applies to a held image.
+// window's reader); its mapping is the same rule (section_rule.h) that FindSectionInImage applies to a held
+// image.
 #pragma once
 
 #include <cstdint>
@@ -42,7 +43,7 @@ struct SectionHeader {
 };
 
 // The fields of header that the rule reads, and its range in one direction.
-inline SectionEntry MappedFieldsOf(const SectionHeader& header) {
+inline MappedFields MappedFieldsOf(const SectionHeader& header) {
   return {header.virtualAddress, header.sizeOfRawData, header.pointerToRawData};
 }
 inline SectionRange EntryRange(const SectionHeader& header, MapFrom from) {
@@ -84,7 +85,8 @@ void FreePeHeaders(PeHeaders* headers);
 
 // The rule (section_rule.h) over parsed entries: the first entry in table order whose range holds
 // value decides; a result of 0 counts as no match.
-SectionMatch FindSectionIn(const SectionHeader* sections, uint32_t count, uint32_t value, MapFrom from);
+SectionMatch FindSectionInHeaders(const SectionHeader* sections, uint32_t count, uint32_t value,
+                                  MapFrom from);
 
 // A name field "/N" (N decimal, as MinGW and other GNU linkers write names longer than 8 bytes) stands
 // for the zero-terminated name at offset N of the COFF string table, which follows the symbol table:

@@ -34,12 +34,12 @@ bool LocateSectionTable(const uint8_t* bytes, uint32_t length, SectionTable* tab
 
 // Entry index of the table; false when index is not below count or the entry's fields are not wholly
 // inside the buffer.
-bool ReadSectionEntry(const uint8_t* bytes, uint32_t length, const SectionTable& table, uint32_t index,
-                      SectionEntry* entry);
+bool ReadMappedFields(const uint8_t* bytes, uint32_t length, const SectionTable& table, uint32_t index,
+                      MappedFields* entry);
 
 // The rule (section_rule.h) over the held image's table, each entry read from the buffer as the walk
 // reaches it: a table that the file's end cuts short ends the walk there, with no match.
-SectionMatch FindSection(const PeImage& image, uint32_t value, MapFrom from);
+SectionMatch FindSectionInImage(const PeImage& image, uint32_t value, MapFrom from);
 
 // Raw file offset to RVA through the first section whose raw range holds it; 0 when none does.
 uint32_t RawOffsetToRva(const PeImage& image, uint32_t rawOffset);

@@ -26,7 +26,7 @@ struct SectionTable {
 enum class MapFrom { RawOffset, Rva };
 
 // The three fields of a section entry that the rule reads.
-struct SectionEntry {
+struct MappedFields {
   uint32_t virtualAddress;
   uint32_t sizeOfRawData;
   uint32_t pointerToRawData;
@@ -39,7 +39,7 @@ struct SectionRange {
   uint32_t end;
 };
 
-inline SectionRange EntryRange(const SectionEntry& entry, MapFrom from) {
+inline SectionRange EntryRange(const MappedFields& entry, MapFrom from) {
   const uint32_t start = from == MapFrom::RawOffset ? entry.pointerToRawData : entry.virtualAddress;
   return {start, start + entry.sizeOfRawData};
 }
@@ -67,7 +67,7 @@ struct SectionMatch {
 constexpr SectionMatch kNoSectionMatch = {false, 0, 0};
 
 // True when entry's range holds value; *result is then the value mapped through it.
-inline bool EntryHolds(const SectionEntry& entry, uint32_t value, MapFrom from, uint32_t* result) {
+inline bool EntryHolds(const MappedFields& entry, uint32_t value, MapFrom from, uint32_t* result) {
   const SectionRange range = EntryRange(entry, from);
   if (!RangeHolds(range, value)) {
     return false;
@@ -88,7 +88,7 @@ inline SectionMatch MatchThrough(uint32_t index, uint32_t result) {
 template <typename EntryAt>
 inline SectionMatch FirstEntryHolding(uint32_t count, uint32_t value, MapFrom from, EntryAt entryAt) {
   for (uint32_t i = 0; i < count; ++i) {
-    SectionEntry entry = {0, 0, 0};
+    MappedFields entry = {0, 0, 0};
     if (!entryAt(i, &entry)) {
       return kNoSectionMatch;
     }

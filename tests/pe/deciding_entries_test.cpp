@@ -29,7 +29,7 @@ TEST(FindDecidingEntries, AgreesWithTheRuleOnRandomTables) {
         const uint32_t start =
             from == MapFrom::RawOffset ? sections[i].pointerToRawData : sections[i].virtualAddress;
         for (uint64_t v = start; v < uint64_t{start} + sections[i].sizeOfRawData && !expected; ++v) {
-          const SectionEntry own = MappedFieldsOf(sections[i]);
+          const MappedFields own = MappedFieldsOf(sections[i]);
           uint32_t result = 0;
           bool earlier = false;
           for (uint32_t j = 0; j < i && !earlier; ++j) {
