@@ -84,7 +84,7 @@ ValueOutcome Failure(ValueStatus status) {
 ValueOutcome Mapped(const PeHeaders& header, uint64_t value, MapFrom from) {
   if (value <= UINT32_MAX) {
     const uint32_t v = static_cast<uint32_t>(value);
-    const SectionMatch match = FindSectionIn(header.sections, header.table.count, v, from);
+    const SectionMatch match = FindSectionInHeaders(header.sections, header.table.count, v, from);
     if (match.found) {
       ValueOutcome outcome = {ValueStatus::Converted, match.result, match.index, kOffsetDigits, {}, false, 0};
       outcome.shadowed = FindShadowedOwner(header, match.index, v, from, &outcome.owner);

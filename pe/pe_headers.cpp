@@ -4,6 +4,7 @@
 
 #include "pe/byte_reader.h"
 #include "pe/pe_format.h"
+#include "pe/pe_image.h"
 
 namespace {
 
@@ -245,15 +246,12 @@ void FreePeHeaders(PeHeaders* headers) {
   headers->sections = nullptr;
 }
 
-SectionMatch FindSectionIn(const SectionHeader* sections, uint32_t count, uint32_t value, MapFrom from) {
-  for (uint32_t i = 0; i < count; ++i) {
-    const SectionHeader& s = sections[i];
-    uint32_t result = 0;
-    if (EntryHolds({s.virtualAddress, s.sizeOfRawData, s.pointerToRawData}, value, from, &result)) {
-      return MatchThrough(i, result);
-    }
-  }
-  return kNoSectionMatch;
+SectionMatch FindSectionInHeaders(const SectionHeader* sections, uint32_t count, uint32_t value,
+                                  MapFrom from) {
+  return FirstEntryHolding(count, value, from, [sections](uint32_t index, MappedFields* entry) {
+    *entry = MappedFieldsOf(sections[index]);
+    return true;
+  });
 }
 
 bool LongNameOffset(const SectionHeader& entry, uint32_t* offset) {

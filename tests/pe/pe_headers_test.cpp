@@ -1,6 +1,6 @@
 // The parse-once view of the headers: what ReadPeHeaders reads of a file (only the headers, each byte
 // once, forward, at 64-bit offsets), every field it parses, how it judges foreign and cut-short headers,
-// and FindSectionIn, which must give FindSection's answer on the shared table of cases.
+// and FindSectionInHeaders, which must give FindSectionInImage's answer on the shared table of cases.
 #include "pe/pe_headers.h"
 
 #include <gtest/gtest.h>
@@ -490,12 +490,12 @@ TEST(ReadLongSectionName, ReadsTheTablesSizeAndTheNameAlone) {
 }
 
 // One rule for the held image and for parsed entries.
-TEST(FindSectionIn, GivesFindSectionsAnswerOnEveryCaseOfTheSharedTable) {
+TEST(FindSectionInHeaders, GivesFindSectionsAnswerOnEveryCaseOfTheSharedTable) {
   for (const MappingCase& c : MappingCases()) {
     const ParsedHeaders parsed(c.layout);
     ASSERT_EQ(parsed.result, HeaderReadResult::Whole) << c.name;
     const SectionMatch match =
-        FindSectionIn(parsed.headers.sections, parsed.headers.table.count, c.value, c.from);
+        FindSectionInHeaders(parsed.headers.sections, parsed.headers.table.count, c.value, c.from);
     EXPECT_EQ(match.found, c.found) << c.name;
     EXPECT_EQ(match.result, c.found ? c.result : 0) << c.name;
     EXPECT_EQ(match.index, c.found ? c.index : 0) << c.name;
