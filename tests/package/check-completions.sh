@@ -5,7 +5,8 @@
 # go through one table of lines typed and what each is offered: files and folders for FILE (after the
 # command, after options, after --), the directions after FILE, the options after '-' (those that --help
 # lists, less those given and those that do not fit), nothing for values and for --base's address. The
-# zsh completion is checked for its syntax (zsh -n) and for naming every option and direction.
+# zsh completion is checked for its syntax (zsh -n) and for naming every option and direction in its
+# code.
 #   check-completions.sh --bash-completion FILE --zsh-completion FILE --fish-completion FILE --cli PROGRAM
 #                        --zsh SHELL|none --fish SHELL|none --scratch DIR
 set -euo pipefail
@@ -108,8 +109,10 @@ if [ "$zsh" != none ]; then
   fi
   checked+=", zsh (syntax)"
 fi
+# The words of its code, without its comments (whose usage lines name every option).
+zsh_code=$(grep -vE '^[[:space:]]*#' "$zsh_completion")
 for word in $options $directions; do
-  if ! grep -qE -- "(^|[^a-z-])${word}([^a-z-]|\$)" "$zsh_completion"; then
+  if ! grep -qE -- "(^|[^a-z-])${word}([^a-z-]|\$)" <<<"$zsh_code"; then
     fail "the zsh completion does not name $word, which --help lists"
   fi
 done
