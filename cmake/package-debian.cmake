@@ -1,7 +1,8 @@
 # The Debian package of a Linux build, peoffset-cli_VERSION_ARCH.deb, made by CPack's DEB generator beside
-# the zip: the companion in /usr/bin, its shell completions, its manual page compressed (gzip -9n, without a name or time, so that
-# it is the same on every build), README.md and README.zh-CN.md, the copyright file in Debian's
-# machine-readable form, written from LICENSE, and a changelog. Its dependencies are those that
+# the zip: the companion in /usr/bin, stripped, its shell completions under /usr/share, its manual page
+# compressed (gzip -9n, without a name or time, so that it is the same on every build), README.md and
+# README.zh-CN.md, the copyright file in Debian's machine-readable form, written from LICENSE, and a
+# changelog. Its dependencies are those that
 # dpkg-shlibdeps finds. Made only where dpkg is, which tells the architecture.
 find_program(PEOFFSET_DPKG dpkg)
 if(NOT PEOFFSET_DPKG)

@@ -36,7 +36,8 @@ program=$root/usr/bin/peoffset-cli
 # dpkg-shlibdeps finds for the program in the package (it wants a debian/control where it runs).
 mkdir -p "$scratch/shlibdeps/debian"
 touch "$scratch/shlibdeps/debian/control"
-shlibdeps=$(cd "$scratch/shlibdeps" && dpkg-shlibdeps -O "$program" 2>/dev/null | sed -n 's/^shlibs:Depends=//p')
+shlibdeps=$(cd "$scratch/shlibdeps" && dpkg-shlibdeps -O "$program" 2>/dev/null |
+  sed -n 's/^shlibs:Depends=//p')
 if [ -z "$shlibdeps" ]; then
   fail "dpkg-shlibdeps finds no dependencies for usr/bin/peoffset-cli"
 fi
@@ -58,7 +59,8 @@ if ! grep -qxE '[1-9][0-9]*' <<<"$(dpkg-deb -f "$deb" Installed-Size)"; then
   fail "the control field Installed-Size is not a size in KiB: '$(dpkg-deb -f "$deb" Installed-Size)'"
 fi
 fields=$(grep -oE '^[A-Za-z-]+:' "$scratch/control/control" | tr -d : | LC_ALL=C sort | xargs)
-if [ "$fields" != "Architecture Depends Description Homepage Installed-Size Maintainer Package Priority Section Version" ]; then
+all_fields="Architecture Depends Description Homepage Installed-Size Maintainer Package Priority Section Version"
+if [ "$fields" != "$all_fields" ]; then
   fail "the control file has the fields $fields"
 fi
 
@@ -122,7 +124,8 @@ fi
 # on PATH, the package's usr/share first in XDG_DATA_DIRS), and zsh and fish looking in those folders.
 share=$root/usr/share
 for completion in bash-completion/completions/peoffset-cli:peoffset-cli.bash \
-  zsh/vendor-completions/_peoffset-cli:_peoffset-cli fish/vendor_completions.d/peoffset-cli.fish:peoffset-cli.fish; do
+  zsh/vendor-completions/_peoffset-cli:_peoffset-cli \
+  fish/vendor_completions.d/peoffset-cli.fish:peoffset-cli.fish; do
   if ! cmp -s "$share/${completion%%:*}" "$source/cli/completions/${completion#*:}"; then
     fail "usr/share/${completion%%:*} is not cli/completions/${completion#*:} of the sources"
   fi

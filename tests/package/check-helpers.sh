@@ -88,8 +88,8 @@ check_completions_load() {
   _home=$(mktemp -d "$scratch/home.XXXXXX")
   loaded_in=""
   if [ -f "$_bash_loader" ]; then
-    _said=$(env HOME="$_home" "$@" bash --norc --noprofile -c \
-      'source "$1"; __load_completion peoffset-cli && complete -p peoffset-cli' bash "$_bash_loader" 2>&1 || true)
+    _said=$(env HOME="$_home" "$@" bash --norc --noprofile -c 'source "$1"
+      __load_completion peoffset-cli && complete -p peoffset-cli' bash "$_bash_loader" 2>&1 || true)
     if [ "$_said" != "complete -F _peoffset_cli peoffset-cli" ]; then
       fail "bash-completion does not load the completion $_where: '$_said'"
     fi
@@ -103,8 +103,8 @@ check_completions_load() {
     loaded_in+=" fish"
   fi
   if command -v zsh >/dev/null; then
-    _said=$(env HOME="$_home" "$@" zsh -fc \
-      'fpath=($ZSH_FOLDER $fpath); autoload -U compinit; compinit -u -D; print -r -- ${_comps[peoffset-cli]}' 2>&1 || true)
+    _said=$(env HOME="$_home" "$@" zsh -fc 'fpath=($ZSH_FOLDER $fpath); autoload -U compinit
+      compinit -u -D; print -r -- ${_comps[peoffset-cli]}' 2>&1 || true)
     if [ "$_said" != "_peoffset-cli" ]; then
       fail "zsh's compinit does not take _peoffset-cli for peoffset-cli $_where: '$_said'"
     fi
