@@ -1,7 +1,8 @@
 # The Debian package of a Linux build, peoffset-cli_VERSION_ARCH.deb, made by CPack's DEB generator beside
-# the zip: the companion in /usr/bin, its manual page compressed (gzip -9n, without a name or time, so that
-# it is the same on every build), README.md and README.zh-CN.md, the copyright file in Debian's
-# machine-readable form, written from LICENSE, and a changelog. Its dependencies are those that
+# the zip: the companion in /usr/bin, stripped, its shell completions under /usr/share, its manual page
+# compressed (gzip -9n, without a name or time, so that it is the same on every build), README.md and
+# README.zh-CN.md, the copyright file in Debian's machine-readable form, written from LICENSE, and a
+# changelog. Its dependencies are those that
 # dpkg-shlibdeps finds. Made only where dpkg is, which tells the architecture.
 find_program(PEOFFSET_DPKG dpkg)
 if(NOT PEOFFSET_DPKG)
@@ -85,12 +86,10 @@ set(CPACK_DEBIAN_PACKAGE_SECTION devel)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${PEOFFSET_HOME_PAGE_URL})
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "convert raw file offsets of PE images to addresses and back")
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-"peoffset-cli converts, in bulk, between raw file offsets, RVAs and addresses
-(ImageBase + RVA) of 32-bit and 64-bit Windows executables and DLLs (PE32
-and PE32+), through their section tables, with the rule of the PeOffset
-window: the first section in table order whose range holds a value decides.
-It reads only the headers of the file, takes values from its command line
-or from standard input (as YARA, grep -b and strings -t print them), and
-writes plain lines or JSON.")
+# The description: its first line the summary, the rest the long text (package-description.txt, which the
+# package's test reads too).
+set(description_file ${CMAKE_CURRENT_LIST_DIR}/package-description.txt)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${description_file})
+file(STRINGS ${description_file} description_lines)
+list(POP_FRONT description_lines CPACK_PACKAGE_DESCRIPTION_SUMMARY)
+list(JOIN description_lines "\n" CPACK_DEBIAN_PACKAGE_DESCRIPTION)

@@ -14,8 +14,11 @@ packages=(
   xvfb xauth x11-utils imagemagick
   locales fonts-wqy-microhei fonts-arphic-gbsn00lp
   zip unzip
-  # groff: the manual page test; dpkg-dev: the Debian package (dpkg-shlibdeps) and its test
-  groff-base dpkg-dev
+  # groff: the manual page test; dpkg-dev: the Debian package (dpkg-shlibdeps) and its test; lintian:
+  # Debian's checks of that package
+  groff-base dpkg-dev lintian
+  # the shell completions' test: the shells that load them, and bash-completion's loader
+  bash-completion zsh fish
   # the documents' examples (tests/package/check-examples.sh): systemd-boot's EFI image, YARA, strings
   systemd-boot-efi yara binutils
   # the formatting check (scripts/check-format.sh)

@@ -15,13 +15,12 @@ for device in ps utf8 ascii; do
   fi
 done
 
-help=$("$cli" --help)
 # Options as the page writes them, with escaped hyphens (\-\-json); directions as the words of its list
 # (a line ".B o2a").
-options=$(grep -oE -- '--[a-z][a-z-]*' <<<"$help" | LC_ALL=C sort -u)
-directions=$(sed -n '/^DIRECTION/,/^$/p' <<<"$help" | awk '/^  [a-z]/ { print $1 }')
+options=$(help_options "$cli")
+directions=$(help_directions "$cli")
 if [ -z "$options" ] || [ -z "$directions" ]; then
-  fail "found no options or no directions in --help:"$'\n'"$help"
+  fail "found no options or no directions in --help:"$'\n'"$("$cli" --help)"
 fi
 for option in $options; do
   escaped=${option//-/\\\\-}

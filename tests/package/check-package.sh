@@ -2,7 +2,8 @@
 # Makes the release zip of a built tree with CPack, into a folder of its own, and checks it as a user
 # gets it: its file name carries the project version, it holds exactly the expected files in name order,
 # its SHA256SUMS lists every other file and verifies, and the programs in it report that same version
-# (the version block of PeOffset.exe, `peoffset-cli --version`).
+# (the version block of PeOffset.exe, `peoffset-cli --version`). A Linux package's companion is stripped,
+# and installed under ~/.local its program, manual page and shell completions are found.
 #   check-package.sh --cpack CPACK --config CPackConfig.cmake --name PeOffset-VERSION-SYSTEM.zip
 #                    --version VERSION --files "NAME..." --cli NAME --scratch DIR [--runner PROGRAM]
 # --files lists every file but SHA256SUMS and the companion, --cli; the runner starts a program of the
@@ -60,8 +61,32 @@ if ! grep -qE "(^|[^0-9.])${version//./\\.}([^0-9.]|$)" <<<"$said"; then
   fail "$cli --version says '$said', not the version $version"
 fi
 
+# A Linux package: the companion stripped; the files laid out as `cmake --install --prefix ~/.local`
+# lays them out, found where the README says: the program through ~/.local/bin on PATH, its manual page
+# by man, and each completion where its shell looks under the home folder (bash-completion and fish by
+# themselves, zsh once the folder is on fpath).
+linux=""
+if [ "$(head -c 4 "$unpacked/$cli" | od -An -c | xargs)" = "177 E L F" ]; then
+  check_stripped "$unpacked/$cli" "$cli"
+  home=$scratch/home
+  mkdir -p "$home"
+  cp -a "$unpacked" "$home/.local"
+  found=$(HOME=$home PATH="$home/.local/bin:$PATH" bash -c 'command -v peoffset-cli')
+  if [ "$found" != "$home/.local/bin/peoffset-cli" ]; then
+    fail "with ~/.local/bin on PATH, peoffset-cli is '$found'"
+  fi
+  if ! env -u MANPATH HOME="$home" PATH="$home/.local/bin:$PATH" man -w peoffset-cli 2>/dev/null |
+    grep -qxF "$home/.local/share/man/man1/peoffset-cli.1"; then
+    fail "with ~/.local/bin on PATH, man does not find ~/.local/share/man/man1/peoffset-cli.1"
+  fi
+  check_completions_load "under ~/.local" HOME="$home" PATH="$home/.local/bin:$PATH" \
+    ZSH_FOLDER="$home/.local/share/zsh/vendor-completions"
+  linux="; stripped; under ~/.local the program, its manual page and its completions in$loaded_in are found"
+fi
+
 if [ "$status" = 0 ]; then
-  echo "package $name: $(printf '%s\n' $files $cli | wc -l) files and SHA256SUMS, checksums verify, version $version"
+  echo "package $name: $(printf '%s\n' $files $cli | wc -l) files and SHA256SUMS, checksums verify," \
+    "version $version$linux"
   rm -rf "$scratch"
 fi
 exit "$status"
