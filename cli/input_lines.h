@@ -1,8 +1,8 @@
 // Standard input read line by line (--lines), so that the output of other tools goes straight in: each
 // line's value is its first field, after leading blanks and up to the first blank or ':'. A line whose
-// first field is a number gets its answer, a tab and the rest of the line; any other line is passed on
-// unchanged. Pure: the filter takes input in pieces of any size and keeps only the start of a line, so
-// lines of any length run in constant memory.
+// first field is a number gets its answer and the rest of the line; any other line is passed on
+// unchanged, each in the printer's form (cli/printer.h). Pure: the filter takes input in pieces of any size
+// and keeps only the start of a line, so lines of any length run in constant memory.
 #pragma once
 
 #include <cstdint>

@@ -13,6 +13,9 @@ constexpr uint32_t kLineCapacity = 1024;
 // Every line of output ends so, the answers to --lines too.
 constexpr char kOutputLineEnd[] = "\n";
 
+// A text shown cut short (a long value, a long section name) ends so.
+constexpr char kCutMark[] = "...";
+
 struct OutputLine {
   char text[kLineCapacity];
   uint32_t length;  // without a line end

@@ -7,7 +7,6 @@
 
 namespace {
 
-constexpr char kCutMark[] = "...";
 constexpr char kRestSeparator[] = "\t";  // between a line's answer and the rest of the line
 
 OutputLine PlainAnswer(const AnswerWords& words) {

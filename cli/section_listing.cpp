@@ -9,8 +9,6 @@
 
 namespace {
 
-constexpr char kCutMark[] = "...";
-
 // The characteristics that a reader looks for, one letter each in this order; '-' where the bit is clear.
 struct FlagLetter {
   uint32_t bit;
