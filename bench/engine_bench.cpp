@@ -1,7 +1,7 @@
-// Engine benchmarks: the two section walks on tables of 1 to 65535 entries, for a value held by the last
-// section and for one that no section holds (both read the whole table), and the conversion command's
-// pure steps. Every benchmark also reports how many heap allocations one call makes, and before any
-// benchmark runs the walks are checked to make none at all.
+// The PE reader's two section walks on tables of 1 to 65535 entries, for a value held by the last
+// section and for one that no section holds (both read the whole table), and the engine's conversion
+// command's pure steps. Every benchmark also reports how many heap allocations one call makes, and before
+// any benchmark runs the walks are checked to make none at all.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>

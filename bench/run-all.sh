@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# Runs every benchmark and prints their figures: the engine benchmarks (the bench preset,
-# bench/run-engine-bench.sh), the load benchmark and the largest-file probe (Windows build under Wine,
-# bench/load/run-load-bench.sh), and the companion's benchmark against other tools
-# (bench/cli/run-cli-bench.sh: about 15 minutes, nearly all of it one ofs2rva process per value). Callable
-# from anywhere.
+# Runs every benchmark and prints their figures: the PE reader's section walks and the engine's conversion
+# steps (the bench preset, bench/run-engine-bench.sh), the load benchmark and the largest-file probe
+# (Windows build under Wine, bench/load/run-load-bench.sh), and the companion's benchmark against other
+# tools (bench/cli/run-cli-bench.sh: about 17 minutes, 15 of them one ofs2rva process per value). About 20
+# minutes in all, about 5 with --quick (bench/README.md says where the time goes). Callable from anywhere.
 #   bench/run-all.sh [--quick]     --quick: the companion's benchmark runs ofs2rva for 1 and 1,000 values only
 set -euo pipefail
 bench=$(cd "$(dirname "$0")" && pwd)
@@ -14,7 +14,7 @@ case ${1:-} in
   *) echo "run-all: unknown argument $1" >&2; exit 2 ;;
 esac
 
-echo "== engine benchmarks (bench/run-engine-bench.sh) =="
+echo "== section walks and conversion steps (bench/run-engine-bench.sh) =="
 "$bench/run-engine-bench.sh"
 echo
 echo "== load benchmark (bench/load/run-load-bench.sh) =="

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds the engine benchmarks in the bench preset (Release, without sanitizers, build/bench/) and runs them.
+# Builds the benchmarks of the PE reader's section walks and the engine's conversion steps in the bench preset
+# (Release, without sanitizers, build/bench/) and runs them.
 # Arguments go to the benchmark, e.g. --benchmark_filter=RawOffsetToRva or --benchmark_repetitions=5.
 set -euo pipefail
 cd "$(dirname "$0")/.."

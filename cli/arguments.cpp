@@ -75,13 +75,16 @@ const char kUsageText[] =
     "  --decimal    values are decimal, at most 10 digits (20 for an address of a PE32+ image);\n"
     "               results stay hexadecimal\n"
     "  --base ADDR  the address the image is loaded at, in place of ImageBase for o2a, a2o and\n"
-    "               sections: hexadecimal, at most 8 digits for a PE32 image, 16 for PE32+\n"
-    "  --help       this text\n"
+    "               sections: hexadecimal, at most 8 digits for a PE32 image, 16 for PE32+;\n"
+    "               also --base=ADDR\n"
+    "  --           ends the options: every later argument is FILE, DIRECTION or a VALUE\n"
+    "  -h, --help   this text\n"
     "  --version    the program's version\n"
     "\n"
     "Exit status: 0 when every value converted, 1 when some value did not, 2 for a usage or file error\n"
-    "or output that cannot be written. A reader that closes the pipe early ends the program quietly,\n"
-    "with the status of the values answered.\n";
+    "(a bad --base too) or input or output that cannot be read or written. A reader that closes the\n"
+    "pipe early ends the program quietly, with the status of the values answered.\n"
+    "The manual page, man peoffset-cli, is the full reference.\n";
 
 Arguments ParseArguments(int argc, const char* const* argv, const char** values) {
   Arguments arguments = {};

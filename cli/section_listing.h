@@ -62,8 +62,3 @@ struct ListedEntryTexts {
 };
 
 ListedEntryTexts ListedEntryTextsOf(const SectionListing& listing, uint32_t index);
-
-// For each of count entries, whether it decides some value of from: whether a part of its range lies
-// in no earlier entry's range (ranges as the mapping reads them, so an empty one, or one that reaches
-// 2^32, decides nothing). Near-linear in count. False when no memory can be had.
-bool FindDecidingEntries(const SectionHeader* sections, uint32_t count, MapFrom from, bool* decides);

@@ -12,9 +12,10 @@ enum ConversionDirection {
   AddressToOffset = 2,  // reads the memory-address field, writes the raw-offset field
 };
 
-// A number field shows at most 8 characters; 9 are read so that a longer text is still seen as one.
-constexpr uint32_t kMaxSourceTextLength = 9;
-constexpr uint32_t kFieldTextCapacity = 9;  // "%08X" and its terminating zero
+// A number field shows at most kNumberFieldLength characters; one more is read so that a longer text is
+// still seen as one.
+constexpr uint32_t kMaxSourceTextLength = kNumberFieldLength + 1;
+constexpr uint32_t kFieldTextCapacity = kNumberFieldLength + 1;  // "%08X" and its terminating zero
 constexpr uint32_t kMessageTextCapacity = 96;
 
 struct ConversionOutcome {

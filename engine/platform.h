@@ -21,6 +21,9 @@ enum class NumberField {
   MemoryAddress,  // the memory address, ImageBase + RVA
 };
 
+// The characters a number field takes: the eight hexadecimal digits of a 32-bit value.
+constexpr uint32_t kNumberFieldLength = 8;
+
 // What a size query gives on failure (all 32 bits set).
 constexpr uint32_t kInvalidFileSize = 0xFFFFFFFF;
 

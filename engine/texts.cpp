@@ -1,4 +1,4 @@
-// This file is UTF-8; the build stores its narrow literals as GBK (-fexec-charset=GBK).
+// This file is UTF-8; the build stores its narrow literals as GBK (cmake/gbk-texts.cmake).
 #include "engine/texts.h"
 
 const char kTextNoImageHeld[] = "先打开文件才能进行偏移量的转换！";
@@ -15,9 +15,3 @@ const char kTextNotPeFile[] = "不是有效的PE文件！";
 const char kTextPe32PlusUnsupported[] = "不支持64位PE文件(PE32+)！";
 const char kTextOutOfMemory[] = "内存不足，无法载入文件！";
 const char kCaptionOpenFailed[] = "打开文件错误";
-
-const char kTextOpenDialogFailed[] = "打开文件对话框出错，请再试一次或将文件拖曳到窗口上！";
-
-// The literal's own terminating zero is the one that ends the list.
-const char kOpenDialogFilter[] = "EXE 文件\0*.exe\0DLL 文件\0*.dll\0所有PE类型文件\0*.*\0";
-const unsigned kOpenDialogFilterSize = sizeof kOpenDialogFilter;

@@ -1,4 +1,4 @@
-// Every text the program shows, as GBK (code page 936) bytes whatever the system's own code page.
+// Every text the engine shows, as GBK (code page 936) bytes whatever the system's own code page.
 #pragma once
 
 // Conversion command.
@@ -17,11 +17,3 @@ extern const char kTextNotPeFile[];
 extern const char kTextPe32PlusUnsupported[];
 extern const char kTextOutOfMemory[];
 extern const char kCaptionOpenFailed[];
-
-// The Open dialog's intake.
-extern const char kTextOpenDialogFailed[];
-
-// The Open dialog's filter: description and pattern pairs, each zero-terminated, the list ended by
-// one more zero.
-extern const char kOpenDialogFilter[];
-extern const unsigned kOpenDialogFilterSize;  // bytes, the final zero included

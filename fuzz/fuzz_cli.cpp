@@ -6,7 +6,8 @@
 // with --base, together with the edges of every section and of the headers, the file and the image; each
 // answer is written as a plain line and as JSON. The section listing is written both ways too. Every
 // line must be the one that the reference reading of the companion's rules (cli_reference.h) gives, and
-// every JSON line must pass the tests' strict reader (tests/support/json_line.h).
+// every JSON line must pass the tests' strict reader (tests/support/json_line.h); the JSON lines are also
+// kept for the check against the companion's schema (tests/support/json_record.h).
 //
 // Those 16 ways cost 16 times one: the corpus replay runs them all for every input, and a libFuzzer run
 // (which calls LLVMFuzzerInitialize) runs the one way the input chooses, so that it makes 10 million
@@ -39,6 +40,7 @@
 #include "pe/pe_headers.h"
 #include "pe/value_place.h"
 #include "tests/support/json_line.h"
+#include "tests/support/json_record.h"
 
 namespace {
 
@@ -191,7 +193,8 @@ void CheckJudgement(HeaderReadResult result, const PeHeaders& actual, const refe
 }
 
 // The same reading through a source that checks the reader, told the file's size or not (a pipe): the
-// same verdict and fields, and on Whole no byte asked for past the headers' reach (or the DOS header).
+// same verdict and fields, and on Whole no byte asked for past the headers' reach and the optional
+// header's fields (or the DOS header).
 // Then the reading again for each of its reads failing: a read error, and no entries held.
 void CheckReaderContract(const Input& in, const reference::Headers& expected, bool sizeKnown) {
   CheckedSource checked = SourceOver(in, sizeKnown, true, 0);
@@ -199,7 +202,7 @@ void CheckReaderContract(const Input& in, const reference::Headers& expected, bo
   const HeaderReadResult result = ReadPeHeaders(ByteSourceOf(&checked), &headers);
   CheckJudgement(result, headers, expected, sizeKnown ? in.file.size() : kUnknownSourceSize);
   if (result == HeaderReadResult::Whole) {
-    Require(checked.furthest <= std::max(reference::Reach(expected), reference::kDosHeaderSize),
+    Require(checked.furthest <= std::max(reference::ReadExtent(expected), reference::kDosHeaderSize),
             "the header reader asks for nothing past the headers");
   }
   FreePeHeaders(&headers);
@@ -262,7 +265,7 @@ bool SameMember(const JsonMember& actual, const cli_reference::Member& expected)
 }
 
 // The line is UTF-8, one JSON object that the strict reader takes, with exactly the members expected.
-void RequireJsonLine(const std::string& line, const Members& expected, const char* what) {
+void RequireJsonMembers(const std::string& line, const Members& expected, const char* what) {
   std::map<std::string, JsonMember> object;
   const bool parsed = cli_reference::IsUtf8(line) && ParseJsonLine(line, &object);
   bool same = parsed && object.size() == expected.list.size();
@@ -280,6 +283,13 @@ void RequireJsonLine(const std::string& line, const Members& expected, const cha
   }
   Require(parsed, "a JSON line passes the strict reader");
   Require(same, what);
+}
+
+// A line the companion writes: its members as expected, and the line kept for the check against the
+// schema (tests/support/json_record.h).
+void RequireJsonLine(const std::string& line, const Members& expected, const char* what) {
+  RecordJsonLine(line);
+  RequireJsonMembers(line, expected, what);
 }
 
 // The lines of an output, each ended by a line end.
@@ -587,7 +597,7 @@ std::string CheckJsonLines(const Input& in, Run run, ExpectedMemo* memo,
     // "rest" is the last member: what follows its key is its string and the object's end.
     const size_t key = output[i].rfind(",\"rest\":\"");
     Require(key != std::string::npos, "--lines --json: the rest has its key");
-    RequireJsonLine("{" + output[i].substr(key + 1), rest, "--lines --json: the rest is the last member");
+    RequireJsonMembers("{" + output[i].substr(key + 1), rest, "--lines --json: the rest is the last member");
   }
   return written;
 }

@@ -58,9 +58,10 @@ void CheckMappings(const PeImage& image, const PeHeaders& headers, const std::ve
   Require(raw == reference::Map(sections, From::Rva, value), "RvaToRawOffset");
   if (headers.sections != nullptr) {
     const uint32_t count = headers.table.count;
-    Require(FindSectionIn(headers.sections, count, value, MapFrom::RawOffset).result == rva,
-            "FindSectionIn (raw)");
-    Require(FindSectionIn(headers.sections, count, value, MapFrom::Rva).result == raw, "FindSectionIn (rva)");
+    Require(FindSectionInHeaders(headers.sections, count, value, MapFrom::RawOffset).result == rva,
+            "FindSectionInHeaders (raw)");
+    Require(FindSectionInHeaders(headers.sections, count, value, MapFrom::Rva).result == raw,
+            "FindSectionInHeaders (rva)");
   }
   // Without shared ranges or wrapping ends, each mapping undoes the other.
   if (plainTable && rva != 0) {

@@ -165,6 +165,18 @@ std::vector<Fixture> BuiltFixtures() {
   PeLayout baseTop = CompactSample();
   baseTop.imageBase = 0xFFFFF000;  // ImageBase + RVA wraps
   f.push_back({"image-base-near-2-32", BuildPe(baseTop)});
+  Bytes lfanew24At4G = Cut(Sample(), 0x200);
+  PutLe32(&lfanew24At4G, 0x3C, 0xFFFFFFE8);  // the optional header would start exactly at 2^32
+  f.push_back({"lfanew-plus-24-at-2-32", lfanew24At4G});
+  // SizeOfOptionalHeader 0 and one entry: the table ends before SizeOfImage and SizeOfHeaders, which the
+  // file still holds where the loader reads them.
+  PeLayout fieldsAfterTable = CompactSample();
+  fieldsAfterTable.optionalHeaderSize = 0;
+  fieldsAfterTable.sections.resize(1);
+  Bytes fieldsAfter = Cut(BuildPe(fieldsAfterTable), 0x80 + 24 + 64);
+  PutLe32(&fieldsAfter, 0x80 + 24 + 56, 0x6000);
+  PutLe32(&fieldsAfter, 0x80 + 24 + 60, 0x400);
+  f.push_back({"optional-header-0-fields-after-table", fieldsAfter});
   return f;
 }
 

@@ -255,7 +255,7 @@ struct Headers {
   uint64_t tableStart;  // e_lfanew + 24 + SizeOfOptionalHeader
   bool pe32Plus;
   uint64_t imageBase;
-  uint32_t sizeOfImage;  // 0 when the field does not lie wholly inside the headers' reach
+  uint32_t sizeOfImage;  // 0 when the field does not lie wholly inside the file
   uint32_t sizeOfHeaders;
   uint32_t pointerToSymbolTable;
   uint32_t numberOfSymbols;
@@ -274,12 +274,18 @@ inline uint64_t Reach(const Headers& h) {
   return TableEnd(h) > imageBaseEnd ? TableEnd(h) : imageBaseEnd;
 }
 
-// A 32-bit field of the optional header, or 0 when its four bytes do not all lie inside the reach.
-inline uint32_t FieldInsideReach(const uint8_t* bytes, size_t length, const Headers& h, uint64_t at) {
+// How far a reader of the headers may ask: their reach, and the optional header's fields up to
+// SizeOfHeaders' end, which are read where they lie even when the table ends before them.
+inline uint64_t ReadExtent(const Headers& h) {
+  const uint64_t fieldsEnd = h.lfanew + kSizeOfHeadersAt + 4;
+  return Reach(h) > fieldsEnd ? Reach(h) : fieldsEnd;
+}
+
+// A 32-bit field of the optional header where the loader reads it, whatever SizeOfOptionalHeader says,
+// or 0 when its four bytes do not all lie inside the file.
+inline uint32_t OptionalHeaderField(const uint8_t* bytes, size_t length, const Headers& h, uint64_t at) {
   uint32_t value = 0;
-  if (h.lfanew + at + 4 <= Reach(h)) {
-    Read32(bytes, length, h.lfanew + at, &value);
-  }
+  Read32(bytes, length, h.lfanew + at, &value);
   return value;
 }
 
@@ -350,8 +356,8 @@ inline Headers ReadHeaders(const uint8_t* bytes, size_t length) {
     Read32(bytes, length, h.lfanew + kImageBaseAt, &low);
   }
   h.imageBase = uint64_t{high} * kTwoTo32 + low;
-  h.sizeOfImage = FieldInsideReach(bytes, length, h, kSizeOfImageAt);
-  h.sizeOfHeaders = FieldInsideReach(bytes, length, h, kSizeOfHeadersAt);
+  h.sizeOfImage = OptionalHeaderField(bytes, length, h, kSizeOfImageAt);
+  h.sizeOfHeaders = OptionalHeaderField(bytes, length, h, kSizeOfHeadersAt);
   for (uint64_t i = 0; i < h.count; ++i) {
     const Entry e = ReadEntry(bytes, length, h.tableStart + kSectionEntrySize * i);
     h.entries.push_back(e);

@@ -135,8 +135,8 @@ done
 # for the PE reader (pe/) and the engine (engine/; texts.cpp is data, compiled by g++) and, when the
 # companion's target ran, for the companion's rules (cli/ but the shell, the console and the command
 # line, which no target runs).
-engine_files=(pe/pe_image.cpp pe/pe_headers.cpp pe/value_place.cpp pe/byte_reader.h engine/conversion.cpp
-  engine/image_loading.cpp)
+engine_files=(pe/section_rule.h pe/pe_image.cpp pe/pe_headers.cpp pe/value_place.cpp pe/deciding_entries.cpp
+  pe/byte_reader.h engine/conversion.cpp engine/image_loading.cpp)
 cli_files=(values.cpp output_line.cpp json_writer.cpp answers.cpp plain_printer.cpp json_printer.cpp printer.cpp
   input_lines.cpp conversion_run.cpp section_listing.cpp header_messages.cpp)
 if [ "$coverage" -eq 1 ]; then

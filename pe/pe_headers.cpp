@@ -4,6 +4,7 @@
 
 #include "pe/byte_reader.h"
 #include "pe/pe_format.h"
+#include "pe/pe_image.h"
 
 namespace {
 
@@ -169,9 +170,10 @@ HeaderReadResult ReadFixedHeaders(Reading* reading, uint8_t dos[kDosHeaderSize],
   if (reading->source.size != kUnknownSourceSize && reading->source.size < headersEnd) {
     return HeaderReadResult::CutShort;  // known without reading any further
   }
-  // The optional header's fields, as far as the headers reach: a field past their end reads as 0, so
-  // that nothing after the table is ever read.
-  const uint64_t fieldsEnd = headersEnd - lfanew < kNtFieldsEnd ? headersEnd - lfanew : kNtFieldsEnd;
+  // The optional header's fields lie where the loader reads them, at fixed distances from e_lfanew,
+  // whatever SizeOfOptionalHeader says (a table that starts inside them overlaps them): read as far as
+  // the source holds them, and a field that lies past its end reads as 0.
+  const uint64_t fieldsEnd = kNtFieldsEnd;
   uint32_t more = 0;
   if (!Fetch(reading, lfanew + kFileHeaderEnd, nt + kFileHeaderEnd,
              static_cast<uint32_t>(fieldsEnd - kFileHeaderEnd), &more)) {
@@ -244,15 +246,12 @@ void FreePeHeaders(PeHeaders* headers) {
   headers->sections = nullptr;
 }
 
-SectionMatch FindSectionIn(const SectionHeader* sections, uint32_t count, uint32_t value, MapFrom from) {
-  for (uint32_t i = 0; i < count; ++i) {
-    const SectionHeader& s = sections[i];
-    uint32_t result = 0;
-    if (EntryHolds({s.virtualAddress, s.sizeOfRawData, s.pointerToRawData}, value, from, &result)) {
-      return MatchThrough(i, result);
-    }
-  }
-  return kNoSectionMatch;
+SectionMatch FindSectionInHeaders(const SectionHeader* sections, uint32_t count, uint32_t value,
+                                  MapFrom from) {
+  return FirstEntryHolding(count, value, from, [sections](uint32_t index, MappedFields* entry) {
+    *entry = MappedFieldsOf(sections[index]);
+    return true;
+  });
 }
 
 bool LongNameOffset(const SectionHeader& entry, uint32_t* offset) {

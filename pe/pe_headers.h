@@ -1,13 +1,14 @@
 // A view of a PE file's headers, parsed once from where they lie in the file: the DOS header, the NT
 // headers at e_lfanew and the section table after the optional header, and nothing in between (the
 // sections listing alone reads long names from the COFF string table, through ReadLongSectionName). The
-// companion reads files through it without holding them whole; its mapping is the rule that
-// FindSection applies to a held image.
+// companion reads files through it without holding them whole (pe/README.md says why it is not the
+// window's reader); its mapping is the same rule (section_rule.h) that FindSectionInImage applies to a held
+// image.
 #pragma once
 
 #include <cstdint>
 
-#include "pe/pe_image.h"
+#include "pe/section_rule.h"
 
 // The size of a source whose length is not known before it ends: a pipe, a device.
 constexpr uint64_t kUnknownSourceSize = UINT64_MAX;
@@ -41,11 +42,19 @@ struct SectionHeader {
   uint32_t characteristics;        // at 36
 };
 
+// The fields of header that the rule reads, and its range in one direction.
+inline MappedFields MappedFieldsOf(const SectionHeader& header) {
+  return {header.virtualAddress, header.sizeOfRawData, header.pointerToRawData};
+}
+inline SectionRange EntryRange(const SectionHeader& header, MapFrom from) {
+  return EntryRange(MappedFieldsOf(header), from);
+}
+
 struct PeHeaders {
   uint64_t fileSize;  // the source's size: kUnknownSourceSize for a pipe
   bool pe32Plus;
   uint64_t imageBase;  // 64 bits at e_lfanew + 0x30 for PE32+, else the 32 bits at e_lfanew + 0x34
-  // The two below are 0 where they lie past the end of the headers (see ReadPeHeaders).
+  // The two below are 0 where they lie past the end of the source (see ReadPeHeaders).
   uint32_t sizeOfImage;           // e_lfanew + 24 + 56, in both forms
   uint32_t sizeOfHeaders;         // e_lfanew + 24 + 60, in both forms
   uint32_t pointerToSymbolTable;  // e_lfanew + 12: the COFF string table follows the symbols
@@ -69,15 +78,16 @@ enum class HeaderReadResult {
 // optional header's fields, then the section table; the bytes it needs and no others, so time and memory
 // are bounded by the size of the headers and the table, whatever e_lfanew. The headers reach to the end
 // of the table and at least to the end of ImageBase; a file shorter than that is CutShort (a file of
-// known size before any entry is read). Optional-header fields that lie past that end read as 0. On any
-// result but Whole, headers holds no entries.
+// known size before any entry is read). The optional header's fields are read where the loader reads
+// them, up to SizeOfHeaders 88 bytes after e_lfanew, even where the table starts before them; a field
+// past the end of the source reads as 0. On any result but Whole, headers holds no entries.
 HeaderReadResult ReadPeHeaders(const ByteSource& source, PeHeaders* headers);
 void FreePeHeaders(PeHeaders* headers);
 
-// The mapping over parsed entries: the first entry in table order whose range [start, start +
-// SizeOfRawData) holds value, modulo 2^32; a result of 0 counts as no match. The same rule as FindSection
-// (EntryHolds).
-SectionMatch FindSectionIn(const SectionHeader* sections, uint32_t count, uint32_t value, MapFrom from);
+// The rule (section_rule.h) over parsed entries: the first entry in table order whose range holds
+// value decides; a result of 0 counts as no match.
+SectionMatch FindSectionInHeaders(const SectionHeader* sections, uint32_t count, uint32_t value,
+                                  MapFrom from);
 
 // A name field "/N" (N decimal, as MinGW and other GNU linkers write names longer than 8 bytes) stands
 // for the zero-terminated name at offset N of the COFF string table, which follows the symbol table:

@@ -55,8 +55,8 @@ bool LocateSectionTable(const uint8_t* bytes, uint32_t length, SectionTable* tab
   return true;
 }
 
-bool ReadSectionEntry(const uint8_t* bytes, uint32_t length, const SectionTable& table, uint32_t index,
-                      SectionEntry* entry) {
+bool ReadMappedFields(const uint8_t* bytes, uint32_t length, const SectionTable& table, uint32_t index,
+                      MappedFields* entry) {
   const uint64_t at = table.start + kSectionEntrySize * index;
   if (index >= table.count ||
       !HasBytes(length, at + kVirtualAddressInEntry, kMappedFieldsEnd - kVirtualAddressInEntry)) {
@@ -68,29 +68,21 @@ bool ReadSectionEntry(const uint8_t* bytes, uint32_t length, const SectionTable&
   return true;
 }
 
-SectionMatch FindSection(const PeImage& image, uint32_t value, MapFrom from) {
+SectionMatch FindSectionInImage(const PeImage& image, uint32_t value, MapFrom from) {
   SectionTable table = {0, 0, 0, 0};
   if (!LocateSectionTable(image.bytes, image.size, &table)) {
     return kNoSectionMatch;
   }
-  for (uint32_t i = 0; i < table.count; ++i) {
-    SectionEntry entry = {0, 0, 0};
-    // Entries lie in table order, so once one runs past the buffer every later one does too.
-    if (!ReadSectionEntry(image.bytes, image.size, table, i, &entry)) {
-      return kNoSectionMatch;
-    }
-    uint32_t result = 0;
-    if (EntryHolds(entry, value, from, &result)) {
-      return MatchThrough(i, result);
-    }
-  }
-  return kNoSectionMatch;
+  // Entries lie in table order, so once one runs past the buffer every later one does too.
+  return FirstEntryHolding(table.count, value, from, [&image, &table](uint32_t index, MappedFields* entry) {
+    return ReadMappedFields(image.bytes, image.size, table, index, entry);
+  });
 }
 
 uint32_t RawOffsetToRva(const PeImage& image, uint32_t rawOffset) {
-  return FindSection(image, rawOffset, MapFrom::RawOffset).result;
+  return FindSectionInImage(image, rawOffset, MapFrom::RawOffset).result;
 }
 
 uint32_t RvaToRawOffset(const PeImage& image, uint32_t rva) {
-  return FindSection(image, rva, MapFrom::Rva).result;
+  return FindSectionInImage(image, rva, MapFrom::Rva).result;
 }

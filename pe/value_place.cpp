@@ -1,23 +1,15 @@
 #include "pe/value_place.h"
 
-#include "pe/pe_format.h"
-
 namespace {
 
+// What the loader maps for an entry, in 64 bits: VirtualAddress + VirtualSize may reach 2^32 and past.
 struct Extent {
   uint64_t start;
-  uint64_t end;  // excluded; equal to start when the extent holds nothing
+  uint64_t end;  // excluded
 };
 
 bool Holds(const Extent& extent, uint64_t value) {
   return extent.start <= value && value < extent.end;
-}
-
-// The mapping's range: an end that reaches 2^32 wraps below the start, so such a range holds nothing.
-Extent MappingRange(const SectionHeader& entry, MapFrom from) {
-  const uint64_t start = from == MapFrom::RawOffset ? entry.pointerToRawData : entry.virtualAddress;
-  const uint64_t end = start + entry.sizeOfRawData;
-  return {start, end < kTwoTo32 ? end : start};
 }
 
 // The loader reads a VirtualSize of 0 as SizeOfRawData.
@@ -40,8 +32,8 @@ Extent InsideVirtualSize(const SectionHeader& entry, MapFrom from) {
 uint64_t RawDataEnd(const PeHeaders& headers) {
   uint64_t end = 0;
   for (uint32_t i = 0; i < headers.table.count; ++i) {
-    const Extent range = MappingRange(headers.sections[i], MapFrom::RawOffset);
-    if (range.end > range.start && range.end > end) {
+    const SectionRange range = EntryRange(headers.sections[i], MapFrom::RawOffset);
+    if (RangeHoldsValues(range) && range.end > end) {
       end = range.end;
     }
   }
@@ -57,7 +49,7 @@ uint64_t HeadersEnd(const PeHeaders& headers) {
 
 ValuePlace PlaceValue(const PeHeaders& headers, uint64_t value, MapFrom from) {
   for (uint32_t i = 0; i < headers.table.count; ++i) {
-    if (Holds(MappingRange(headers.sections[i], from), value)) {
+    if (RangeHoldsWide(EntryRange(headers.sections[i], from), value)) {
       return {Place::MapsToZero, i};
     }
   }

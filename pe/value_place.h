@@ -1,6 +1,6 @@
 // Where a value lies in a PE image, read from its headers and the file's size: for a value that the
 // mapping does not convert, the part of the file or of the loaded image that holds it; for one that it
-// converts, whether a later entry owns those bytes. The mapping's answer itself is FindSectionIn's and
+// converts, whether a later entry owns those bytes. The mapping's answer itself is FindSectionInHeaders's and
 // never changes here. Pure functions of a parsed header view.
 #pragma once
 
@@ -27,7 +27,7 @@ struct ValuePlace {
 };
 
 // For a raw offset (from RawOffset) or an RVA (from Rva; 64 bits, as an address minus a 64-bit base can
-// lie 4 GiB or more above it) that FindSectionIn does not convert.
+// lie 4 GiB or more above it) that FindSectionInHeaders does not convert.
 ValuePlace PlaceValue(const PeHeaders& headers, uint64_t value, MapFrom from);
 
 // The headers' end as the places read it: the bytes up to the end of the section table are headers

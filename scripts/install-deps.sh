@@ -16,8 +16,12 @@ packages=(
   zip unzip
   # groff: the manual page test; dpkg-dev: the Debian package (dpkg-shlibdeps) and its test
   groff-base dpkg-dev
+  # the documents' examples (tests/package/check-examples.sh): systemd-boot's EFI image, YARA, strings
+  systemd-boot-efi yara binutils
   # the formatting check (scripts/check-format.sh)
   clang-format
+  # the check of the companion's JSON lines against its schema (tests/cli/check-json-lines.py)
+  python3-jsonschema
 )
 
 need_i386=0

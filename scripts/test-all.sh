@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, then builds and runs every test: the native tests (with ASan and UBSan) and the
-# Windows build's tests under Wine, then checks the formatting of the C and C++ sources.
+# Windows build's tests under Wine, then checks the formatting of the C and C++ sources and the direction of
+# their includes.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -16,3 +17,6 @@ done
 
 echo "== format: clang-format --dry-run -Werror over the tracked C and C++ sources"
 bash scripts/check-format.sh
+
+echo "== layers: the includes between the folders run one way"
+bash scripts/check-layers.sh

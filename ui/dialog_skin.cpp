@@ -2,8 +2,9 @@
 
 #include <shellapi.h>
 
+#include "engine/platform.h"
 #include "res/resource_ids.h"
-#include "ui/main_dialog.h"
+#include "ui/module_instance.h"
 #include "ui/placement.h"
 
 DialogSkin g_dialogSkin = {nullptr, nullptr, nullptr};
@@ -33,8 +34,8 @@ void InitMainDialog(HWND window) {
   HICON icon = LoadIconA(g_hInstance, MAKEINTRESOURCEA(IDI_MAIN));
   SendMessageA(window, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
 
-  SendDlgItemMessageA(window, IDC_RAW_OFFSET, EM_LIMITTEXT, kNumberFieldLimit, 0);
-  SendDlgItemMessageA(window, IDC_MEMORY_ADDRESS, EM_LIMITTEXT, kNumberFieldLimit, 0);
+  SendDlgItemMessageA(window, IDC_RAW_OFFSET, EM_LIMITTEXT, kNumberFieldLength, 0);
+  SendDlgItemMessageA(window, IDC_MEMORY_ADDRESS, EM_LIMITTEXT, kNumberFieldLength, 0);
 
   DragAcceptFiles(window, TRUE);
 

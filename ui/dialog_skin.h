@@ -17,7 +17,6 @@ constexpr COLORREF kNumberTextBackground = RGB(20, 20, 23);
 constexpr COLORREF kStaticBrushColor = RGB(236, 233, 216);
 constexpr COLORREF kStaticTextColor = RGB(0, 0, 255);
 constexpr int kCornerEllipse = 15;
-constexpr int kNumberFieldLimit = 8;
 
 // WM_INITDIALOG: icon, field limits, drop target, button pictures, rounded shape, then centred and topmost.
 void InitMainDialog(HWND window);

@@ -2,6 +2,7 @@
 #include <windows.h>
 
 #include "ui/main_dialog.h"
+#include "ui/module_instance.h"
 #include "ui/windows_platform.h"
 
 namespace {

@@ -11,13 +11,15 @@
 #include "engine/texts.h"
 #include "res/resource_ids.h"
 #include "ui/dialog_skin.h"
+#include "ui/module_instance.h"
+#include "ui/open_dialog_texts.h"
 #include "ui/windows_platform.h"
+#include "win/wide_path.h"
 
 #ifndef HOME_PAGE_URL
 #error "HOME_PAGE_URL is a build setting (the CMake cache variable PEOFFSET_HOME_PAGE_URL)"
 #endif
 
-HINSTANCE g_hInstance = nullptr;
 const char kHomePageUrl[] = HOME_PAGE_URL;
 
 namespace {

@@ -3,9 +3,6 @@
 
 #include <windows.h>
 
-// The module instance handle, written once by WinMain before the dialog exists.
-extern HINSTANCE g_hInstance;
-
 // The home page that the banner opens; a build setting.
 extern const char kHomePageUrl[];
 

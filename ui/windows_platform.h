@@ -5,7 +5,6 @@
 #include <windows.h>
 
 #include "engine/platform.h"
-#include "win/wide_path.h"
 
 // The message box style of each look.
 UINT MessageBoxStyleOf(MessageLook look);

@@ -599,6 +599,11 @@ TEST_F(Program, ReportsEveryErrorOnStandardErrorWithItsExitStatus) {
       {{good, "o2a", "--hex"}, "unknown option '--hex'" + tryHelp, 2},
       {{good, "o2a", "400", "-400"}, "unknown option '-400'" + hint + tryHelp, 2},
       {{good, "sections", "400"}, good + ": sections takes no values, but got '400'" + tryHelp, 2},
+      {{"--base", "zz", good, "sections"}, "--base 'zz': not a hexadecimal number" + tryHelp, 2},
+      {{"--base", "123456789", good, "sections"},
+       good + ": --base '123456789': more than 8 hexadecimal digits (the addresses of a PE32 image)" +
+           tryHelp,
+       2},
       {{good, "o2a", "400", "zz", "21ff"}, "", 1},
       {{good, "o2a", "3ff"}, "", 1},
       {{good, "a2o", "1000"}, "", 1},
@@ -688,6 +693,43 @@ TEST_F(Program, OddBytesInAValueOrANameComeOutEscaped) {
     EXPECT_EQ(object["value"].text, "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD") << line;
   }
   EXPECT_EQ(json.exitStatus, 1);
+}
+
+// The Windows companion ends its lines as Windows programs do, CR LF, and the native one with LF; a CR
+// inside a passed-on line stays a lone CR either way. Read as the bytes written, before any test strips CR.
+TEST_F(Program, EndsEachLineAsItsPlatformDoes) {
+#ifdef _WIN32
+  const std::string lineEnd = "\r\n";
+#else
+  const std::string lineEnd = "\n";
+#endif
+  const std::string path = Write("sample.dll", BuildPe(SampleLayout()));
+  const struct {
+    std::vector<std::string> args;
+    std::string input;
+    std::string out;
+  } cases[] = {
+      {{path, "o2a", "400", "zz"}, "", "400 00401000 .a\nzz: not a hexadecimal number\n"},
+      {{"--json", path, "o2a", "400"},
+       "",
+       "{\"value\":\"400\",\"result\":\"00401000\",\"section\":0,\"name\":\".a\"}\n"},
+      {{"--lines", path, "o2a"}, "400 a\rb\r\nnot a value\n", "400 00401000 .a\ta\rb\nnot a value\n"},
+  };
+  for (const auto& c : cases) {
+    const ProgramRun run = RunProgram(kProgram, c.args, c.input);
+    std::string bytes;
+    for (const char byte : c.out) {
+      bytes += byte == '\n' ? lineEnd : std::string(1, byte);
+    }
+    EXPECT_EQ(run.outBytes, bytes) << c.args[1];
+  }
+  const ProgramRun listing = RunProgram(kProgram, {path, "sections"});
+  ASSERT_EQ(SplitLines(listing.out).size(), 6u);
+  std::string listingBytes;
+  for (const std::string& line : SplitLines(listing.out)) {
+    listingBytes += line + lineEnd;
+  }
+  EXPECT_EQ(listing.outBytes, listingBytes);
 }
 
 TEST_F(Program, PrintsItsHelpAndVersion) {

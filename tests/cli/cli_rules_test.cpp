@@ -269,6 +269,8 @@ TEST(ValueText, HexInEitherCaseWithOrWithout0xUpToTheDigitLimit) {
       {pe32, Direction::OffsetToAddress, "0x00001800", "0x00001800 00403000 .b"},
       {pe32, Direction::OffsetToAddress, "000001800", "000001800: more than 8 hexadecimal digits"},
       {pe32, Direction::OffsetToAddress, "0x", "0x: not a hexadecimal number"},
+      {pe32, Direction::OffsetToAddress, "0X", "0X: not a hexadecimal number"},
+      {pe32, Direction::AddressToOffset, "0X", "0X: not a hexadecimal number"},
       {pe32, Direction::OffsetToAddress, "", ": not a hexadecimal number"},
       {pe32, Direction::OffsetToAddress, "4g0", "4g0: not a hexadecimal number"},
       {pe32, Direction::OffsetToAddress, "-400", "-400: not a hexadecimal number"},

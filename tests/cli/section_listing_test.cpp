@@ -1,12 +1,11 @@
 // The section listing: its columns for people (aligned whatever the names, flags as letters, the
-// ranges and the entries that decide nothing), its JSON lines for scripts, the long names of the COFF
-// string table, and which entries the rule ever lets decide a value.
+// ranges and the entries that decide nothing), its JSON lines for scripts, and the long names of the COFF
+// string table.
 #include "cli/section_listing.h"
 
 #include <gtest/gtest.h>
 
 #include <map>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -130,45 +129,6 @@ TEST(SectionListing, SaysWhichEntriesDecideNoValue) {
     ASSERT_TRUE(ParseJsonLine(json.at(1 + i), &object)) << json.at(1 + i);
     EXPECT_EQ(object["decides_raw"].number, decidesRaw[i] ? 1 : 0) << i;
     EXPECT_EQ(object["decides_rva"].number, decidesRva[i] ? 1 : 0) << i;
-  }
-}
-
-// Against the rule itself: an entry decides when some value of its range has no earlier holder.
-TEST(FindDecidingEntries, AgreesWithTheRuleOnRandomTables) {
-  std::mt19937 random(17);
-  for (int round = 0; round < 50; ++round) {
-    const uint32_t count = 1 + random() % 40;
-    std::vector<SectionHeader> sections(count);
-    for (SectionHeader& s : sections) {
-      s = {};
-      s.pointerToRawData = random() % 0x100;
-      s.virtualAddress = round % 5 == 0 ? 0xFFFFFF00u + random() % 0x100 : random() % 0x100;  // some to 2^32
-      s.sizeOfRawData = random() % 4 == 0 ? 0 : random() % 0x40;
-    }
-    for (const MapFrom from : {MapFrom::RawOffset, MapFrom::Rva}) {
-      std::vector<uint8_t> found(count);
-      bool decides[40] = {};
-      ASSERT_TRUE(FindDecidingEntries(sections.data(), count, from, decides));
-      for (uint32_t i = 0; i < count; ++i) {
-        bool expected = false;
-        const uint32_t start =
-            from == MapFrom::RawOffset ? sections[i].pointerToRawData : sections[i].virtualAddress;
-        for (uint64_t v = start; v < uint64_t{start} + sections[i].sizeOfRawData && !expected; ++v) {
-          const SectionEntry own = {sections[i].virtualAddress, sections[i].sizeOfRawData,
-                                    sections[i].pointerToRawData};
-          uint32_t result = 0;
-          bool earlier = false;
-          for (uint32_t j = 0; j < i && !earlier; ++j) {
-            const SectionEntry e = {sections[j].virtualAddress, sections[j].sizeOfRawData,
-                                    sections[j].pointerToRawData};
-            earlier = EntryHolds(e, static_cast<uint32_t>(v), from, &result);
-          }
-          expected =
-              !earlier && v < (uint64_t{1} << 32) && EntryHolds(own, static_cast<uint32_t>(v), from, &result);
-        }
-        EXPECT_EQ(decides[i], expected) << "round " << round << ", entry " << i;
-      }
-    }
   }
 }
 

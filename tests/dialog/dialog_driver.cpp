@@ -12,6 +12,7 @@
 #include "res/resource_ids.h"
 #include "tests/support/windows/system_dialogs.h"
 #include "ui/main_dialog.h"
+#include "ui/module_instance.h"
 
 namespace {
 

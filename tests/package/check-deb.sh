@@ -2,10 +2,10 @@
 # Makes the Debian package of a built tree with CPack, into a folder of its own, and checks it as dpkg and
 # a user get it, without installing it: its file name and control fields (name, the project version, the
 # architecture, a dependency on the C library), exactly the expected files, owned by root with the modes
-# Debian wants, and md5sums listing each of them; the documents and the manual page as in the sources,
-# the page and the changelog compressed without a name or time; the changelog's entry for this version;
-# the copyright file in Debian's machine-readable form with the text of LICENSE; the program reporting
-# the version.
+# Debian wants, and md5sums listing each of them; the documents, the JSON Schema and the manual page as in
+# the sources, the page and the changelog compressed without a name or time; the changelog's entry for
+# this version; the copyright file in Debian's machine-readable form with the text of LICENSE; the
+# program reporting the version.
 #   check-deb.sh --cpack CPACK --config CPackConfig.cmake --name PACKAGE_VERSION_ARCH.deb --package NAME
 #                --version VERSION --architecture ARCH --files "PATH..." --source DIR --scratch DIR
 # --files lists every file of the package, without the leading ./; the folders are those that hold them.
@@ -78,6 +78,10 @@ for document in README.md README.zh-CN.md; do
     fail "$docs/$document is not the $document of the sources"
   fi
 done
+schema=usr/share/peoffset-cli/peoffset-cli.schema.json
+if ! cmp -s "$root/$schema" "$source/cli/peoffset-cli.schema.json"; then
+  fail "$schema is not the JSON Schema of the sources"
+fi
 
 # gzip -n: the header's flags (byte 3) name no file name (0x08) and its time (bytes 4 to 7) is zero.
 compressed_as_debian_wants() {

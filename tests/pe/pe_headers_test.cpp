@@ -1,6 +1,6 @@
 // The parse-once view of the headers: what ReadPeHeaders reads of a file (only the headers, each byte
 // once, forward, at 64-bit offsets), every field it parses, how it judges foreign and cut-short headers,
-// and FindSectionIn, which must give FindSection's answer on the shared table of cases.
+// and FindSectionInHeaders, which must give FindSectionInImage's answer on the shared table of cases.
 #include "pe/pe_headers.h"
 
 #include <gtest/gtest.h>
@@ -264,6 +264,10 @@ TEST(ReadPeHeaders, ATablePast4GiBIsToldFromACutShortFile) {
        HeaderReadResult::TablePast4GiB},
       {"e_lfanew + 24 below 2^32 in a small file", 0xFFFFFFE0u, 224, 0x2200, false,
        HeaderReadResult::CutShort},
+      {"e_lfanew + 24 exactly at 2^32 in a small file", 0xFFFFFFE8u, 224, 0x2200, false,
+       HeaderReadResult::TablePast4GiB},
+      {"e_lfanew + 24 one byte below 2^32 in a small file", 0xFFFFFFE7u, 224, 0x2200, false,
+       HeaderReadResult::CutShort},
       {"past 2^32, but no PE signature", 0xFFFFFF00u, 0xE8, 5 * kGiB, false, HeaderReadResult::NoPeSignature},
   };
   for (const auto& c : cases) {
@@ -280,6 +284,45 @@ TEST(ReadPeHeaders, ATablePast4GiBIsToldFromACutShortFile) {
     // Neither reads the table: the verdict comes from the fields before it and the file's size.
     EXPECT_LE(file.BytesRead(), 0x40u + 24 + 64) << c.name;
     EXPECT_EQ(headers.sections, nullptr) << c.name;
+  }
+}
+
+// The loader reads SizeOfImage and SizeOfHeaders at their place after e_lfanew whatever
+// SizeOfOptionalHeader says: with SizeOfOptionalHeader 0 the one entry's table starts at e_lfanew + 24 and
+// ends at + 64, before both fields. They are read where the file holds them, from a file and from a pipe,
+// and read as 0 where it ends before them.
+TEST(ReadPeHeaders, ReadsTheOptionalHeaderFieldsWhereTheLoaderDoesWhateverItsSize) {
+  PeLayout layout = SampleLayout();
+  layout.optionalHeaderSize = 0;
+  layout.sections.resize(1);
+  std::vector<uint8_t> bytes = BuildPe(layout);
+  bytes.resize(0x80 + 24 + 64);
+  PutLe32(&bytes, 0x80 + 24 + 56, 0x6000);  // SizeOfImage
+  PutLe32(&bytes, 0x80 + 24 + 60, 0x400);   // SizeOfHeaders
+  const struct {
+    const char* name;
+    uint32_t length;
+    uint32_t sizeOfImage;
+    uint32_t sizeOfHeaders;
+  } cases[] = {
+      {"the file holds both fields", 0x80 + 24 + 64, 0x6000, 0x400},
+      {"the file ends inside SizeOfHeaders", 0x80 + 24 + 62, 0x6000, 0},
+      {"the file ends with the table", 0x80 + 24 + 40, 0, 0},
+  };
+  for (const auto& c : cases) {
+    const std::vector<uint8_t> cut(bytes.begin(), bytes.begin() + c.length);
+    for (const uint64_t size : {uint64_t{c.length}, kUnknownSourceSize}) {
+      SparseFile file = SparseOf(cut, c.length);
+      ByteSource source = file.Source();
+      source.size = size;
+      PeHeaders headers = {};
+      ASSERT_EQ(ReadPeHeaders(source, &headers), HeaderReadResult::Whole) << c.name;
+      EXPECT_EQ(headers.sizeOfImage, c.sizeOfImage) << c.name;
+      EXPECT_EQ(headers.sizeOfHeaders, c.sizeOfHeaders) << c.name;
+      EXPECT_EQ(headers.sections[0].pointerToRawData, layout.sections[0].pointerToRawData) << c.name;
+      ExpectForwardAndOnce(file, c.name);
+      FreePeHeaders(&headers);
+    }
   }
 }
 
@@ -447,12 +490,12 @@ TEST(ReadLongSectionName, ReadsTheTablesSizeAndTheNameAlone) {
 }
 
 // One rule for the held image and for parsed entries.
-TEST(FindSectionIn, GivesFindSectionsAnswerOnEveryCaseOfTheSharedTable) {
+TEST(FindSectionInHeaders, GivesFindSectionsAnswerOnEveryCaseOfTheSharedTable) {
   for (const MappingCase& c : MappingCases()) {
     const ParsedHeaders parsed(c.layout);
     ASSERT_EQ(parsed.result, HeaderReadResult::Whole) << c.name;
     const SectionMatch match =
-        FindSectionIn(parsed.headers.sections, parsed.headers.table.count, c.value, c.from);
+        FindSectionInHeaders(parsed.headers.sections, parsed.headers.table.count, c.value, c.from);
     EXPECT_EQ(match.found, c.found) << c.name;
     EXPECT_EQ(match.result, c.found ? c.result : 0) << c.name;
     EXPECT_EQ(match.index, c.found ? c.index : 0) << c.name;

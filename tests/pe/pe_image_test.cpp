@@ -10,12 +10,12 @@
 namespace {
 
 // The shared table: the entry that decides, and the value mapped through it, by both mappings and by
-// FindSection.
+// FindSectionInImage.
 TEST(MappingTable, EveryCaseMapsThroughTheEntryThatDecides) {
   for (const MappingCase& c : MappingCases()) {
     std::vector<uint8_t> bytes = BuildPe(c.layout);
     const PeImage image = ImageOver(bytes);
-    const SectionMatch match = FindSection(image, c.value, c.from);
+    const SectionMatch match = FindSectionInImage(image, c.value, c.from);
     EXPECT_EQ(match.found, c.found) << c.name;
     EXPECT_EQ(match.result, c.found ? c.result : 0) << c.name;
     EXPECT_EQ(match.index, c.found ? c.index : 0) << c.name;

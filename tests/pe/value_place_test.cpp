@@ -167,6 +167,9 @@ TEST(ShadowedOwner, IsTheFirstLaterEntryThatHoldsTheValueInsideItsVirtualSize) {
   Headers rawOverlap = Plain();
   rawOverlap.entries[0].virtualSize = 0x1000;  // .a's raw data past 0x1400 is padding
   rawOverlap.entries.push_back(Entry(0x9000, 0x100, 0x600, 0x1500));
+  Headers earlierTail = Plain();
+  earlierTail.entries[0] = Entry(0x1000, 0x3000, 0x200, 0x400);  // a tail over [1200,4000)
+  earlierTail.entries.push_back(Entry(0x1800, 0x100, 0x800, 0x2400));
   const struct {
     const char* name;
     Headers headers;
@@ -185,6 +188,7 @@ TEST(ShadowedOwner, IsTheFirstLaterEntryThatHoldsTheValueInsideItsVirtualSize) {
       {"raw: padding of .a that a later entry maps", rawOverlap, kRaw, 0, 0x1500, true, 3},
       {"raw: past the later entry's VirtualSize", rawOverlap, kRaw, 0, 0x1600, false, 0},
       {"raw: inside .a's VirtualSize", rawOverlap, kRaw, 0, 0x13FF, false, 0},
+      {"an earlier entry's tail holds it: only later entries own", earlierTail, kRva, 3, 0x1900, false, 0},
   };
   for (auto c : cases) {
     uint32_t owner = 0;

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "tests/support/json_record.h"
+
 #ifdef _WIN32
 #include <windows.h>
 
@@ -163,7 +165,7 @@ ProgramRun RunProgram(const std::string& program, const std::vector<std::string>
 
 ProgramRun RunProgramWith(const std::string& program, const std::vector<std::string>& args,
                           const RunStreams& streams, const std::string& input) {
-  ProgramRun run = {false, -1, "", ""};
+  ProgramRun run = {false, -1, "", "", ""};
   bool named[3] = {false, false, false};
   HANDLE files[3] = {StreamHandle(streams, 0, &named[0]), StreamHandle(streams, 1, &named[1]),
                      StreamHandle(streams, 2, &named[2])};
@@ -180,8 +182,10 @@ ProgramRun RunProgramWith(const std::string& program, const std::vector<std::str
       run.exitStatus = WaitForExit(process.hProcess);
       CloseHandle(process.hThread);
       CloseHandle(process.hProcess);
-      run.out = named[1] ? "" : WithoutCarriageReturns(ReadFromStart(files[1]));
+      run.outBytes = named[1] ? "" : ReadFromStart(files[1]);
+      run.out = WithoutCarriageReturns(run.outBytes);
       run.err = WithoutCarriageReturns(ReadFromStart(files[2]));
+      RecordJsonOutput(args, SplitLines(run.out));
     }
   }
   for (HANDLE file : files) {
@@ -197,6 +201,7 @@ struct Conversation {
   HANDLE toChild;
   HANDLE fromChild;
   std::string pending;
+  bool writesJson;  // its lines go to the JSON record
 };
 
 Conversation* StartConversation(const std::string& program, const std::vector<std::string>& args) {
@@ -226,7 +231,7 @@ Conversation* StartConversation(const std::string& program, const std::vector<st
     return nullptr;
   }
   CloseHandle(process.hThread);
-  return new Conversation{process.hProcess, toChild, fromChild, ""};
+  return new Conversation{process.hProcess, toChild, fromChild, "", WritesJson(args)};
 }
 
 bool SendText(Conversation* conversation, const std::string& text) {
@@ -243,6 +248,9 @@ bool ReceiveLine(Conversation* conversation, std::string* line) {
       *line = WithoutCarriageReturns(conversation->pending.substr(0, end + 1));
       line->pop_back();
       conversation->pending.erase(0, end + 1);
+      if (conversation->writesJson) {
+        RecordJsonLine(*line);
+      }
       return true;
     }
     DWORD available = 0;
@@ -341,7 +349,7 @@ ProgramRun RunProgram(const std::string& program, const std::vector<std::string>
 
 ProgramRun RunProgramWith(const std::string& program, const std::vector<std::string>& args,
                           const RunStreams& streams, const std::string& input) {
-  ProgramRun run = {false, -1, "", ""};
+  ProgramRun run = {false, -1, "", "", ""};
   FILE* files[3] = {std::tmpfile(), std::tmpfile(), std::tmpfile()};
   const int named[3] = {StreamDescriptor(streams, 0), StreamDescriptor(streams, 1), -1};
   const bool namedOpened = (streams.inputPath.empty() || named[0] >= 0) &&
@@ -360,8 +368,10 @@ ProgramRun RunProgramWith(const std::string& program, const std::vector<std::str
     if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ) == 0) {
       run.started = true;
       run.exitStatus = WaitForExit(pid);
-      run.out = named[1] >= 0 ? "" : WithoutCarriageReturns(ReadFromStart(files[1]));
+      run.outBytes = named[1] >= 0 ? "" : ReadFromStart(files[1]);
+      run.out = WithoutCarriageReturns(run.outBytes);
       run.err = WithoutCarriageReturns(ReadFromStart(files[2]));
+      RecordJsonOutput(args, SplitLines(run.out));
     }
     posix_spawn_file_actions_destroy(&actions);
   }
@@ -383,6 +393,7 @@ struct Conversation {
   int toChild;
   int fromChild;
   std::string pending;
+  bool writesJson;  // its lines go to the JSON record
 };
 
 Conversation* StartConversation(const std::string& program, const std::vector<std::string>& args) {
@@ -414,7 +425,7 @@ Conversation* StartConversation(const std::string& program, const std::vector<st
     close(out[0]);
     return nullptr;
   }
-  return new Conversation{pid, in[1], out[0], ""};
+  return new Conversation{pid, in[1], out[0], "", WritesJson(args)};
 }
 
 bool SendText(Conversation* conversation, const std::string& text) {
@@ -427,6 +438,9 @@ bool ReceiveLine(Conversation* conversation, std::string* line) {
     if (end != std::string::npos) {
       *line = conversation->pending.substr(0, end);
       conversation->pending.erase(0, end + 1);
+      if (conversation->writesJson) {
+        RecordJsonLine(*line);
+      }
       return true;
     }
     pollfd ready = {conversation->fromChild, POLLIN, 0};

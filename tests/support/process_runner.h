@@ -8,7 +8,8 @@
 struct ProgramRun {
   bool started;
   int exitStatus;
-  std::string out;  // standard output, with every "\r\n" turned into "\n"
+  std::string out;       // standard output, with every "\r\n" turned into "\n"
+  std::string outBytes;  // standard output as the program wrote it
   std::string err;  // standard error, the same
 };
 

@@ -17,7 +17,7 @@
 #include "tests/support/pe_builder.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/windows/test_files.h"
-#include "tests/windows/windows_load_fixture.h"
+#include "tests/windows_platform/windows_load_fixture.h"
 
 namespace {
 

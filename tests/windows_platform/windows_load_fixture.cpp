@@ -1,4 +1,4 @@
-#include "tests/windows/windows_load_fixture.h"
+#include "tests/windows_platform/windows_load_fixture.h"
 
 #include <cstring>
 #include <optional>
