@@ -1,11 +1,38 @@
-// The line that answers one value: plain text for people, or one JSON object for scripts. Pure.
+// What the answer to one value says, whatever form it is written in: its status, the reason and the
+// code of a failure, where an unconverted value lies, the result and its digits, the names of the
+// entries concerned. Pure; each printer (cli/printer.h) writes these words in its own form, so that a
+// new word is added here once.
 #pragma once
+
+#include <cstdint>
 
 #include "cli/output_line.h"
 #include "cli/values.h"
 
-// "VALUE RESULT NAME" or "VALUE: reason" (a cut value ends in "..."); with json, one JSON object with
-// value, result, section and name, or value, error and code, and "cut":true after the value when it was
-// cut.
-OutputLine FormatValueLine(const PeHeaders& header, Direction direction, const ValueText& value,
-                           const ValueOutcome& outcome, bool json, const ValueOptions& options = {});
+constexpr uint32_t kReasonCapacity = 96;
+
+struct AnswerWords {
+  const ValueText* value;  // as given; cut shows that it was longer than what is kept
+  bool converted;
+  // Converted: the result in its digits, and the entry that decided.
+  uint64_t result;
+  uint32_t resultDigits;
+  uint32_t section;
+  char name[kNameTextCapacity];
+  // Not converted: why, in words ("no section holds this RVA") and as a fixed code ("no-section").
+  char reason[kReasonCapacity];
+  const char* code;
+  // No section holds it: the word of the place where it lies ("gap"), nullptr otherwise.
+  const char* place;
+  // The other entry that the answer concerns: for a converted value, the one whose VirtualSize holds it
+  // while the deciding entry holds it only past its own; for a place that lies in an entry, that entry,
+  // which the place's link word names ("in" NAME, "through" NAME).
+  bool hasOther;
+  uint32_t otherIndex;
+  char otherName[kNameTextCapacity];
+  const char* placeLink;
+};
+
+// The words of the answer that outcome gives value in direction on headers.
+AnswerWords AnswerWordsFor(const PeHeaders& headers, Direction direction, const ValueText& value,
+                           const ValueOutcome& outcome, const ValueOptions& options = {});

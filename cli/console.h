@@ -11,6 +11,16 @@ constexpr char kProgramName[] = "peoffset-cli";
 // The companion itself (main.cpp): argv in UTF-8; returns the exit status.
 int RunCompanion(int argc, const char* const* argv);
 
+// The exit statuses: every value converted; some value did not; the command line, the file, standard
+// input or standard output failed.
+constexpr int kExitAllConverted = 0;
+constexpr int kExitSomeValueFailed = 1;
+constexpr int kExitUsageOrFileError = 2;
+
+constexpr int ExitStatusFor(uint64_t failedValues) {
+  return failedValues == 0 ? kExitAllConverted : kExitSomeValueFailed;
+}
+
 // Opens the file named in UTF-8 for reading bytes; nullptr with errno set when it cannot, EISDIR for a
 // directory.
 FILE* OpenForReading(const char* name);

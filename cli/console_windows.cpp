@@ -9,7 +9,6 @@
 #include <cstdlib>
 
 #include "cli/console.h"
-#include "cli/values.h"
 #include "win/wide_path.h"
 
 FILE* OpenForReading(const char* name) {

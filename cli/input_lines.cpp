@@ -4,16 +4,8 @@
 
 namespace {
 
-// Input bytes escaped at a time into one output line: 6 output bytes each at most ("\u001F"), and the
-// carry before them.
-constexpr uint32_t kJsonPieceSize = 160;
-
 bool IsBlank(char c) {
   return c == ' ' || c == '\t';
-}
-
-bool IsHexDigit(char c) {
-  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
 
 // Whether a field of length bytes, text, with c after it, can still be a number: digits, and in
@@ -26,7 +18,7 @@ bool CanGrow(bool decimal, const char* text, uint32_t length, char c) {
     return c >= '0' && c <= '9';
   }
   const bool prefix = length == 1 && text[0] == '0' && (c == 'x' || c == 'X');
-  return IsHexDigit(c) || prefix;
+  return HexDigitValue(c) >= 0 || prefix;
 }
 
 // The first field's bytes as far as they can be a number, in one run: returns where it stopped. The
@@ -199,80 +191,45 @@ void Put(LineWriter* writer, const char* bytes, uint32_t length) {
   Append(&writer->pending, bytes, length);
 }
 
+void PutBytes(void* context, const char* bytes, uint32_t length) {
+  Put(WriterOf(context), bytes, length);
+}
+
+ByteSink LineSink(LineWriter* writer) {
+  return {writer, PutBytes};
+}
+
 void WriteNumber(void* context, const ValueText& value) {
   LineWriter* writer = WriterOf(context);
-  const OutputLine answer = writer->answer(writer->answerContext, value);
-  // With json, the answer's object stays open for the rest, its last key.
-  Put(writer, answer.text, writer->json ? answer.length - 1 : answer.length);
-  if (writer->json) {
-    Put(writer, ",\"rest\":\"", 9);
-  } else {
-    Put(writer, "\t", 1);
-  }
+  const OutputLine answer = writer->answer.answer(writer->answer.context, value);
+  writer->printer.startAnsweredLine(answer, LineSink(writer));
 }
 
 void WriteOther(void* context) {
   LineWriter* writer = WriterOf(context);
-  if (writer->json) {
-    Put(writer, "{\"line\":\"", 9);
-  }
-}
-
-// Escapes carry and bytes as one JSON text, but keeps back a last UTF-8 sequence that the next piece
-// may end, so that a character split across two reads is not taken for two broken ones.
-void WriteJsonText(LineWriter* writer, const char* bytes, uint32_t length) {
-  char piece[kJsonPieceSize];
-  uint32_t at = 0;
-  while (at < length) {
-    std::memcpy(piece, writer->carry, writer->carryLength);
-    uint32_t size = writer->carryLength;
-    const uint32_t take = length - at < kJsonPieceSize - size ? length - at : kJsonPieceSize - size;
-    std::memcpy(piece + size, bytes + at, take);
-    size += take;
-    at += take;
-    writer->carryLength = 0;
-    for (uint32_t back = 1; back <= 3 && back <= size; ++back) {
-      const unsigned char lead = static_cast<unsigned char>(piece[size - back]);
-      if (lead >= 0xC0) {
-        if (Utf8SequenceSize(lead) > back) {
-          writer->carryLength = back;
-          std::memcpy(writer->carry, piece + size - back, back);
-        }
-        break;
-      }
-    }
-    OutputLine escaped;
-    escaped.length = 0;
-    AppendJsonText(&escaped, piece, size - writer->carryLength);
-    Put(writer, escaped.text, escaped.length);
-  }
+  writer->printer.startPassedLine(LineSink(writer));
 }
 
 void WriteText(void* context, const char* bytes, uint32_t length) {
   LineWriter* writer = WriterOf(context);
-  if (writer->json) {
-    WriteJsonText(writer, bytes, length);
-  } else {
-    Put(writer, bytes, length);
-  }
+  writer->printer.lineText(&writer->held, bytes, length, LineSink(writer));
 }
 
 void WriteEnd(void* context) {
   LineWriter* writer = WriterOf(context);
-  if (writer->json) {
-    // A sequence still held at the line's end is cut short: escaped as it stands.
-    OutputLine escaped;
-    escaped.length = 0;
-    AppendJsonText(&escaped, writer->carry, writer->carryLength);
-    writer->carryLength = 0;
-    AppendText(&escaped, "\"}");
-    Put(writer, escaped.text, escaped.length);
-  }
-  Put(writer, writer->lineEnd, writer->lineEndLength);
+  writer->printer.endLine(&writer->held, LineSink(writer));
+  Put(writer, kOutputLineEnd, sizeof kOutputLineEnd - 1);
   FlushLineWriter(writer);
 }
 
 }  // namespace
+
+LineWriter::LineWriter(const Printer& printer, AnswerSource answer, ByteSink sink)
+    : printer(printer), answer(answer), sink(sink), held{0, {}} {
+  // Not zero-filled: only what the length covers is read.
+  pending.length = 0;
+  pending.text[0] = '\0';
+}
 
 LineEvents LineWriterEvents(LineWriter* writer) {
   return {writer, WriteNumber, WriteOther, WriteText, WriteEnd};

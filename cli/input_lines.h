@@ -1,13 +1,14 @@
 // Standard input read line by line (--lines), so that the output of other tools goes straight in: each
 // line's value is its first field, after leading blanks and up to the first blank or ':'. A line whose
-// first field is a number gets its answer, a tab and the rest of the line; any other line is passed on
-// unchanged. Pure: the filter takes input in pieces of any size and keeps only the start of a line, so
-// lines of any length run in constant memory.
+// first field is a number gets its answer and the rest of the line; any other line is passed on
+// unchanged, each in the printer's form (cli/printer.h). Pure: the filter takes input in pieces of any size
+// and keeps only the start of a line, so lines of any length run in constant memory.
 #pragma once
 
 #include <cstdint>
 
 #include "cli/output_line.h"
+#include "cli/printer.h"
 #include "cli/values.h"
 
 // A line with more leading blanks than this has no value: it is passed on unchanged.
@@ -44,27 +45,21 @@ void FilterLines(LineFilter* filter, const char* bytes, uint32_t length, const L
 // The end of the input ends the last line, if it has any byte.
 void EndLines(LineFilter* filter, const LineEvents& events);
 
-// Where the answers go.
-struct OutputSink {
+// The answer to a value, as the command-line values get it.
+struct AnswerSource {
   void* context;
-  void (*write)(void* context, const char* bytes, uint32_t length);
+  OutputLine (*answer)(void* context, const ValueText& value);
 };
 
-// The lines the filter's events make: plain, "ANSWER\tREST"; with json, the answer's object with a key
-// "rest", or {"line": LINE} for a line without a number. Each line goes to the sink in one write where
-// it fits in an output line. Zero-initialise it, then set its first six fields.
+// The lines the filter's events make, in the printer's form: the answer and the rest of the line, or
+// the line passed on. Each line goes to the sink in one write where it fits in an output line.
 struct LineWriter {
-  bool json;
-  void* answerContext;
-  // The answer to a value, as the command-line values get it.
-  OutputLine (*answer)(void* context, const ValueText& value);
-  OutputSink sink;
-  const char* lineEnd;  // written after each line
-  uint32_t lineEndLength;
+  LineWriter(const Printer& printer, AnswerSource answer, ByteSink sink);
+  const Printer& printer;
+  AnswerSource answer;
+  ByteSink sink;
   OutputLine pending;  // the line as far as it is known
-  // JSON: the last bytes of a text piece that may start a UTF-8 sequence which the next piece ends.
-  uint32_t carryLength;
-  char carry[3];
+  HeldText held;       // what the printer holds back of the line's text
 };
 
 // The events that write through writer; their context is writer.

@@ -1,6 +1,7 @@
-// The listing of the section table that `sections` prints: an aligned table for people, or JSON lines
-// for scripts (one object for the image, one per entry). Pure, but for the long names, which are read
-// through a ByteSource.
+// The listing of the section table that `sections` prints: its data (the long names, which entries
+// decide values, the columns' widths) and the texts of each entry's cells, prepared here once for both
+// printers (cli/printer.h), which lay them out as an aligned table or as JSON lines. Pure, but for the
+// long names, which are read through a ByteSource.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +10,14 @@
 
 // A long name is shown up to this many bytes, then cut (with "...").
 constexpr uint32_t kLongNameCapacity = 64;
+
+// The widths of the texts of an entry.
+constexpr uint32_t kHexWidth = 8;
+constexpr uint32_t kRangeWidth = 2 * kHexWidth + 1;                      // "00000400-000017FF"
+constexpr uint32_t kAddressRangeWidth = 2 * 16 + 1;                      // a PE32+ address range
+constexpr uint32_t kFlagsWidth = 8;                                      // one place per flag letter
+constexpr uint32_t kCharacteristicsWidth = kFlagsWidth + 1 + kHexWidth;  // "C----R-X 60000020"
+constexpr uint32_t kListedNameTextCapacity = 4 * kLongNameCapacity + 4;  // escaped, and "..."
 
 struct ListedEntry {
   uint8_t name[kLongNameCapacity];  // the name shown: the long name of a "/N" field, else the field
@@ -33,7 +42,23 @@ bool PrepareSectionListing(const ByteSource& source, const PeHeaders& headers, c
                            SectionListing* listing);
 void FreeSectionListing(SectionListing* listing);
 
-// Plain: the bases, where the table lies, a column heading, then one line per entry. JSON: the image's
-// object, then one per entry.
-uint32_t SectionListingLineCount(const SectionListing& listing, bool json);
-OutputLine FormatSectionListingLine(const SectionListing& listing, uint32_t line, bool json);
+// VirtualSize, VirtualAddress, SizeOfRawData, PointerToRawData.
+constexpr uint32_t kListedFieldCount = 4;
+
+// One entry's texts, as both printers show them.
+struct ListedEntryTexts {
+  char index[12];
+  char name[kListedNameTextCapacity];  // escaped as a section name is, "..." after a cut one
+  char nameField[kNameTextCapacity];   // the name field itself ("/4" for a long name)
+  char fields[kListedFieldCount][kHexWidth + 1];
+  char letters[kFlagsWidth + 1];                    // the characteristics as letters, '-' where clear
+  char characteristics[kCharacteristicsWidth + 1];  // the letters and the raw value
+  // As the mapping reads them, the last byte included, or "none (empty)", "none (to 2^32)"; each with
+  // the room of an address range, as they are written by one function.
+  char rawRange[kAddressRangeWidth + 1];
+  char rvaRange[kAddressRangeWidth + 1];
+  char addressRange[kAddressRangeWidth + 1];  // base + RVA range
+  const char* note;                           // "decides nothing: ..." for an entry inside earlier ones
+};
+
+ListedEntryTexts ListedEntryTextsOf(const SectionListing& listing, uint32_t index);

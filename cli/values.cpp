@@ -9,19 +9,6 @@ bool IsSpace(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
 }
 
-int HexDigitValue(char c) {
-  if (c >= '0' && c <= '9') {
-    return c - '0';
-  }
-  if (c >= 'a' && c <= 'f') {
-    return c - 'a' + 10;
-  }
-  if (c >= 'A' && c <= 'F') {
-    return c - 'A' + 10;
-  }
-  return -1;
-}
-
 ValueStatus ParseHexValue(const ValueText& value, uint32_t maxDigits, uint64_t* parsed) {
   uint32_t start = 0;
   if (value.length >= 2 && value.text[0] == '0' && (value.text[1] == 'x' || value.text[1] == 'X')) {
@@ -81,29 +68,29 @@ ValueOutcome Failure(ValueStatus status) {
 
 // The mapping's answer, and where a value lies that it does not convert. 64 bits: an RVA of 2^32 or more
 // (a PE32+ address far above its base) lies in no section.
-ValueOutcome Mapped(const PeHeaders& header, uint64_t value, MapFrom from) {
+ValueOutcome MapOrPlace(const PeHeaders& headers, uint64_t value, MapFrom from) {
   if (value <= UINT32_MAX) {
     const uint32_t v = static_cast<uint32_t>(value);
-    const SectionMatch match = FindSectionInHeaders(header.sections, header.table.count, v, from);
+    const SectionMatch match = FindSectionInHeaders(headers.sections, headers.table.count, v, from);
     if (match.found) {
       ValueOutcome outcome = {ValueStatus::Converted, match.result, match.index, kOffsetDigits, {}, false, 0};
-      outcome.shadowed = FindShadowedOwner(header, match.index, v, from, &outcome.owner);
+      outcome.shadowed = FindShadowedOwner(headers, match.index, v, from, &outcome.owner);
       return outcome;
     }
   }
   ValueOutcome outcome = Failure(ValueStatus::NoSection);
-  outcome.place = PlaceValue(header, value, from);
+  outcome.place = PlaceValue(headers, value, from);
   return outcome;
 }
 
 }  // namespace
 
-uint32_t AddressDigits(const PeHeaders& header) {
-  return header.pe32Plus ? kPe32PlusAddressDigits : kOffsetDigits;
+uint32_t AddressDigits(const PeHeaders& headers) {
+  return headers.pe32Plus ? kPe32PlusAddressDigits : kOffsetDigits;
 }
 
-uint32_t MaxValueDigits(const PeHeaders& header, Direction direction) {
-  return direction == Direction::AddressToOffset ? AddressDigits(header) : kOffsetDigits;
+uint32_t MaxValueDigits(const PeHeaders& headers, Direction direction) {
+  return direction == Direction::AddressToOffset ? AddressDigits(headers) : kOffsetDigits;
 }
 
 uint32_t MaxDecimalDigits(uint32_t hexDigits) {
@@ -144,28 +131,28 @@ bool ScanEnd(ValueScanner* scanner) {
   return ended;
 }
 
-ValueOutcome ConvertValue(const PeHeaders& header, Direction direction, const ValueText& value,
+ValueOutcome ConvertValue(const PeHeaders& headers, Direction direction, const ValueText& value,
                           const ValueOptions& options) {
   uint64_t v = 0;
-  const uint32_t digits = MaxValueDigits(header, direction);
+  const uint32_t digits = MaxValueDigits(headers, direction);
   const ValueStatus parsed =
       options.decimal ? ParseDecimalValue(value, digits, &v) : ParseHexValue(value, digits, &v);
   if (parsed != ValueStatus::Converted) {
     return Failure(parsed);
   }
-  const uint64_t base = options.rebased ? options.base : header.imageBase;
+  const uint64_t base = options.rebased ? options.base : headers.imageBase;
   switch (direction) {
     case Direction::OffsetToRva:
-      return Mapped(header, static_cast<uint32_t>(v), MapFrom::RawOffset);
+      return MapOrPlace(headers, static_cast<uint32_t>(v), MapFrom::RawOffset);
     case Direction::RvaToOffset:
-      return Mapped(header, static_cast<uint32_t>(v), MapFrom::Rva);
+      return MapOrPlace(headers, static_cast<uint32_t>(v), MapFrom::Rva);
     case Direction::OffsetToAddress: {
-      ValueOutcome outcome = Mapped(header, static_cast<uint32_t>(v), MapFrom::RawOffset);
+      ValueOutcome outcome = MapOrPlace(headers, static_cast<uint32_t>(v), MapFrom::RawOffset);
       if (outcome.status == ValueStatus::Converted) {
         // A PE32 address wraps modulo 2^32, as the window's does.
         outcome.result =
-            header.pe32Plus ? base + outcome.result : static_cast<uint32_t>(base + outcome.result);
-        outcome.resultDigits = AddressDigits(header);
+            headers.pe32Plus ? base + outcome.result : static_cast<uint32_t>(base + outcome.result);
+        outcome.resultDigits = AddressDigits(headers);
       }
       return outcome;
     }
@@ -177,7 +164,7 @@ ValueOutcome ConvertValue(const PeHeaders& header, Direction direction, const Va
     outcome.result = base;
     return outcome;
   }
-  return Mapped(header, v - base, MapFrom::Rva);
+  return MapOrPlace(headers, v - base, MapFrom::Rva);
 }
 
 bool ReadBase(const char* text, bool pe32Image, uint64_t* base, char* error, uint32_t capacity) {
@@ -190,8 +177,4 @@ bool ReadBase(const char* text, bool pe32Image, uint64_t* base, char* error, uin
                   static_cast<unsigned>(digits), pe32Image ? " (the addresses of a PE32 image)" : "");
   }
   return status == ValueStatus::Converted;
-}
-
-int ExitStatusFor(uint64_t failedValues) {
-  return failedValues == 0 ? kExitAllConverted : kExitSomeValueFailed;
 }

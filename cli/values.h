@@ -1,5 +1,5 @@
-// The companion's decisions on one value: reading its text and converting it on the headers; and the
-// exit status that the values' outcomes give. Pure.
+// The companion's decisions on one value: reading its text, hexadecimal or decimal, and converting it on
+// the headers. Pure.
 #pragma once
 
 #include <cstdint>
@@ -12,9 +12,9 @@ enum class Direction { OffsetToAddress, AddressToOffset, OffsetToRva, RvaToOffse
 // Offsets and RVAs have 8 hexadecimal digits, and so do PE32 addresses; PE32+ addresses have 16.
 constexpr uint32_t kOffsetDigits = 8;
 constexpr uint32_t kPe32PlusAddressDigits = 16;
-uint32_t AddressDigits(const PeHeaders& header);
+uint32_t AddressDigits(const PeHeaders& headers);
 // How many digits a value of direction may have.
-uint32_t MaxValueDigits(const PeHeaders& header, Direction direction);
+uint32_t MaxValueDigits(const PeHeaders& headers, Direction direction);
 
 // At most this many bytes of one value's text are kept; a longer text is shown cut, with "...".
 constexpr uint32_t kValueTextCapacity = 64;
@@ -69,15 +69,24 @@ struct ValueOutcome {
 // Converts the value's text: hexadecimal, either case, "0x" or "0X" allowed in front, at most 8 digits
 // (16 for an address of a PE32+ image); with options.decimal, decimal digits alone, at most 10 digits
 // and 2^32 - 1 (20 and 2^64 - 1). A mapped result of 0 is no match, as in the window.
-ValueOutcome ConvertValue(const PeHeaders& header, Direction direction, const ValueText& value,
+ValueOutcome ConvertValue(const PeHeaders& headers, Direction direction, const ValueText& value,
                           const ValueOptions& options = {});
 
 // Reads --base's text as an address value is read (hexadecimal, with or without 0x), at most 8 digits
 // for a PE32 image and 16 otherwise; false with the message "--base 'TEXT': REASON" in error.
 bool ReadBase(const char* text, bool pe32Image, uint64_t* base, char* error, uint32_t capacity);
 
-constexpr int kExitAllConverted = 0;
-constexpr int kExitSomeValueFailed = 1;
-constexpr int kExitUsageOrFileError = 2;
-
-int ExitStatusFor(uint64_t failedValues);
+// The value of a hexadecimal digit of either case, or -1 for any other byte. Inline: --lines asks it of
+// every byte of a line's first field.
+inline int HexDigitValue(char c) {
+  if (c >= '0' && c <= '9') {
+    return c - '0';
+  }
+  if (c >= 'a' && c <= 'f') {
+    return c - 'a' + 10;
+  }
+  if (c >= 'A' && c <= 'F') {
+    return c - 'A' + 10;
+  }
+  return -1;
+}

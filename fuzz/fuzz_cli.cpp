@@ -24,11 +24,13 @@
 #include <string>
 #include <vector>
 
-#include "cli/answers.h"
 #include "cli/arguments.h"
+#include "cli/console.h"
+#include "cli/conversion_run.h"
 #include "cli/header_messages.h"
 #include "cli/input_lines.h"
 #include "cli/output_line.h"
+#include "cli/printer.h"
 #include "cli/section_listing.h"
 #include "cli/values.h"
 #include "fuzz/cli_input_layout.h"
@@ -362,9 +364,13 @@ std::string TextOf(const OutputLine& line) {
   return std::string(line.text, line.length);
 }
 
+ConversionRun ConversionsOf(const Run& run, bool json) {
+  return {*run.headers, run.direction.engine, run.options, PrinterFor(json), 0};
+}
+
 std::string AnswerText(const Run& run, const ValueText& text, bool json) {
-  const ValueOutcome outcome = ConvertValue(*run.headers, run.direction.engine, text, run.options);
-  return TextOf(FormatValueLine(*run.headers, run.direction.engine, text, outcome, json, run.options));
+  ConversionRun conversions = ConversionsOf(run, json);
+  return TextOf(AnswerValue(&conversions, text));
 }
 
 // One value's answer, plain and as JSON, as the companion converts and writes it; both are added to
@@ -523,12 +529,6 @@ std::vector<ValueText> ScanValues(const std::vector<std::string>& tokens, const 
 
 // --- --lines.
 
-OutputLine AnswerLineOf(void* context, const ValueText& value) {
-  const Run& run = *static_cast<const Run*>(context);
-  const ValueOutcome outcome = ConvertValue(*run.headers, run.direction.engine, value, run.options);
-  return FormatValueLine(*run.headers, run.direction.engine, value, outcome, run.json, run.options);
-}
-
 void Collect(void* context, const char* bytes, uint32_t length) {
   static_cast<std::string*>(context)->append(bytes, length);
 }
@@ -537,14 +537,8 @@ void Collect(void* context, const char* bytes, uint32_t length) {
 // companion reads it: what the writer holds is written after each read.
 std::string FilterInput(const Input& in, Run* run) {
   std::string output;
-  LineWriter writer = {};
-  writer.json = run->json;
-  writer.answerContext = run;
-  writer.answer = AnswerLineOf;
-  writer.sink = {&output, Collect};
-  static const char lineEnd[] = {kLineEnd};
-  writer.lineEnd = lineEnd;
-  writer.lineEndLength = 1;
+  ConversionRun conversions = ConversionsOf(*run, run->json);
+  LineWriter writer(conversions.printer, AnswerSourceOf(&conversions), {&output, Collect});
   LineFilter filter = {};
   filter.decimal = run->options.decimal;
   const LineEvents events = LineWriterEvents(&writer);
@@ -665,19 +659,18 @@ void CheckListing(const Input& in, const PeHeaders& headers, const reference::He
   for (const std::string& row : TableRows(expected, entries)) {
     plain.push_back(row);
   }
-  Require(SectionListingLineCount(listing, false) == plain.size(),
+  Require(kPlainPrinter.listingLineCount(listing) == plain.size(),
           "the listing's lines: the heading and each entry");
   for (uint32_t line = 0; line < plain.size(); ++line) {
-    RequireSameText(TextOf(FormatSectionListingLine(listing, line, false)), plain[line],
-                    "a line of the listing");
+    RequireSameText(TextOf(kPlainPrinter.listingLine(listing, line)), plain[line], "a line of the listing");
   }
 
-  Require(SectionListingLineCount(listing, true) == 1 + entries.size(),
+  Require(kJsonPrinter.listingLineCount(listing) == 1 + entries.size(),
           "the JSON listing: the image and each entry");
-  RequireJsonLine(TextOf(FormatSectionListingLine(listing, 0, true)),
+  RequireJsonLine(TextOf(kJsonPrinter.listingLine(listing, 0)),
                   cli_reference::ImageMembers(expected, rebased, base), "the JSON listing's image");
   for (uint32_t i = 0; i < entries.size(); ++i) {
-    RequireJsonLine(TextOf(FormatSectionListingLine(listing, 1 + i, true)),
+    RequireJsonLine(TextOf(kJsonPrinter.listingLine(listing, 1 + i)),
                     cli_reference::EntryMembers(expected, i, entries[i]), "the JSON listing's entry");
   }
   FreeSectionListing(&listing);

@@ -137,7 +137,8 @@ done
 # line, which no target runs).
 engine_files=(pe/section_rule.h pe/pe_image.cpp pe/pe_headers.cpp pe/value_place.cpp pe/deciding_entries.cpp
   pe/byte_reader.h engine/conversion.cpp engine/image_loading.cpp)
-cli_files=(values.cpp output_line.cpp answers.cpp input_lines.cpp section_listing.cpp header_messages.cpp)
+cli_files=(values.cpp output_line.cpp json_writer.cpp answers.cpp plain_printer.cpp json_printer.cpp printer.cpp
+  input_lines.cpp conversion_run.cpp section_listing.cpp header_messages.cpp)
 if [ "$coverage" -eq 1 ]; then
   cov=$out/coverage
   rm -rf "$cov"

@@ -6,8 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "cli/answers.h"
 #include "cli/arguments.h"
+#include "cli/console.h"
+#include "cli/conversion_run.h"
 #include "cli/section_listing.h"
 #include "cli/values.h"
 #include "tests/support/json_line.h"
@@ -25,9 +26,8 @@ std::string Line(const OutputLine& line) {
 
 std::string Convert(const Fixture& f, Direction direction, const char* text, bool json = false,
                     const ValueOptions& options = {}) {
-  const ValueText value = ValueTextOf(text);
-  return Line(FormatValueLine(f.headers, direction, value, ConvertValue(f.headers, direction, value, options),
-                              json, options));
+  ConversionRun run = {f.headers, direction, options, PrinterFor(json), 0};
+  return Line(AnswerValue(&run, ValueTextOf(text)));
 }
 
 constexpr ValueOptions kDecimal = {true, false, 0};
@@ -406,15 +406,9 @@ TEST(SectionNames, ShowInOnePieceWithOddBytesEscaped) {
     std::vector<uint8_t> bytes = BuildPe(layout);
     std::copy(c.bytes.begin(), c.bytes.end(), bytes.begin() + SectionTableOffset(layout));
     const Fixture parsed(bytes);
-    const PeHeaders& header = parsed.headers;
-    const ValueText value = ValueTextOf("400");
-    const ValueOutcome outcome = ConvertValue(header, Direction::OffsetToRva, value);
-    EXPECT_EQ(Line(FormatValueLine(header, Direction::OffsetToRva, value, outcome, false)),
-              "400 00001000 " + c.shown)
-        << c.name;
+    EXPECT_EQ(Convert(parsed, Direction::OffsetToRva, "400"), "400 00001000 " + c.shown) << c.name;
     std::map<std::string, JsonMember> object;
-    ASSERT_TRUE(
-        ParseJsonLine(Line(FormatValueLine(header, Direction::OffsetToRva, value, outcome, true)), &object));
+    ASSERT_TRUE(ParseJsonLine(Convert(parsed, Direction::OffsetToRva, "400", true), &object));
     EXPECT_EQ(object["name"].text, c.shown) << c.name;
     EXPECT_EQ(object["section"].number, 0);
   }

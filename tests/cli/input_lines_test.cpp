@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cli/input_lines.h"
+#include "cli/json_writer.h"
 #include "tests/support/json_line.h"
 
 namespace {
@@ -17,9 +18,9 @@ OutputLine FakeAnswer(void* context, const ValueText& value) {
   OutputLine line;
   line.length = 0;
   if (json) {
-    AppendText(&line, "{\"value\":");
-    AppendJsonString(&line, value.text, value.length);
-    AppendText(&line, "}");
+    JsonOpen(&line);
+    JsonString(&line, "value", value.text, value.length);
+    JsonClose(&line);
   } else {
     AppendText(&line, "A:");
     Append(&line, value.text, value.length);
@@ -34,13 +35,7 @@ void WriteTo(void* context, const char* bytes, uint32_t length) {
 std::string Filter(const std::string& input, size_t pieceSize, bool json, bool decimal) {
   std::string out;
   bool jsonAnswers = json;
-  LineWriter writer = {};
-  writer.json = json;
-  writer.answerContext = &jsonAnswers;
-  writer.answer = FakeAnswer;
-  writer.sink = {&out, WriteTo};
-  writer.lineEnd = "\n";
-  writer.lineEndLength = 1;
+  LineWriter writer(PrinterFor(json), {&jsonAnswers, FakeAnswer}, {&out, WriteTo});
   const LineEvents events = LineWriterEvents(&writer);
   LineFilter filter = {};
   filter.decimal = decimal;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/printer.h"
 #include "tests/support/json_line.h"
 #include "tests/support/mapping_cases.h"
 #include "tests/support/parsed_headers.h"
@@ -22,8 +23,9 @@ std::vector<std::string> ListingOf(const ParsedHeaders& parsed, bool json, const
   const ByteSource source = MemoryByteSource(parsed.bytes.data(), parsed.bytes.size());
   EXPECT_TRUE(PrepareSectionListing(source, parsed.headers, base, &listing));
   std::vector<std::string> lines;
-  for (uint32_t i = 0; i < SectionListingLineCount(listing, json); ++i) {
-    const OutputLine line = FormatSectionListingLine(listing, i, json);
+  const Printer& printer = PrinterFor(json);
+  for (uint32_t i = 0; i < printer.listingLineCount(listing); ++i) {
+    const OutputLine line = printer.listingLine(listing, i);
     lines.emplace_back(line.text, line.length);
   }
   FreeSectionListing(&listing);

@@ -1,0 +1,80 @@
+#include "cli/input_pump.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "cli/console.h"
+#include "cli/output.h"
+
+namespace {
+
+constexpr unsigned kInputPieceSize = 64 * 1024;
+
+// Standard input in pieces, each given to take; false after a read error.
+bool ReadPieces(void (*take)(void* context, const char* piece, uint32_t length), void* context) {
+  char piece[kInputPieceSize];
+  for (;;) {
+    FlushOutput();
+    if (OutputHasFailed()) {
+      return true;
+    }
+    const long got = ReadStandardInput(piece, sizeof piece);
+    if (got < 0) {
+      std::fprintf(stderr, "%s: standard input: %s\n", kProgramName, std::strerror(errno));
+      return false;
+    }
+    if (got == 0) {
+      return true;
+    }
+    take(context, piece, static_cast<uint32_t>(got));
+  }
+}
+
+struct ScannedValues {
+  ConversionRun* run;
+  ValueScanner scanner;
+};
+
+void AnswerScannedValues(void* context, const char* piece, uint32_t length) {
+  ScannedValues* values = static_cast<ScannedValues*>(context);
+  for (uint32_t i = 0; i < length; ++i) {
+    if (ScanByte(&values->scanner, piece[i])) {
+      WriteOutputLine(AnswerValue(values->run, values->scanner.value));
+    }
+  }
+}
+
+struct FilteredLines {
+  LineFilter filter;
+  LineWriter* writer;
+  LineEvents events;
+};
+
+void FilterPiece(void* context, const char* piece, uint32_t length) {
+  FilteredLines* lines = static_cast<FilteredLines*>(context);
+  FilterLines(&lines->filter, piece, length, lines->events);
+  FlushLineWriter(lines->writer);
+}
+
+}  // namespace
+
+bool AnswerInputValues(ConversionRun* run) {
+  ScannedValues values = {run, {}};
+  const bool read = ReadPieces(AnswerScannedValues, &values);
+  if (ScanEnd(&values.scanner)) {
+    WriteOutputLine(AnswerValue(run, values.scanner.value));
+  }
+  return read;
+}
+
+bool AnswerInputLines(ConversionRun* run) {
+  LineWriter writer(run->printer, AnswerSourceOf(run), OutputSink());
+  FilteredLines lines = {};
+  lines.writer = &writer;
+  lines.filter.decimal = run->options.decimal;
+  lines.events = LineWriterEvents(&writer);
+  const bool read = ReadPieces(FilterPiece, &lines);
+  EndLines(&lines.filter, lines.events);
+  return read;
+}

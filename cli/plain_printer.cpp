@@ -1,0 +1,185 @@
+// The plain printer: lines for people, each splitting at white space into its fields.
+#include <cinttypes>
+#include <cstring>
+
+#include "cli/printer.h"
+#include "cli/values.h"
+
+namespace {
+
+constexpr char kRestSeparator[] = "\t";  // between a line's answer and the rest of the line
+
+OutputLine PlainAnswer(const AnswerWords& words) {
+  // Not zero-filled: a line is 1 KiB, and a value's own work is a fraction of that.
+  OutputLine line;
+  line.length = 0;
+  line.text[0] = '\0';
+  Append(&line, words.value->text, words.value->length);
+  if (words.value->cut) {
+    AppendText(&line, kCutMark);
+  }
+  if (!words.converted) {
+    AppendText(&line, ": ");
+    AppendText(&line, words.reason);
+    if (words.place != nullptr) {
+      AppendText(&line, " (");
+      AppendText(&line, words.place);
+      if (words.hasOther) {
+        AppendFormat(&line, ", %s %s", words.placeLink, words.otherName);
+      }
+      AppendText(&line, ")");
+    }
+    return line;
+  }
+  AppendText(&line, " ");
+  AppendHex(&line, words.result, words.resultDigits);
+  AppendText(&line, " ");
+  AppendText(&line, words.name);
+  if (words.hasOther) {
+    AppendFormat(&line, " (past %s's VirtualSize, inside %s's)", words.name, words.otherName);
+  }
+  return line;
+}
+
+void StartAnsweredLine(const OutputLine& answer, const ByteSink& sink) {
+  sink.write(sink.context, answer.text, answer.length);
+  sink.write(sink.context, kRestSeparator, sizeof kRestSeparator - 1);
+}
+
+// A line without a number is passed on as it is.
+void StartPassedLine(const ByteSink&) {}
+
+void LineText(HeldText*, const char* bytes, uint32_t length, const ByteSink& sink) {
+  sink.write(sink.context, bytes, length);
+}
+
+void EndLine(HeldText*, const ByteSink&) {}
+
+// --- The listing: the bases, where the table lies, a column heading, then one row per entry.
+
+constexpr uint32_t kHeadingLines = 3;
+constexpr uint32_t kColumnGap = 2;
+
+OutputLine BasesLine(const SectionListing& listing) {
+  const PeHeaders& headers = *listing.headers;
+  OutputLine out = {};
+  AppendText(&out, "ImageBase ");
+  AppendHex(&out, headers.imageBase, AddressDigits(headers));
+  AppendText(&out, headers.pe32Plus ? " (PE32+)" : " (PE32)");
+  if (listing.rebased) {
+    AppendText(&out, ", --base ");
+    AppendHex(&out, listing.base, AddressDigits(headers));
+  }
+  return out;
+}
+
+OutputLine TableLine(const PeHeaders& headers) {
+  OutputLine out = {};
+  AppendFormat(
+      &out, "section table at %08" PRIX64 " (e_lfanew %08" PRIX32 " + 24 + SizeOfOptionalHeader %u), %u %s",
+      headers.table.start, headers.table.lfanew, static_cast<unsigned>(headers.table.optionalHeaderSize),
+      static_cast<unsigned>(headers.table.count), headers.table.count == 1 ? "entry" : "entries");
+  return out;
+}
+
+uint32_t AddressRangeWidth(const PeHeaders& headers) {
+  return headers.pe32Plus ? kAddressRangeWidth : kRangeWidth;
+}
+
+// The table's columns in order, with the widest value each can hold; the last, the note, is not padded.
+enum Column {
+  kIndexColumn,
+  kNameColumn,
+  kVirtualSizeColumn,
+  kVirtualAddressColumn,
+  kSizeOfRawDataColumn,
+  kPointerToRawDataColumn,
+  kCharacteristicsColumn,
+  kRawRangeColumn,
+  kRvaRangeColumn,
+  kAddressRangeColumn,
+  kNoteColumn,
+  kColumnCount
+};
+
+constexpr const char* kHeadings[kColumnCount] = {
+    "index",           "name",      "VirtualSize", "VirtualAddress", "SizeOfRawData", "PointerToRawData",
+    "Characteristics", "raw range", "RVA range",   "address range",  "note",
+};
+
+uint32_t ColumnWidth(const SectionListing& listing, uint32_t column) {
+  uint32_t values = kHexWidth;
+  switch (column) {
+    case kIndexColumn:
+      values = listing.indexWidth;
+      break;
+    case kNameColumn:
+      values = listing.nameWidth;
+      break;
+    case kCharacteristicsColumn:
+      values = kCharacteristicsWidth;
+      break;
+    case kRawRangeColumn:
+    case kRvaRangeColumn:
+      values = kRangeWidth;
+      break;
+    case kAddressRangeColumn:
+      values = AddressRangeWidth(*listing.headers);
+      break;
+  }
+  const uint32_t heading = static_cast<uint32_t>(std::strlen(kHeadings[column]));
+  return heading > values ? heading : values;
+}
+
+// The cells joined by two spaces, each padded to its column; nothing trails the last cell that has text.
+OutputLine RowLine(const SectionListing& listing, const char* const cells[kColumnCount]) {
+  uint32_t used = kColumnCount;
+  while (used > 0 && cells[used - 1][0] == '\0') {
+    --used;
+  }
+  OutputLine out = {};
+  for (uint32_t column = 0; column < used; ++column) {
+    AppendText(&out, cells[column]);
+    if (column + 1 < used) {
+      const uint32_t length = static_cast<uint32_t>(std::strlen(cells[column]));
+      for (uint32_t i = length; i < ColumnWidth(listing, column) + kColumnGap; ++i) {
+        AppendText(&out, " ");
+      }
+    }
+  }
+  return out;
+}
+
+OutputLine EntryLine(const SectionListing& listing, uint32_t index) {
+  const ListedEntryTexts texts = ListedEntryTextsOf(listing, index);
+  const char* const cells[kColumnCount] = {
+      texts.index,           texts.name,      texts.fields[0],
+      texts.fields[1],       texts.fields[2], texts.fields[3],
+      texts.characteristics, texts.rawRange,  texts.rvaRange,
+      texts.addressRange,    texts.note,
+  };
+  return RowLine(listing, cells);
+}
+
+uint32_t ListingLineCount(const SectionListing& listing) {
+  return kHeadingLines + listing.headers->table.count;
+}
+
+OutputLine ListingLine(const SectionListing& listing, uint32_t line) {
+  switch (line) {
+    case 0:
+      return BasesLine(listing);
+    case 1:
+      return TableLine(*listing.headers);
+    case 2:
+      return RowLine(listing, kHeadings);
+    default:
+      return EntryLine(listing, line - kHeadingLines);
+  }
+}
+
+}  // namespace
+
+const Printer kPlainPrinter = {
+    PlainAnswer, StartAnsweredLine, StartPassedLine, LineText, EndLine, ListingLineCount, ListingLine,
+};

@@ -1,0 +1,5 @@
+#include "cli/printer.h"
+
+const Printer& PrinterFor(bool json) {
+  return json ? kJsonPrinter : kPlainPrinter;
+}

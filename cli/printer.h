@@ -1,0 +1,42 @@
+// The companion's two forms of output, one printer each: plain lines for people, JSON lines for
+// scripts. A printer writes the answer to a value, the lines of --lines (an answered line's start, a
+// passed-on line's start, the text of either, its end) and the section listing. The program chooses its
+// printer once, from the command line; what the lines say is decided before, in cli/answers.h and
+// cli/section_listing.h. Pure.
+#pragma once
+
+#include <cstdint>
+
+#include "cli/answers.h"
+#include "cli/output_line.h"
+#include "cli/section_listing.h"
+
+// The last bytes of a piece of a line's text that may start a UTF-8 sequence which the next piece ends,
+// held back so that a character split across two reads is not taken for two broken ones (JSON only).
+struct HeldText {
+  uint32_t length;
+  char bytes[3];
+};
+
+struct Printer {
+  OutputLine (*answer)(const AnswerWords& words);
+  // --lines: an answered line starts with the value's answer, a line without a number with nothing of
+  // its own; then comes the text of the line (the rest after the value, or all of it) in pieces, and the
+  // line's end. Each writes to sink; held starts empty for each line.
+  void (*startAnsweredLine)(const OutputLine& answer, const ByteSink& sink);
+  void (*startPassedLine)(const ByteSink& sink);
+  void (*lineText)(HeldText* held, const char* bytes, uint32_t length, const ByteSink& sink);
+  void (*endLine)(HeldText* held, const ByteSink& sink);
+  // The listing of `sections`, line by line.
+  uint32_t (*listingLineCount)(const SectionListing& listing);
+  OutputLine (*listingLine)(const SectionListing& listing, uint32_t line);
+};
+
+// "VALUE RESULT NAME" or "VALUE: reason (place)"; "ANSWER\tREST" or the line unchanged; the listing as
+// an aligned table under its bases and the table's position.
+extern const Printer kPlainPrinter;
+// One object per answer (value, result, section and name, or value, error, code and where); the
+// answer's object with a key "rest", or {"line": LINE}; the image's object, then one per entry.
+extern const Printer kJsonPrinter;
+
+const Printer& PrinterFor(bool json);
