@@ -2,9 +2,10 @@
 # Runs every benchmark and prints their figures: the engine benchmarks (the bench preset,
 # bench/run-engine-bench.sh), the load benchmark and the largest-file probe (Windows build under Wine,
 # bench/load/run-load-bench.sh), and the companion's benchmark against other tools
-# (bench/cli/run-cli-bench.sh: about 15 minutes, nearly all of it one ofs2rva process per value). Callable
-# from anywhere.
-#   bench/run-all.sh [--quick]     --quick: the companion's benchmark runs ofs2rva for 1 and 1,000 values only
+# (bench/cli/run-cli-bench.sh: about 15 minutes, nearly all of it one ofs2rva process per value), and the
+# companion against its floor (bench/cli/run-floor-bench.sh, about 4 minutes). Callable from anywhere.
+#   bench/run-all.sh [--quick]     --quick: the companion's benchmark runs ofs2rva for 1 and 1,000 values
+#                                  only, and the floor's a million values instead of ten million
 set -euo pipefail
 bench=$(cd "$(dirname "$0")" && pwd)
 quick=()
@@ -25,3 +26,6 @@ echo "== the largest file that loads (bench/load/run-load-bench.sh --largest-fil
 echo
 echo "== the companion against other tools (bench/cli/run-cli-bench.sh ${quick[*]}) =="
 "$bench/cli/run-cli-bench.sh" "${quick[@]}"
+echo
+echo "== the companion against its floor (bench/cli/run-floor-bench.sh ${quick[*]}) =="
+"$bench/cli/run-floor-bench.sh" "${quick[@]}"
