@@ -251,7 +251,7 @@ def ratio_line(label, num, den, aim):
     wall = num[0] / den[0]
     cpu = num[1] / den[1]
     verdict = "holds" if wall <= aim else "not yet"
-    return "  %-48s wall %5.2f  cpu %5.2f   aim <= %.1f (wall): %s" % (label, wall, cpu, aim, verdict)
+    return "  %-62s wall %5.2f  cpu %5.2f   aim <= %.1f (wall): %s" % (label, wall, cpu, aim, verdict)
 
 
 def bench_file(label, path, args, work):
@@ -275,13 +275,13 @@ def bench_file(label, path, args, work):
     result = measure(commands, args.runs)
     names = {"floor": "floor_o2a", "plain": "peoffset-cli o2a", "--json": "peoffset-cli --json o2a",
              "--lines": "peoffset-cli --lines o2a (YARA-like lines)"}
-    print("  %-52s %16s   %16s" % ("", "into a reader", "into /dev/null"))
-    print("  %-52s %8s %7s   %8s %7s" % ("", "wall s", "cpu s", "wall s", "cpu s"))
+    print("  %-58s %16s   %16s" % ("", "into a reader", "into /dev/null"))
+    print("  %-58s %8s %7s   %8s %7s" % ("", "wall s", "cpu s", "wall s", "cpu s"))
     for name in dict.fromkeys(n for n, _ in commands):
         build, _, mode = name.partition(" ")
         text = names["floor"] if name == "floor" else "%s%s" % (names[mode], " (old build)" if build == "old" else "")
         r, d = result[(name, "reader")], result[(name, "devnull")]
-        print("  %-52s %8.3f %7.3f   %8.3f %7.3f" % (text, r[0], r[1], d[0], d[1]))
+        print("  %-58s %8.3f %7.3f   %8.3f %7.3f" % (text, r[0], r[1], d[0], d[1]))
     per_value = result[("new plain", "reader")][1] / args.values * 1e9
     floor_per_value = result[("floor", "reader")][1] / args.values * 1e9
     print("  CPU per value: companion %.0f ns, floor %.0f ns" % (per_value, floor_per_value))
