@@ -15,6 +15,7 @@ constexpr uint64_t kTwoTo32 = uint64_t{1} << 32;
 // Distances from e_lfanew. The signature (4) and IMAGE_FILE_HEADER (20) come first; the optional header
 // follows them, and the section table follows the optional header, whatever its size, as the loader's
 // IMAGE_FIRST_SECTION finds it.
+constexpr uint64_t kPeSignatureSize = 4;  // where IMAGE_FILE_HEADER starts
 constexpr uint64_t kNumberOfSectionsAt = 6;
 constexpr uint64_t kPointerToSymbolTableAt = 12;
 constexpr uint64_t kNumberOfSymbolsAt = 16;
@@ -36,6 +37,10 @@ constexpr uint32_t kPe32PlusStandardFieldsEnd = 24 + 24;
 constexpr uint32_t kPe32DirectoriesAt = 24 + 96;
 constexpr uint32_t kPe32PlusDirectoriesAt = 24 + 112;
 constexpr uint32_t kNumberOfRvaAndSizesSize = 4;
+
+// The COFF symbol table's records, and the size field that starts the string table after them.
+constexpr uint64_t kSymbolSize = 18;
+constexpr uint32_t kStringTableSizeField = 4;
 
 // Fields of an IMAGE_SECTION_HEADER (40 bytes, kSectionEntrySize).
 constexpr uint64_t kVirtualSizeInEntry = 8;

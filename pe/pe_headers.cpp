@@ -8,10 +8,6 @@
 
 namespace {
 
-// The COFF symbol table's records, and the size field that starts the string table after them.
-constexpr uint64_t kSymbolSize = 18;
-constexpr uint32_t kStringTableSizeField = 4;
-
 // Entries are read this many at a time, into a buffer on the stack.
 constexpr uint32_t kEntriesPerPiece = 100;
 
@@ -298,6 +294,10 @@ SectionMatch FindSectionInHeaders(const SectionHeader* sections, uint32_t count,
   });
 }
 
+uint64_t StringTableStart(const PeHeaders& headers) {
+  return headers.pointerToSymbolTable + kSymbolSize * headers.numberOfSymbols;
+}
+
 bool LongNameOffset(const SectionHeader& entry, uint32_t* offset) {
   if (entry.name[0] != '/') {
     return false;
@@ -331,7 +331,7 @@ LongNameResult ReadLongSectionName(const ByteSource& source, const PeHeaders& he
   if (headers.pointerToSymbolTable == 0) {
     return LongNameResult::OutsideTable;
   }
-  const uint64_t table = headers.pointerToSymbolTable + kSymbolSize * headers.numberOfSymbols;
+  const uint64_t table = StringTableStart(headers);
   uint8_t sizeField[kStringTableSizeField];
   uint32_t got = 0;
   if (!ReadInside(source, table, sizeField, kStringTableSizeField, &got)) {

@@ -122,6 +122,10 @@ enum class LongNameResult {
   ReadError,     // the source failed (a pipe cannot go back to the table)
 };
 
+// Where the COFF string table starts: PointerToSymbolTable + 18 * NumberOfSymbols (there is none when
+// PointerToSymbolTable is 0).
+uint64_t StringTableStart(const PeHeaders& headers);
+
 // True when entry's name field is "/N"; *offset is then N.
 bool LongNameOffset(const SectionHeader& entry, uint32_t* offset);
 
