@@ -180,9 +180,9 @@ void CheckJudgement(HeaderReadResult result, const PeHeaders& actual, const refe
   Require(actual.imageBase == expected.imageBase, "ImageBase");
   Require(actual.sizeOfImage == expected.sizeOfImage, "SizeOfImage");
   Require(actual.sizeOfHeaders == expected.sizeOfHeaders, "SizeOfHeaders");
-  Require(actual.sectionAlignment == expected.sectionAlignment &&
-              actual.fileAlignment == expected.fileAlignment,
-          "SectionAlignment and FileAlignment");
+  Require(
+      actual.sectionAlignment == expected.sectionAlignment && actual.fileAlignment == expected.fileAlignment,
+      "SectionAlignment and FileAlignment");
   Require(actual.standardFieldsEnd == expected.standardFieldsEnd &&
               actual.directoriesStart == expected.directoriesStart,
           "where the optional header's standard and Windows-specific fields end");

@@ -36,9 +36,10 @@ constexpr const char* kStructureWords[] = {
     "coff-string-table",
 };
 constexpr const char* kDataDirectoryNames[] = {
-    "export", "import",       "resource", "exception",      "certificate", "base-relocation",
-    "debug",  "architecture", "global-pointer", "tls",      "load-config", "bound-import",
-    "iat",    "delay-import", "clr",      "reserved",
+    "export",          "import",       "resource",     "exception",      "certificate",
+    "base-relocation", "debug",        "architecture", "global-pointer", "tls",
+    "load-config",     "bound-import", "iat",          "delay-import",   "clr",
+    "reserved",
 };
 static_assert(sizeof(kStructureWords) / sizeof(kStructureWords[0]) == kStructureKindCount, "a word per kind");
 static_assert(sizeof(kDataDirectoryNames) / sizeof(kDataDirectoryNames[0]) == kMaxDataDirectories,
@@ -152,9 +153,9 @@ void AddRawTables(const PeHeaders& headers, uint64_t stringTableSize, Collection
   }
   if (headers.pointerToSymbolTable != 0) {
     const uint64_t strings = StringTableStart(headers);
-    const uint64_t stringsSize =
-        stringTableSize == kStringTableSizeUnknown ? kStringTableSizeField
-                                                   : Larger(stringTableSize, kStringTableSizeField);
+    const uint64_t stringsSize = stringTableSize == kStringTableSizeUnknown
+                                     ? kStringTableSizeField
+                                     : Larger(stringTableSize, kStringTableSizeField);
     Add(raw, StructureKind::CoffSymbolTable, 0, headers.pointerToSymbolTable, strings);
     Add(raw, StructureKind::CoffStringTable, 0, strings, strings + stringsSize);
   }
@@ -192,10 +193,9 @@ HoldingStructures FindHoldingStructures(const PeHeaders& headers, uint64_t value
   Collection raw = {&found, value, headers.fileSize};
   AddHeaderParts(headers, &raw);
   AddRawTables(headers, stringTableSize, &raw);
-  const SectionMatch match =
-      value <= UINT32_MAX
-          ? FindSectionInHeaders(headers.sections, headers.table.count, static_cast<uint32_t>(value), from)
-          : kNoSectionMatch;
+  const SectionMatch match = value <= UINT32_MAX ? FindSectionInHeaders(headers.sections, headers.table.count,
+                                                                        static_cast<uint32_t>(value), from)
+                                                 : kNoSectionMatch;
   if (match.found) {
     AddRvaDirectories(headers, match.result, &found);
   } else if (value < headersEnd) {

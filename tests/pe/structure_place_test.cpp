@@ -76,10 +76,8 @@ PeLayout SignedLayout() {
   PeLayout layout = SampleLayout();
   layout.sections[1] = {0x3000, 0x800, 0x800, 0x1800};
   layout.fileLength = 0x2600;
-  layout.directories = Directories({{1, {0x3100, 0x3C}},
-                                    {4, {0x2200, 0x300}},
-                                    {11, {0x1F0, 0x20}},
-                                    {12, {0x3000, 0x40}}});
+  layout.directories =
+      Directories({{1, {0x3100, 0x3C}}, {4, {0x2200, 0x300}}, {11, {0x1F0, 0x20}}, {12, {0x3000, 0x40}}});
   return layout;
 }
 
@@ -95,12 +93,14 @@ TEST(FindHoldingStructures, NamesEachHeaderPartByRawOffsetAndByRvaBelowTheHeader
       {"the file header", 0x84, kRaw, "file-header+0x0"},
       {"SizeOfOptionalHeader's high byte", 0x80 + 21, kRaw, "file-header+0x11"},
       {"the magic", 0x98, kRaw, "optional-header-standard-fields+0x0 optional-header+0x0"},
-      {"BaseOfData's last byte", 0x98 + 27, kRaw, "optional-header-standard-fields+0x1B optional-header+0x1B"},
+      {"BaseOfData's last byte", 0x98 + 27, kRaw,
+       "optional-header-standard-fields+0x1B optional-header+0x1B"},
       {"ImageBase", 0x98 + 28, kRaw, "optional-header-windows-fields+0x0 optional-header+0x1C"},
       {"NumberOfRvaAndSizes' last byte", 0x98 + 95, kRaw,
        "optional-header-windows-fields+0x43 optional-header+0x5F"},
       {"the export entry", 0x98 + 96, kRaw, "data-directory[export]+0x0 optional-header+0x60"},
-      {"the import directory's size", 0x98 + 96 + 12, kRaw, "data-directory[import]+0x4 optional-header+0x6C"},
+      {"the import directory's size", 0x98 + 96 + 12, kRaw,
+       "data-directory[import]+0x4 optional-header+0x6C"},
       {"the certificate entry", 0x98 + 96 + 32, kRaw, "data-directory[certificate]+0x0 optional-header+0x80"},
       {"the reserved entry's last byte", 0x177, kRaw, "data-directory[reserved]+0x7 optional-header+0xDF"},
       {"the first section entry", 0x178, kRaw, "section-header[0]+0x0 section-table+0x0"},
@@ -163,24 +163,25 @@ TEST(FindHoldingStructures, NamesHostileDirectoriesOnlyWhereTheyLie) {
   });
   ParsedHeaders parsed(layout);
   ASSERT_EQ(parsed.result, HeaderReadResult::Whole);
-  ExpectChains(parsed.headers,
-               {
-                   {"the wrapping export directory's start", 0xFFFFF000, kRva, ""},
-                   {"where it would wrap to", 0x800, kRva, ""},
-                   {"the wrapping import directory's start", 0x5000, kRva, "import-directory+0x0"},
-                   {"its last byte inside the image", 0x5FFF, kRva, "resource-directory+0x7FF import-directory+0xFFF"},
-                   {"below the resources", 0x57FF, kRva, "import-directory+0x7FF"},
-                   {"where it would wrap to", 0x1000, kRva, ""},
-                   {"the resources past SizeOfImage", 0x6000, kRva, ""},
-                   {"inside both, the smaller first", 0x5800, kRva, "resource-directory+0x0 import-directory+0x800"},
-                   {"the empty exception directory", 0x3400, kRva, ""},
-                   {"the relocations at RVA 0", 0x10, kRva, "dos-header+0x10"},
-                   {"the debug directory alone", 0x3010, kRva, "debug-directory+0x10"},
-                   {"load config inside debug", 0x3050, kRva, "load-config-directory+0x10 debug-directory+0x50"},
-                   {"the same range twice", 0x3205, kRva, "tls-directory+0x5 bound-import-directory+0x5"},
-                   {"the reserved directory", 0x3300, kRva, ""},
-                   {"load config by raw offset", 0x1850, kRaw, "load-config-directory+0x10 debug-directory+0x50"},
-               });
+  ExpectChains(
+      parsed.headers,
+      {
+          {"the wrapping export directory's start", 0xFFFFF000, kRva, ""},
+          {"where it would wrap to", 0x800, kRva, ""},
+          {"the wrapping import directory's start", 0x5000, kRva, "import-directory+0x0"},
+          {"its last byte inside the image", 0x5FFF, kRva, "resource-directory+0x7FF import-directory+0xFFF"},
+          {"below the resources", 0x57FF, kRva, "import-directory+0x7FF"},
+          {"where it would wrap to", 0x1000, kRva, ""},
+          {"the resources past SizeOfImage", 0x6000, kRva, ""},
+          {"inside both, the smaller first", 0x5800, kRva, "resource-directory+0x0 import-directory+0x800"},
+          {"the empty exception directory", 0x3400, kRva, ""},
+          {"the relocations at RVA 0", 0x10, kRva, "dos-header+0x10"},
+          {"the debug directory alone", 0x3010, kRva, "debug-directory+0x10"},
+          {"load config inside debug", 0x3050, kRva, "load-config-directory+0x10 debug-directory+0x50"},
+          {"the same range twice", 0x3205, kRva, "tls-directory+0x5 bound-import-directory+0x5"},
+          {"the reserved directory", 0x3300, kRva, ""},
+          {"load config by raw offset", 0x1850, kRaw, "load-config-directory+0x10 debug-directory+0x50"},
+      });
 
   // The same fields but NumberOfRvaAndSizes 10: directory 10 and later are not there.
   layout.numberOfRvaAndSizesField = 10;
@@ -195,10 +196,11 @@ TEST(FindHoldingStructures, NamesHostileDirectoriesOnlyWhereTheyLie) {
   signedOver.directories = Directories({{2, {0x4000, 0x300}}, {4, {0x2000, 0xFFFFFFFF}}});
   const ParsedHeaders over(signedOver);
   ASSERT_EQ(over.result, HeaderReadResult::Whole);
-  ExpectChains(over.headers, {{"the certificate table over .data", 0x2010, kRaw,
-                               "certificate-table+0x10 resource-directory+0x10"},
-                              {"the file's last byte", 0x21FF, kRaw, "certificate-table+0x1FF resource-directory+0x1FF"},
-                              {"the file's end", 0x2200, kRaw, ""}});
+  ExpectChains(
+      over.headers,
+      {{"the certificate table over .data", 0x2010, kRaw, "certificate-table+0x10 resource-directory+0x10"},
+       {"the file's last byte", 0x21FF, kRaw, "certificate-table+0x1FF resource-directory+0x1FF"},
+       {"the file's end", 0x2200, kRaw, ""}});
 
   // A file cut inside .data's raw data: past its end the section rule still maps an offset, but the
   // byte is not in the file, and no structure holds it.
@@ -206,9 +208,10 @@ TEST(FindHoldingStructures, NamesHostileDirectoriesOnlyWhereTheyLie) {
   cutBytes.resize(0x2100);
   const ParsedHeaders cut(cutBytes);
   ASSERT_EQ(cut.result, HeaderReadResult::Whole);
-  ExpectChains(cut.headers, {{"the cut file's last byte", 0x20FF, kRaw, "certificate-table+0xFF resource-directory+0xFF"},
-                             {"past the cut", 0x2150, kRaw, ""},
-                             {"the same by RVA", 0x4150, kRva, "resource-directory+0x150"}});
+  ExpectChains(cut.headers,
+               {{"the cut file's last byte", 0x20FF, kRaw, "certificate-table+0xFF resource-directory+0xFF"},
+                {"past the cut", 0x2150, kRaw, ""},
+                {"the same by RVA", 0x4150, kRva, "resource-directory+0x150"}});
 }
 
 // MinGW's symbols and the string table after them, by raw offset: the string table's size as its field
@@ -217,7 +220,7 @@ TEST(FindHoldingStructures, NamesTheCoffSymbolAndStringTables) {
   const PeLayout layout = SampleLayout();
   std::vector<uint8_t> bytes = BuildPe(layout);
   AddStringTable(&bytes, layout, 4, {"abcdefghijklmnopqrstuvwxyz"});  // symbols at 0x2200, strings 0x2248
-  bytes.resize(bytes.size() + 0x10, 0);                              // something after them
+  bytes.resize(bytes.size() + 0x10, 0);                               // something after them
   const ParsedHeaders parsed(bytes);
   ASSERT_EQ(parsed.result, HeaderReadResult::Whole);
   const uint64_t size = 4 + 27;
@@ -289,9 +292,11 @@ TEST(StructureWord, GivesEachKindOneWordAndEachDirectoryOneName) {
   }
   EXPECT_EQ(StructureWord(StructureKind::DosHeader), std::string("dos-header"));
   EXPECT_EQ(StructureWord(StructureKind::CoffStringTable), std::string("coff-string-table"));
-  const char* expected[] = {"export", "import",       "resource",     "exception", "certificate", "base-relocation",
-                            "debug",  "architecture", "global-pointer", "tls",     "load-config", "bound-import",
-                            "iat",    "delay-import", "clr",          "reserved"};
+  const char* expected[] = {
+      "export",          "import",       "resource",     "exception",      "certificate",
+      "base-relocation", "debug",        "architecture", "global-pointer", "tls",
+      "load-config",     "bound-import", "iat",          "delay-import",   "clr",
+      "reserved"};
   for (uint32_t i = 0; i < kMaxDataDirectories; ++i) {
     EXPECT_EQ(DataDirectoryName(i), std::string(expected[i])) << i;
   }
@@ -334,8 +339,8 @@ TEST(FindHoldingStructures, NamesEveryDirectoryOfWinesBuiltinsWhereItLies) {
       std::FILE* file = std::fopen(item.path().string().c_str(), "rb");
       ASSERT_NE(file, nullptr) << item.path();
       PeHeaders headers = {};
-      const HeaderReadResult result =
-          ReadPeHeaders({file, static_cast<uint64_t>(std::filesystem::file_size(item.path())), ReadFile}, &headers);
+      const HeaderReadResult result = ReadPeHeaders(
+          {file, static_cast<uint64_t>(std::filesystem::file_size(item.path())), ReadFile}, &headers);
       std::fclose(file);
       if (result != HeaderReadResult::Whole) {
         continue;  // a few builtins are not PE files
@@ -354,7 +359,8 @@ TEST(FindHoldingStructures, NamesEveryDirectoryOfWinesBuiltinsWhereItLies) {
         }
         const StructureKind kind = DataDirectoryKind(i);
         auto offsetIn = [&](uint64_t value, MapFrom from) -> int64_t {
-          const HoldingStructures found = FindHoldingStructures(headers, value, from, kStringTableSizeUnknown);
+          const HoldingStructures found =
+              FindHoldingStructures(headers, value, from, kStringTableSizeUnknown);
           for (uint32_t s = 0; s < found.count; ++s) {
             if (found.list[s].kind == kind) {
               return static_cast<int64_t>(found.list[s].offset);
@@ -370,7 +376,8 @@ TEST(FindHoldingStructures, NamesEveryDirectoryOfWinesBuiltinsWhereItLies) {
         EXPECT_EQ(offsetIn(d.virtualAddress, kRva), 0) << name << " directory " << i;
         EXPECT_EQ(offsetIn(end - 1, kRva), static_cast<int64_t>(end - 1 - d.virtualAddress)) << name << i;
         EXPECT_EQ(offsetIn(end, kRva), -1) << name << " directory " << i;
-        const SectionMatch raw = FindSectionInHeaders(headers.sections, headers.table.count, d.virtualAddress, kRva);
+        const SectionMatch raw =
+            FindSectionInHeaders(headers.sections, headers.table.count, d.virtualAddress, kRva);
         if (raw.found && raw.result < headers.fileSize) {
           EXPECT_EQ(offsetIn(raw.result, kRaw), 0) << name << " directory " << i << " on disk";
         }
