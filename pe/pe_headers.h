@@ -77,11 +77,12 @@ struct PeHeaders {
   uint32_t directoriesStart;
   uint32_t numberOfRvaAndSizes;  // the last Windows-specific field, 4 bytes before the directories
   uint32_t directoryCount;       // NumberOfRvaAndSizes, at most 16: the directories read
-  DataDirectory directories[kMaxDataDirectories];  // directoryCount of them; the rest are 0
-  uint32_t pointerToSymbolTable;                   // e_lfanew + 12: the COFF string table follows the symbols
-  uint32_t numberOfSymbols;                        // e_lfanew + 16; each symbol is 18 bytes
-  SectionTable table;       // e_lfanew, SizeOfOptionalHeader, where the table starts, NumberOfSections
-  SectionHeader* sections;  // table.count entries, in table order; FreePeHeaders gives them back
+  // directoryCount of them, the certificate table's (4) a file offset and size; the rest are 0.
+  DataDirectory directories[kMaxDataDirectories];
+  uint32_t pointerToSymbolTable;  // e_lfanew + 12: the COFF string table follows the symbols
+  uint32_t numberOfSymbols;       // e_lfanew + 16; each symbol is 18 bytes
+  SectionTable table;             // e_lfanew, SizeOfOptionalHeader, where the table starts, NumberOfSections
+  SectionHeader* sections;        // table.count entries, in table order; FreePeHeaders gives them back
 };
 
 enum class HeaderReadResult {

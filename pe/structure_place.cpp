@@ -193,9 +193,10 @@ HoldingStructures FindHoldingStructures(const PeHeaders& headers, uint64_t value
   Collection raw = {&found, value, headers.fileSize};
   AddHeaderParts(headers, &raw);
   AddRawTables(headers, stringTableSize, &raw);
-  const SectionMatch match = value <= UINT32_MAX ? FindSectionInHeaders(headers.sections, headers.table.count,
-                                                                        static_cast<uint32_t>(value), from)
-                                                 : kNoSectionMatch;
+  const SectionMatch match = value <= UINT32_MAX
+                                 ? FindSectionInHeaders(headers.sections, headers.table.count,
+                                                        static_cast<uint32_t>(value), MapFrom::RawOffset)
+                                 : kNoSectionMatch;
   if (match.found) {
     AddRvaDirectories(headers, match.result, &found);
   } else if (value < headersEnd) {
