@@ -182,6 +182,21 @@ void CheckJudgement(HeaderReadResult result, const PeHeaders& actual, const refe
   Require(actual.imageBase == expected.imageBase, "ImageBase");
   Require(actual.sizeOfImage == expected.sizeOfImage, "SizeOfImage");
   Require(actual.sizeOfHeaders == expected.sizeOfHeaders, "SizeOfHeaders");
+  Require(
+      actual.sectionAlignment == expected.sectionAlignment && actual.fileAlignment == expected.fileAlignment,
+      "SectionAlignment and FileAlignment");
+  Require(actual.standardFieldsEnd == expected.standardFieldsEnd &&
+              actual.directoriesStart == expected.directoriesStart,
+          "where the optional header's standard and Windows-specific fields end");
+  Require(actual.numberOfRvaAndSizes == expected.numberOfRvaAndSizes &&
+              actual.directoryCount == expected.directoryCount,
+          "NumberOfRvaAndSizes and the directories read");
+  for (uint32_t i = 0; i < kMaxDataDirectories; ++i) {
+    const bool counted = i < expected.directoryCount;
+    Require(actual.directories[i].virtualAddress == (counted ? expected.directoryAddress[i] : 0) &&
+                actual.directories[i].size == (counted ? expected.directorySize[i] : 0),
+            "a data directory");
+  }
   Require(actual.pointerToSymbolTable == expected.pointerToSymbolTable &&
               actual.numberOfSymbols == expected.numberOfSymbols,
           "where the symbols lie");
@@ -194,7 +209,7 @@ void CheckJudgement(HeaderReadResult result, const PeHeaders& actual, const refe
 
 // The same reading through a source that checks the reader, told the file's size or not (a pipe): the
 // same verdict and fields, and on Whole no byte asked for past the headers' reach and the optional
-// header's fields (or the DOS header).
+// header's fields up to the data directories counted (or the DOS header).
 // Then the reading again for each of its reads failing: a read error, and no entries held.
 void CheckReaderContract(const Input& in, const reference::Headers& expected, bool sizeKnown) {
   CheckedSource checked = SourceOver(in, sizeKnown, true, 0);

@@ -214,8 +214,18 @@ constexpr uint64_t kPointerToSymbolTableAt = 12;
 constexpr uint64_t kNumberOfSymbolsAt = 16;
 constexpr uint64_t kPe32PlusImageBaseAt = 0x30;  // 64 bits, ending where the PE32 ImageBase ends
 constexpr uint64_t kImageBaseEnd = 0x38;
+constexpr uint64_t kSectionAlignmentAt = kOptionalHeaderAt + 32;
+constexpr uint64_t kFileAlignmentAt = kOptionalHeaderAt + 36;
 constexpr uint64_t kSizeOfImageAt = kOptionalHeaderAt + 56;
 constexpr uint64_t kSizeOfHeadersAt = kOptionalHeaderAt + 60;
+// NumberOfRvaAndSizes, then the data directories (an RVA and a size each, at most 16 counted), and where
+// the standard fields end: PE32 has BaseOfData at 24, PE32+ a wider ImageBase in its place.
+constexpr uint64_t kPe32NumberOfRvaAndSizesAt = kOptionalHeaderAt + 92;
+constexpr uint64_t kPe32PlusNumberOfRvaAndSizesAt = kOptionalHeaderAt + 108;
+constexpr uint64_t kDirectoryEntrySize = 8;
+constexpr uint32_t kMaxDirectories = 16;
+constexpr uint64_t kPe32StandardFieldsSize = 28;
+constexpr uint64_t kPe32PlusStandardFieldsSize = 24;
 constexpr uint64_t kDosHeaderSize = 0x40;
 
 // The rest of an IMAGE_SECTION_HEADER.
@@ -255,8 +265,16 @@ struct Headers {
   uint64_t tableStart;  // e_lfanew + 24 + SizeOfOptionalHeader
   bool pe32Plus;
   uint64_t imageBase;
-  uint32_t sizeOfImage;  // 0 when the field does not lie wholly inside the file
+  uint32_t sizeOfImage;  // 0 when the field does not lie wholly inside the file, as every field below
   uint32_t sizeOfHeaders;
+  uint32_t sectionAlignment;
+  uint32_t fileAlignment;
+  uint64_t standardFieldsEnd;  // distances from e_lfanew
+  uint64_t directoriesStart;   // just after NumberOfRvaAndSizes
+  uint32_t numberOfRvaAndSizes;
+  uint32_t directoryCount;  // NumberOfRvaAndSizes, but never more than 16
+  uint32_t directoryAddress[kMaxDirectories];
+  uint32_t directorySize[kMaxDirectories];
   uint32_t pointerToSymbolTable;
   uint32_t numberOfSymbols;
   std::vector<Entry> entries;     // Whole only: count of them, in table order
@@ -274,10 +292,11 @@ inline uint64_t Reach(const Headers& h) {
   return TableEnd(h) > imageBaseEnd ? TableEnd(h) : imageBaseEnd;
 }
 
-// How far a reader of the headers may ask: their reach, and the optional header's fields up to
-// SizeOfHeaders' end, which are read where they lie even when the table ends before them.
+// How far a reader of the headers may ask: their reach, and the optional header's fields up to the end
+// of the data directories counted (or of NumberOfRvaAndSizes, when it reads 0), which are read where they
+// lie even when the table ends before them.
 inline uint64_t ReadExtent(const Headers& h) {
-  const uint64_t fieldsEnd = h.lfanew + kSizeOfHeadersAt + 4;
+  const uint64_t fieldsEnd = h.lfanew + h.directoriesStart + kDirectoryEntrySize * h.directoryCount;
   return Reach(h) > fieldsEnd ? Reach(h) : fieldsEnd;
 }
 
@@ -358,6 +377,19 @@ inline Headers ReadHeaders(const uint8_t* bytes, size_t length) {
   h.imageBase = uint64_t{high} * kTwoTo32 + low;
   h.sizeOfImage = OptionalHeaderField(bytes, length, h, kSizeOfImageAt);
   h.sizeOfHeaders = OptionalHeaderField(bytes, length, h, kSizeOfHeadersAt);
+  h.sectionAlignment = OptionalHeaderField(bytes, length, h, kSectionAlignmentAt);
+  h.fileAlignment = OptionalHeaderField(bytes, length, h, kFileAlignmentAt);
+  const uint64_t countAt = h.pe32Plus ? kPe32PlusNumberOfRvaAndSizesAt : kPe32NumberOfRvaAndSizesAt;
+  h.standardFieldsEnd =
+      kOptionalHeaderAt + (h.pe32Plus ? kPe32PlusStandardFieldsSize : kPe32StandardFieldsSize);
+  h.directoriesStart = countAt + 4;
+  h.numberOfRvaAndSizes = OptionalHeaderField(bytes, length, h, countAt);
+  h.directoryCount = std::min(h.numberOfRvaAndSizes, kMaxDirectories);
+  for (uint32_t i = 0; i < h.directoryCount; ++i) {
+    const uint64_t at = h.directoriesStart + kDirectoryEntrySize * i;
+    h.directoryAddress[i] = OptionalHeaderField(bytes, length, h, at);
+    h.directorySize[i] = OptionalHeaderField(bytes, length, h, at + 4);
+  }
   for (uint64_t i = 0; i < h.count; ++i) {
     const Entry e = ReadEntry(bytes, length, h.tableStart + kSectionEntrySize * i);
     h.entries.push_back(e);

@@ -15,6 +15,7 @@ constexpr uint64_t kTwoTo32 = uint64_t{1} << 32;
 // Distances from e_lfanew. The signature (4) and IMAGE_FILE_HEADER (20) come first; the optional header
 // follows them, and the section table follows the optional header, whatever its size, as the loader's
 // IMAGE_FIRST_SECTION finds it.
+constexpr uint64_t kPeSignatureSize = 4;  // where IMAGE_FILE_HEADER starts
 constexpr uint64_t kNumberOfSectionsAt = 6;
 constexpr uint64_t kPointerToSymbolTableAt = 12;
 constexpr uint64_t kNumberOfSymbolsAt = 16;
@@ -24,10 +25,22 @@ constexpr uint64_t kOptionalMagicAt = 24;
 constexpr uint64_t kPe32PlusImageBaseAt = 0x30;  // 64 bits, ending where the PE32 field ends
 constexpr uint64_t kImageBaseAt = 0x34;
 constexpr uint64_t kImageBaseEnd = 0x38;
-constexpr uint64_t kSizeOfImageAt = 24 + 56;  // the same in both forms of the optional header
+constexpr uint64_t kSectionAlignmentAt = 24 + 32;  // the same in both forms of the optional header
+constexpr uint64_t kFileAlignmentAt = 24 + 36;
+constexpr uint64_t kSizeOfImageAt = 24 + 56;
 constexpr uint64_t kSizeOfHeadersAt = 24 + 60;
-// The NT headers' fields that are read lie before this distance.
-constexpr uint32_t kNtFieldsEnd = 24 + 64;
+constexpr uint32_t kSizeOfHeadersEnd = 24 + 64;
+// The standard fields end where BaseOfData would end in PE32; PE32+ has no BaseOfData.
+constexpr uint32_t kPe32StandardFieldsEnd = 24 + 28;
+constexpr uint32_t kPe32PlusStandardFieldsEnd = 24 + 24;
+// NumberOfRvaAndSizes is the last Windows-specific field; the data directories follow it, 8 bytes each.
+constexpr uint32_t kPe32DirectoriesAt = 24 + 96;
+constexpr uint32_t kPe32PlusDirectoriesAt = 24 + 112;
+constexpr uint32_t kNumberOfRvaAndSizesSize = 4;
+
+// The COFF symbol table's records, and the size field that starts the string table after them.
+constexpr uint64_t kSymbolSize = 18;
+constexpr uint32_t kStringTableSizeField = 4;
 
 // Fields of an IMAGE_SECTION_HEADER (40 bytes, kSectionEntrySize).
 constexpr uint64_t kVirtualSizeInEntry = 8;

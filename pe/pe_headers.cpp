@@ -8,12 +8,11 @@
 
 namespace {
 
-// The COFF symbol table's records, and the size field that starts the string table after them.
-constexpr uint64_t kSymbolSize = 18;
-constexpr uint32_t kStringTableSizeField = 4;
-
 // Entries are read this many at a time, into a buffer on the stack.
 constexpr uint32_t kEntriesPerPiece = 100;
+
+// The NT headers' fields that are read lie before this distance from e_lfanew: PE32+'s 16 directories.
+constexpr uint32_t kNtFieldsEnd = kPe32PlusDirectoriesAt + kDataDirectorySize * kMaxDataDirectories;
 
 // The reader asks for no byte past the source's size, so the bytes' length need not be in the context.
 bool ReadMemory(void* context, uint64_t offset, uint8_t* buffer, uint32_t length, uint32_t* got) {
@@ -121,6 +120,28 @@ HeaderReadResult ReadEntries(Reading* reading, uint64_t start, SectionHeader* se
   return HeaderReadResult::Whole;
 }
 
+// The NT headers' fields read so far, from e_lfanew: length bytes held of the first asked ones.
+struct NtFields {
+  uint8_t* bytes;
+  uint32_t length;
+  uint32_t asked;
+};
+
+// Reads the NT fields on up to end (a distance from e_lfanew), unless the source ended before the last
+// of them asked for: a pipe is not asked again past its end.
+bool ReadNtFieldsTo(Reading* reading, uint64_t lfanew, uint32_t end, NtFields* fields) {
+  if (fields->length < fields->asked || end <= fields->length) {
+    return true;
+  }
+  uint32_t got = 0;
+  if (!Fetch(reading, lfanew + fields->length, fields->bytes + fields->length, end - fields->length, &got)) {
+    return false;
+  }
+  fields->length += got;
+  fields->asked = end;
+  return true;
+}
+
 // Everything but the entries; on Whole, headers->table says how many entries to read and where.
 HeaderReadResult ReadFixedHeaders(Reading* reading, uint8_t dos[kDosHeaderSize], uint8_t nt[kNtFieldsEnd],
                                   PeHeaders* headers) {
@@ -172,17 +193,33 @@ HeaderReadResult ReadFixedHeaders(Reading* reading, uint8_t dos[kDosHeaderSize],
   }
   // The optional header's fields lie where the loader reads them, at fixed distances from e_lfanew,
   // whatever SizeOfOptionalHeader says (a table that starts inside them overlaps them): read as far as
-  // the source holds them, and a field that lies past its end reads as 0.
-  const uint64_t fieldsEnd = kNtFieldsEnd;
-  uint32_t more = 0;
-  if (!Fetch(reading, lfanew + kFileHeaderEnd, nt + kFileHeaderEnd,
-             static_cast<uint32_t>(fieldsEnd - kFileHeaderEnd), &more)) {
+  // the source holds them, and a field that lies past its end reads as 0. The fields up to SizeOfHeaders
+  // come first; the magic among them says where NumberOfRvaAndSizes lies, and it how many directories
+  // follow.
+  NtFields fields = {nt, ntLength, ntLength};
+  if (!ReadNtFieldsTo(reading, lfanew, kSizeOfHeadersEnd, &fields)) {
     return HeaderReadResult::ReadError;
   }
-  ntLength += more;
-  if (ntLength < imageBaseEnd - lfanew) {
+  if (fields.length < imageBaseEnd - lfanew) {
     return HeaderReadResult::CutShort;
   }
+  uint16_t optionalMagic = 0;
+  ReadLe16(nt, fields.length, kOptionalMagicAt, &optionalMagic);
+  headers->pe32Plus = optionalMagic == kPe32PlusMagic;
+  headers->standardFieldsEnd = headers->pe32Plus ? kPe32PlusStandardFieldsEnd : kPe32StandardFieldsEnd;
+  headers->directoriesStart = headers->pe32Plus ? kPe32PlusDirectoriesAt : kPe32DirectoriesAt;
+  if (!ReadNtFieldsTo(reading, lfanew, headers->directoriesStart, &fields)) {
+    return HeaderReadResult::ReadError;
+  }
+  headers->numberOfRvaAndSizes =
+      Le32At(nt, fields.length, headers->directoriesStart - kNumberOfRvaAndSizesSize);
+  headers->directoryCount =
+      headers->numberOfRvaAndSizes < kMaxDataDirectories ? headers->numberOfRvaAndSizes : kMaxDataDirectories;
+  const uint32_t fieldsEnd = headers->directoriesStart + kDataDirectorySize * headers->directoryCount;
+  if (!ReadNtFieldsTo(reading, lfanew, fieldsEnd, &fields)) {
+    return HeaderReadResult::ReadError;
+  }
+  ntLength = fields.length;
   reading->held[reading->heldCount++] = {lfanew, nt, ntLength};
   // A table without entries still ends the headers, so a source of unknown size (a pipe) must reach its
   // start, as one of known size must: a stream that ended inside the fields does not, and one that goes
@@ -190,7 +227,7 @@ HeaderReadResult ReadFixedHeaders(Reading* reading, uint8_t dos[kDosHeaderSize],
   if (reading->source.size == kUnknownSourceSize && count == 0 && headersEnd > lfanew + ntLength) {
     uint8_t last = 0;
     uint32_t got = 0;
-    if (ntLength < fieldsEnd) {
+    if (ntLength < fields.asked) {
       return HeaderReadResult::CutShort;
     }
     if (!Fetch(reading, headersEnd - 1, &last, 1, &got)) {
@@ -200,14 +237,17 @@ HeaderReadResult ReadFixedHeaders(Reading* reading, uint8_t dos[kDosHeaderSize],
       return HeaderReadResult::CutShort;
     }
   }
-  uint16_t optionalMagic = 0;
-  ReadLe16(nt, ntLength, kOptionalMagicAt, &optionalMagic);
-  headers->pe32Plus = optionalMagic == kPe32PlusMagic;
   const uint64_t low = Le32At(nt, ntLength, headers->pe32Plus ? kPe32PlusImageBaseAt : kImageBaseAt);
   const uint64_t high = headers->pe32Plus ? Le32At(nt, ntLength, kImageBaseAt) : 0;
   headers->imageBase = high << 32 | low;
+  headers->sectionAlignment = Le32At(nt, ntLength, kSectionAlignmentAt);
+  headers->fileAlignment = Le32At(nt, ntLength, kFileAlignmentAt);
   headers->sizeOfImage = Le32At(nt, ntLength, kSizeOfImageAt);
   headers->sizeOfHeaders = Le32At(nt, ntLength, kSizeOfHeadersAt);
+  for (uint32_t i = 0; i < headers->directoryCount; ++i) {
+    const uint64_t at = headers->directoriesStart + uint64_t{kDataDirectorySize} * i;
+    headers->directories[i] = {Le32At(nt, ntLength, at), Le32At(nt, ntLength, at + 4)};
+  }
   return HeaderReadResult::Whole;
 }
 
@@ -254,6 +294,10 @@ SectionMatch FindSectionInHeaders(const SectionHeader* sections, uint32_t count,
   });
 }
 
+uint64_t StringTableStart(const PeHeaders& headers) {
+  return headers.pointerToSymbolTable + kSymbolSize * headers.numberOfSymbols;
+}
+
 bool LongNameOffset(const SectionHeader& entry, uint32_t* offset) {
   if (entry.name[0] != '/') {
     return false;
@@ -287,7 +331,7 @@ LongNameResult ReadLongSectionName(const ByteSource& source, const PeHeaders& he
   if (headers.pointerToSymbolTable == 0) {
     return LongNameResult::OutsideTable;
   }
-  const uint64_t table = headers.pointerToSymbolTable + kSymbolSize * headers.numberOfSymbols;
+  const uint64_t table = StringTableStart(headers);
   uint8_t sizeField[kStringTableSizeField];
   uint32_t got = 0;
   if (!ReadInside(source, table, sizeField, kStringTableSizeField, &got)) {

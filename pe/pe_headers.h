@@ -50,13 +50,35 @@ inline SectionRange EntryRange(const SectionHeader& header, MapFrom from) {
   return EntryRange(MappedFieldsOf(header), from);
 }
 
+// The optional header ends with at most 16 data directories of 8 bytes each: an RVA and a size (the
+// certificate table's, directory 4, is a file offset instead).
+constexpr uint32_t kMaxDataDirectories = 16;
+constexpr uint32_t kDataDirectorySize = 8;
+
+struct DataDirectory {
+  uint32_t virtualAddress;
+  uint32_t size;
+};
+
 struct PeHeaders {
   uint64_t fileSize;  // the source's size: kUnknownSourceSize for a pipe
   bool pe32Plus;
   uint64_t imageBase;  // 64 bits at e_lfanew + 0x30 for PE32+, else the 32 bits at e_lfanew + 0x34
-  // The two below are 0 where they lie past the end of the source (see ReadPeHeaders).
-  uint32_t sizeOfImage;           // e_lfanew + 24 + 56, in both forms
-  uint32_t sizeOfHeaders;         // e_lfanew + 24 + 60, in both forms
+  // The optional header's fields below are 0 where they lie past the end of the source (see
+  // ReadPeHeaders).
+  uint32_t sectionAlignment;  // e_lfanew + 24 + 32, in both forms
+  uint32_t fileAlignment;     // e_lfanew + 24 + 36, in both forms
+  uint32_t sizeOfImage;       // e_lfanew + 24 + 56, in both forms
+  uint32_t sizeOfHeaders;     // e_lfanew + 24 + 60, in both forms
+  // Where the optional header's parts end, as distances from e_lfanew: the standard fields at 24 + 28
+  // (PE32) or 24 + 24 (PE32+, which has no BaseOfData), the Windows-specific fields where the data
+  // directories start, 24 + 96 or 24 + 112.
+  uint32_t standardFieldsEnd;
+  uint32_t directoriesStart;
+  uint32_t numberOfRvaAndSizes;  // the last Windows-specific field, 4 bytes before the directories
+  uint32_t directoryCount;       // NumberOfRvaAndSizes, at most 16: the directories read
+  // directoryCount of them, the certificate table's (4) a file offset and size; the rest are 0.
+  DataDirectory directories[kMaxDataDirectories];
   uint32_t pointerToSymbolTable;  // e_lfanew + 12: the COFF string table follows the symbols
   uint32_t numberOfSymbols;       // e_lfanew + 16; each symbol is 18 bytes
   SectionTable table;             // e_lfanew, SizeOfOptionalHeader, where the table starts, NumberOfSections
@@ -79,8 +101,10 @@ enum class HeaderReadResult {
 // are bounded by the size of the headers and the table, whatever e_lfanew. The headers reach to the end
 // of the table and at least to the end of ImageBase; a file shorter than that is CutShort (a file of
 // known size before any entry is read). The optional header's fields are read where the loader reads
-// them, up to SizeOfHeaders 88 bytes after e_lfanew, even where the table starts before them; a field
-// past the end of the source reads as 0. On any result but Whole, headers holds no entries.
+// them, up to the end of the data directories that NumberOfRvaAndSizes counts (at most 16), even where
+// the table starts before them or SizeOfOptionalHeader ends before them; a field past the end of the
+// source reads as 0. Nothing is read past the end of the table or of those fields, whichever is later.
+// On any result but Whole, headers holds no entries.
 HeaderReadResult ReadPeHeaders(const ByteSource& source, PeHeaders* headers);
 void FreePeHeaders(PeHeaders* headers);
 
@@ -98,6 +122,10 @@ enum class LongNameResult {
   OutsideTable,  // no string table, or N outside it: the field is all there is
   ReadError,     // the source failed (a pipe cannot go back to the table)
 };
+
+// Where the COFF string table starts: PointerToSymbolTable + 18 * NumberOfSymbols (there is none when
+// PointerToSymbolTable is 0).
+uint64_t StringTableStart(const PeHeaders& headers);
 
 // True when entry's name field is "/N"; *offset is then N.
 bool LongNameOffset(const SectionHeader& entry, uint32_t* offset);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <utility>
@@ -321,6 +322,98 @@ TEST(ReadPeHeaders, ReadsTheOptionalHeaderFieldsWhereTheLoaderDoesWhateverItsSiz
       EXPECT_EQ(headers.sizeOfHeaders, c.sizeOfHeaders) << c.name;
       EXPECT_EQ(headers.sections[0].pointerToRawData, layout.sections[0].pointerToRawData) << c.name;
       ExpectForwardAndOnce(file, c.name);
+      FreePeHeaders(&headers);
+    }
+  }
+}
+
+// SectionAlignment, FileAlignment, NumberOfRvaAndSizes and the directories it counts (at most 16) lie at
+// their place after e_lfanew, where the magic says, whatever SizeOfOptionalHeader says; a field past the
+// end reads as 0. They are read forward, once, and nothing past them or the table, whichever ends later.
+TEST(ReadPeHeaders, ReadsTheDataDirectoriesThatNumberOfRvaAndSizesCountsAndNothingAfter) {
+  std::vector<DirectoryLayout> sixteen;
+  for (uint32_t i = 0; i < 16; ++i) {
+    sixteen.push_back({0x1000 + 0x10 * i, 0x100 + i});
+  }
+  PeLayout pe32 = SampleLayout();
+  pe32.sectionAlignment = 0x1000;
+  pe32.fileAlignment = 0x200;
+  pe32.directories = sixteen;
+  PeLayout plus = Pe32PlusLayout();
+  plus.sectionAlignment = 0x2000;
+  plus.fileAlignment = 0x400;
+  plus.directories = sixteen;
+  PeLayout three = pe32;
+  three.numberOfRvaAndSizesField = 3;  // the fourth and later are not read
+  PeLayout many = pe32;
+  many.numberOfRvaAndSizesField = 0x100;  // 16 are read
+  // SizeOfOptionalHeader 0: the one entry's table ends at e_lfanew + 64, long before the directories.
+  PeLayout early = pe32;
+  early.optionalHeaderSize = 0;
+  early.sections.resize(1);
+  early.fileLength = 0x80 + 24 + 96 + 8 * 16;
+  PeLayout earlyThree = early;
+  earlyThree.numberOfRvaAndSizesField = 3;
+  const struct {
+    const char* name;
+    PeLayout layout;
+    uint32_t length;  // the file is cut here
+    uint32_t sectionAlignment;
+    uint32_t fileAlignment;
+    uint32_t numberOfRvaAndSizes;
+    uint32_t directoryCount;
+    uint32_t standardFieldsEnd;
+    uint32_t directoriesStart;
+    uint64_t readEnd;  // the end of the last byte asked for
+  } cases[] = {
+      {"PE32", pe32, 0x2200, 0x1000, 0x200, 16, 16, 24 + 28, 24 + 96, 0x178 + 3 * 40},
+      {"PE32+", plus, 0x1400, 0x2000, 0x400, 16, 16, 24 + 24, 24 + 112, 0x80 + 24 + 240 + 2 * 40},
+      {"three counted", three, 0x2200, 0x1000, 0x200, 3, 3, 24 + 28, 24 + 96, 0x178 + 3 * 40},
+      {"0x100 counted", many, 0x2200, 0x1000, 0x200, 0x100, 16, 24 + 28, 24 + 96, 0x178 + 3 * 40},
+      {"after the table", early, 0x80 + 24 + 96 + 8 * 16, 0x1000, 0x200, 16, 16, 24 + 28, 24 + 96,
+       0x80 + 24 + 96 + 8 * 16},
+      {"three counted, after the table", earlyThree, 0x80 + 24 + 96 + 8 * 16, 0x1000, 0x200, 3, 3, 24 + 28,
+       24 + 96, 0x80 + 24 + 96 + 8 * 3},
+      {"the file ends inside directory 5's size", early, 0x80 + 24 + 96 + 8 * 5 + 6, 0x1000, 0x200, 16, 16,
+       24 + 28, 24 + 96, 0x80 + 24 + 96 + 8 * 16},
+      {"the file ends inside NumberOfRvaAndSizes", early, 0x80 + 24 + 94, 0x1000, 0x200, 0, 0, 24 + 28,
+       24 + 96, 0x80 + 24 + 96},
+  };
+  for (const auto& c : cases) {
+    std::vector<uint8_t> bytes = BuildPe(c.layout);
+    bytes.resize(c.length);
+    for (const uint64_t size : {uint64_t{bytes.size()}, kUnknownSourceSize}) {
+      const std::string name = std::string(c.name) + (size == kUnknownSourceSize ? ", from a pipe" : "");
+      SparseFile file = SparseOf(bytes, bytes.size());
+      ByteSource source = file.Source();
+      source.size = size;
+      PeHeaders headers = {};
+      ASSERT_EQ(ReadPeHeaders(source, &headers), HeaderReadResult::Whole) << name;
+      EXPECT_EQ(headers.sectionAlignment, c.sectionAlignment) << name;
+      EXPECT_EQ(headers.fileAlignment, c.fileAlignment) << name;
+      EXPECT_EQ(headers.numberOfRvaAndSizes, c.numberOfRvaAndSizes) << name;
+      EXPECT_EQ(headers.directoryCount, c.directoryCount) << name;
+      EXPECT_EQ(headers.standardFieldsEnd, c.standardFieldsEnd) << name;
+      EXPECT_EQ(headers.directoriesStart, c.directoriesStart) << name;
+      // Each field of a counted directory that the file holds whole; 0 for the rest.
+      for (uint32_t i = 0; i < kMaxDataDirectories; ++i) {
+        const uint64_t at = DataDirectoryOffset(c.layout, i);
+        const bool counted = i < c.directoryCount;
+        EXPECT_EQ(headers.directories[i].virtualAddress,
+                  counted && at + 4 <= c.length ? sixteen[i].virtualAddress : 0)
+            << name << ", directory " << i;
+        EXPECT_EQ(headers.directories[i].size, counted && at + 8 <= c.length ? sixteen[i].size : 0)
+            << name << ", directory " << i;
+      }
+      ExpectForwardAndOnce(file, name.c_str());
+      uint64_t last = 0;
+      for (const auto& read : file.reads) {
+        last = read.first + read.second;
+      }
+      // A file of known size is asked for nothing past its end; a pipe for nothing once it has ended.
+      EXPECT_EQ(last, size == kUnknownSourceSize ? c.readEnd : std::min<uint64_t>(c.readEnd, c.length))
+          << name;
+      EXPECT_EQ(headers.sections[0].pointerToRawData, c.layout.sections[0].pointerToRawData) << name;
       FreePeHeaders(&headers);
     }
   }

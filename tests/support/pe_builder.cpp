@@ -9,6 +9,18 @@ constexpr uint16_t kMachineAmd64 = 0x8664;
 constexpr uint32_t kSizeOfImageInOptionalHeader = 56;
 constexpr uint32_t kSizeOfHeadersInOptionalHeader = 60;
 constexpr uint32_t kSizeOfHeadersEnd = 64;
+constexpr uint32_t kSectionAlignmentInOptionalHeader = 32;
+constexpr uint32_t kFileAlignmentInOptionalHeader = 36;
+constexpr uint32_t kPe32DirectoriesInOptionalHeader = 96;
+constexpr uint32_t kPe32PlusDirectoriesInOptionalHeader = 112;
+constexpr uint32_t kDirectoryEntrySize = 8;
+
+// Writes a 32-bit field where the file has room for it.
+void PutLe32IfRoom(std::vector<uint8_t>* bytes, uint32_t position, uint32_t value) {
+  if (uint64_t{position} + 4 <= bytes->size()) {
+    PutLe32(bytes, position, value);
+  }
+}
 }  // namespace
 
 void PutLe16(std::vector<uint8_t>* bytes, uint32_t position, uint16_t value) {
@@ -24,6 +36,12 @@ void PutLe32(std::vector<uint8_t>* bytes, uint32_t position, uint32_t value) {
 
 uint32_t SectionTableOffset(const PeLayout& layout) {
   return layout.lfanew + kOptionalHeaderDistance + layout.optionalHeaderSize;
+}
+
+uint32_t DataDirectoryOffset(const PeLayout& layout, uint32_t index) {
+  const uint32_t directories = layout.optionalMagic == kPe32PlusMagic ? kPe32PlusDirectoriesInOptionalHeader
+                                                                      : kPe32DirectoriesInOptionalHeader;
+  return layout.lfanew + kOptionalHeaderDistance + directories + kDirectoryEntrySize * index;
 }
 
 std::vector<uint8_t> BuildPe(const PeLayout& layout) {
@@ -57,6 +75,23 @@ std::vector<uint8_t> BuildPe(const PeLayout& layout) {
             layout.sizeOfImage);
     PutLe32(&bytes, layout.lfanew + kOptionalHeaderDistance + kSizeOfHeadersInOptionalHeader,
             layout.sizeOfHeaders);
+  }
+  const uint32_t optional = layout.lfanew + kOptionalHeaderDistance;
+  if (layout.sectionAlignment != 0) {
+    PutLe32IfRoom(&bytes, optional + kSectionAlignmentInOptionalHeader, layout.sectionAlignment);
+  }
+  if (layout.fileAlignment != 0) {
+    PutLe32IfRoom(&bytes, optional + kFileAlignmentInOptionalHeader, layout.fileAlignment);
+  }
+  const int directoryCount = layout.numberOfRvaAndSizesField >= 0
+                                 ? layout.numberOfRvaAndSizesField
+                                 : static_cast<int>(layout.directories.size());
+  if (directoryCount != 0) {
+    PutLe32IfRoom(&bytes, DataDirectoryOffset(layout, 0) - 4, static_cast<uint32_t>(directoryCount));
+  }
+  for (uint32_t i = 0; i < layout.directories.size(); ++i) {
+    PutLe32IfRoom(&bytes, DataDirectoryOffset(layout, i), layout.directories[i].virtualAddress);
+    PutLe32IfRoom(&bytes, DataDirectoryOffset(layout, i) + 4, layout.directories[i].size);
   }
   for (size_t i = 0; i < layout.sections.size(); ++i) {
     const uint32_t entry =

@@ -14,6 +14,12 @@ struct SectionLayout {
   uint32_t pointerToRawData;
 };
 
+// One data directory: an RVA and a size (for the certificate table, directory 4, a file offset).
+struct DirectoryLayout {
+  uint32_t virtualAddress;
+  uint32_t size;
+};
+
 struct PeLayout {
   uint32_t lfanew = 0x80;
   uint64_t imageBase = 0x400000;      // 32 bits at e_lfanew + 0x34 in PE32, 64 bits at + 0x30 in PE32+
@@ -22,8 +28,14 @@ struct PeLayout {
   uint32_t fileLength = 0;            // the image is at least long enough for its section table
   uint32_t sizeOfImage = 0;           // at e_lfanew + 24 + 56, in both forms
   uint32_t sizeOfHeaders = 0;         // at e_lfanew + 24 + 60
+  uint32_t sectionAlignment = 0;      // at e_lfanew + 24 + 32, in both forms
+  uint32_t fileAlignment = 0;         // at e_lfanew + 24 + 36
   std::vector<SectionLayout> sections;
   int numberOfSectionsField = -1;  // -1: the number of sections given
+  // From e_lfanew + 24 + 96 (PE32) or + 112 (PE32+), after NumberOfRvaAndSizes; written where the file
+  // has room for them, before the section table, which overlays them where it starts early.
+  std::vector<DirectoryLayout> directories;
+  int numberOfRvaAndSizesField = -1;  // -1: the number of directories given
 };
 
 constexpr uint16_t kPe32Magic = 0x10B;
@@ -32,6 +44,9 @@ constexpr uint16_t kPe32PlusOptionalHeaderSize = 240;
 
 // Offset of the section table in an image built from layout.
 uint32_t SectionTableOffset(const PeLayout& layout);
+
+// Offset of data directory index's entry in an image built from layout.
+uint32_t DataDirectoryOffset(const PeLayout& layout, uint32_t index);
 
 std::vector<uint8_t> BuildPe(const PeLayout& layout);
 
