@@ -10,7 +10,7 @@ struct ProgramRun {
   int exitStatus;
   std::string out;       // standard output, with every "\r\n" turned into "\n"
   std::string outBytes;  // standard output as the program wrote it
-  std::string err;  // standard error, the same
+  std::string err;       // standard error, the same
 };
 
 // Runs program to its end with input as its standard input. Input and output go through temporary
