@@ -9,45 +9,24 @@
 #include "pe/exports.h"
 #include "pe/mapped_layout.h"
 #include "pe/pe_headers.h"
+#include "tests/support/header_records.h"
 #include "tests/support/pe_builder.h"
 
 namespace {
 
 constexpr uint32_t kPage = 0x1000;
 
-// A header view and the entries it points to.
-struct Headers {
-  PeHeaders view;
-  std::vector<SectionHeader> entries;
-};
-
-SectionHeader Entry(uint32_t virtualAddress, uint32_t virtualSize, uint32_t sizeOfRawData,
-                    uint32_t pointerToRawData) {
-  SectionHeader entry = {};
-  entry.virtualAddress = virtualAddress;
-  entry.virtualSize = virtualSize;
-  entry.sizeOfRawData = sizeOfRawData;
-  entry.pointerToRawData = pointerToRawData;
-  return entry;
-}
-
 // A dump of SampleLayout's image: headers to 0x400, .a [1000,3000) once loaded (VirtualSize 1234),
 // .b [3000,4000), .c [4000,6000); the file is SizeOfImage long.
-Headers Dumped() {
-  Headers h = {};
-  h.entries = {Entry(0x1000, 0x1234, 0x1400, 0x400), Entry(0x3000, 0x800, 0x800, 0x1800),
-               Entry(0x4000, 0x2000, 0x200, 0x2000)};
+HeaderRecords Dumped() {
+  HeaderRecords h = {};
+  h.entries = {SectionRecord(0x1000, 0x1234, 0x1400, 0x400), SectionRecord(0x3000, 0x800, 0x800, 0x1800),
+               SectionRecord(0x4000, 0x2000, 0x200, 0x2000)};
   h.view.fileSize = 0x6000;
   h.view.sizeOfHeaders = 0x400;
   h.view.sizeOfImage = 0x6000;
   h.view.table = {0x178, 3, 0x80, 224};
   return h;
-}
-
-PeHeaders& View(Headers* h) {
-  h->view.sections = h->entries.data();
-  h->view.table.count = static_cast<uint16_t>(h->entries.size());
-  return h->view;
 }
 
 TEST(LoadedExtent, RoundsVirtualSizeUpToSectionAlignmentAndStopsAt4GiB) {
@@ -58,15 +37,15 @@ TEST(LoadedExtent, RoundsVirtualSizeUpToSectionAlignmentAndStopsAt4GiB) {
     uint64_t end;
   };
   const ExtentCase cases[] = {
-      {"rounded up", Entry(0x1000, 0x1234, 0x1400, 0x400), kPage, 0x3000},
-      {"a whole number of pages stays", Entry(0x1000, 0x2000, 0x200, 0x400), kPage, 0x3000},
-      {"one byte over a page", Entry(0x1000, 0x1001, 0x200, 0x400), kPage, 0x3000},
-      {"VirtualSize 0 reads as SizeOfRawData", Entry(0x1000, 0, 0x200, 0x400), kPage, 0x2000},
-      {"nothing to load holds nothing", Entry(0x1000, 0, 0, 0x400), kPage, 0x1000},
-      {"SectionAlignment 0 rounds nothing", Entry(0x1000, 0x1234, 0x1400, 0x400), 0, 0x2234},
-      {"an alignment that is no power of two", Entry(0x1000, 0x1234, 0x1400, 0x400), 0x1800, 0x2800},
-      {"past 2^32: held at 2^32", Entry(0xFFFFF000, 0x2000, 0, 0), kPage, uint64_t{1} << 32},
-      {"rounding alone passes 2^32", Entry(0xFFFFF000, 0xF01, 0, 0), 0x80000000, uint64_t{1} << 32},
+      {"rounded up", SectionRecord(0x1000, 0x1234, 0x1400, 0x400), kPage, 0x3000},
+      {"a whole number of pages stays", SectionRecord(0x1000, 0x2000, 0x200, 0x400), kPage, 0x3000},
+      {"one byte over a page", SectionRecord(0x1000, 0x1001, 0x200, 0x400), kPage, 0x3000},
+      {"VirtualSize 0 reads as SizeOfRawData", SectionRecord(0x1000, 0, 0x200, 0x400), kPage, 0x2000},
+      {"nothing to load holds nothing", SectionRecord(0x1000, 0, 0, 0x400), kPage, 0x1000},
+      {"SectionAlignment 0 rounds nothing", SectionRecord(0x1000, 0x1234, 0x1400, 0x400), 0, 0x2234},
+      {"an alignment that is no power of two", SectionRecord(0x1000, 0x1234, 0x1400, 0x400), 0x1800, 0x2800},
+      {"past 2^32: held at 2^32", SectionRecord(0xFFFFF000, 0x2000, 0, 0), kPage, uint64_t{1} << 32},
+      {"rounding alone passes 2^32", SectionRecord(0xFFFFF000, 0xF01, 0, 0), 0x80000000, uint64_t{1} << 32},
   };
   for (const ExtentCase& c : cases) {
     const LoadedExtent extent = LoadedExtentOf(c.entry, c.alignment);
@@ -76,18 +55,18 @@ TEST(LoadedExtent, RoundsVirtualSizeUpToSectionAlignmentAndStopsAt4GiB) {
 }
 
 TEST(MappedLayout, FindsTheSectionAndPlacesTheRest) {
-  Headers dumped = Dumped();
-  Headers overlapping = Dumped();
-  overlapping.entries.push_back(Entry(0x2000, 0x3000, 0, 0));  // over .a's padding and all of .b
-  Headers shortDump = Dumped();
+  HeaderRecords dumped = Dumped();
+  HeaderRecords overlapping = Dumped();
+  overlapping.entries.push_back(SectionRecord(0x2000, 0x3000, 0, 0));  // over .a's padding and all of .b
+  HeaderRecords shortDump = Dumped();
   shortDump.view.fileSize = 0x600;
-  Headers wrapping = Dumped();
-  wrapping.entries.push_back(Entry(0xFFFFF000, 0x2000, 0, 0));
-  Headers pipe = Dumped();
+  HeaderRecords wrapping = Dumped();
+  wrapping.entries.push_back(SectionRecord(0xFFFFF000, 0x2000, 0, 0));
+  HeaderRecords pipe = Dumped();
   pipe.view.fileSize = kUnknownSourceSize;
   struct MappedCase {
     const char* name;
-    Headers* headers;
+    HeaderRecords* headers;
     uint64_t value;
     bool found;
     uint32_t index;
@@ -113,7 +92,7 @@ TEST(MappedLayout, FindsTheSectionAndPlacesTheRest) {
       {"from a pipe, past SizeOfImage", &pipe, 0x6000, false, 0, Place::PastSizeOfImage},
   };
   for (const MappedCase& c : cases) {
-    const PeHeaders& headers = View(c.headers);
+    const PeHeaders& headers = ViewOf(c.headers);
     const MappedMatch match = FindSectionInMapped(headers, kPage, c.value);
     EXPECT_EQ(match.found, c.found) << c.name;
     EXPECT_EQ(match.index, c.index) << c.name;
@@ -122,45 +101,45 @@ TEST(MappedLayout, FindsTheSectionAndPlacesTheRest) {
     }
   }
   // A gap between loaded extents, and past SizeOfImage inside a longer file.
-  Headers gap = Dumped();
+  HeaderRecords gap = Dumped();
   gap.entries[1].virtualAddress = 0x3800;
   gap.entries[1].virtualSize = 0x100;
-  EXPECT_FALSE(FindSectionInMapped(View(&gap), kPage, 0x3000).found);
-  EXPECT_EQ(PlaceInMapped(View(&gap), kPage, 0x3000), Place::Gap);
-  Headers longer = Dumped();
+  EXPECT_FALSE(FindSectionInMapped(ViewOf(&gap), kPage, 0x3000).found);
+  EXPECT_EQ(PlaceInMapped(ViewOf(&gap), kPage, 0x3000), Place::Gap);
+  HeaderRecords longer = Dumped();
   longer.view.fileSize = 0x7000;
-  EXPECT_EQ(PlaceInMapped(View(&longer), kPage, 0x6000), Place::PastSizeOfImage);
+  EXPECT_EQ(PlaceInMapped(ViewOf(&longer), kPage, 0x6000), Place::PastSizeOfImage);
   // The headers' end is rounded up: without the alignment the page after SizeOfHeaders is a gap.
-  EXPECT_EQ(PlaceInMapped(View(&dumped), 0, 0x400), Place::Gap);
+  EXPECT_EQ(PlaceInMapped(ViewOf(&dumped), 0, 0x400), Place::Gap);
 }
 
 TEST(LaidOutAsMapped, NeedsEveryPartOfTheEvidence) {
-  Headers dumped = Dumped();
-  Headers rounded = Dumped();
+  HeaderRecords dumped = Dumped();
+  HeaderRecords rounded = Dumped();
   rounded.view.sizeOfImage = 0x5800;  // the file is SizeOfImage rounded up to a page
-  Headers onDisk = Dumped();
+  HeaderRecords onDisk = Dumped();
   onDisk.view.fileSize = 0x2200;  // the end of the last raw data
-  Headers withOverlay = Dumped();
+  HeaderRecords withOverlay = Dumped();
   withOverlay.view.fileSize = 0x3000;
-  Headers pipe = Dumped();
+  HeaderRecords pipe = Dumped();
   pipe.view.fileSize = kUnknownSourceSize;
-  Headers noImage = Dumped();
+  HeaderRecords noImage = Dumped();
   noImage.view.sizeOfImage = 0;
   noImage.view.fileSize = 0;
-  Headers aligned = Dumped();  // every raw data at its RVA: the layouts are one
+  HeaderRecords aligned = Dumped();  // every raw data at its RVA: the layouts are one
   for (SectionHeader& e : aligned.entries) {
     e.pointerToRawData = e.virtualAddress;
   }
   aligned.entries[2].sizeOfRawData = 0x1000;
-  Headers alignedButEmpty = aligned;  // an entry without raw data placed elsewhere changes nothing
-  alignedButEmpty.entries.push_back(Entry(0x5000, 0x1000, 0, 0x200));
-  Headers rawToTheEnd = Dumped();  // the raw data end where the file does
+  HeaderRecords alignedButEmpty = aligned;  // an entry without raw data placed elsewhere changes nothing
+  alignedButEmpty.entries.push_back(SectionRecord(0x5000, 0x1000, 0, 0x200));
+  HeaderRecords rawToTheEnd = Dumped();  // the raw data end where the file does
   rawToTheEnd.entries[2].sizeOfRawData = 0x4000;
-  Headers rawPastTheEnd = Dumped();
+  HeaderRecords rawPastTheEnd = Dumped();
   rawPastTheEnd.entries[2].sizeOfRawData = 0x4400;
   struct EvidenceCase {
     const char* name;
-    Headers* headers;
+    HeaderRecords* headers;
     bool mapped;
   };
   const EvidenceCase cases[] = {
@@ -176,12 +155,12 @@ TEST(LaidOutAsMapped, NeedsEveryPartOfTheEvidence) {
       {"raw data past the file's end", &rawPastTheEnd, false},
   };
   for (const EvidenceCase& c : cases) {
-    EXPECT_EQ(LaidOutAsMapped(View(c.headers), kPage), c.mapped) << c.name;
+    EXPECT_EQ(LaidOutAsMapped(ViewOf(c.headers), kPage), c.mapped) << c.name;
   }
 }
 
 TEST(FileRangeOfRvas, FindsARangeInOnePieceInEitherLayout) {
-  Headers disk = Dumped();
+  HeaderRecords disk = Dumped();
   disk.view.fileSize = 0x2200;
   struct RangeCase {
     const char* name;
@@ -204,7 +183,7 @@ TEST(FileRangeOfRvas, FindsARangeInOnePieceInEitherLayout) {
   };
   for (const RangeCase& c : cases) {
     uint64_t offset = 0;
-    EXPECT_EQ(FileRangeOfRvas(View(&disk), c.layout, c.rva, c.size, &offset), c.found) << c.name;
+    EXPECT_EQ(FileRangeOfRvas(ViewOf(&disk), c.layout, c.rva, c.size, &offset), c.found) << c.name;
     if (c.found) {
       EXPECT_EQ(offset, c.offset) << c.name;
     }
