@@ -10,8 +10,8 @@
 // the directory's range. Names must lie inside the directory's range too, as every linker writes them:
 // so the rest of the directory is read in one piece and nothing else is, the bytes read are the
 // directory's size at most, in two reads, and the names are the directory's own bytes, never copied. The
-// memory held is the directory's size and 16 bytes for each exported function. A directory that breaks
-// any rule gives its reason and no table, never a wrong name.
+// memory held is the directory's size and 16 bytes for each of its functions (NumberOfFunctions + 1). A
+// directory that breaks any rule gives its reason and no table, never a wrong name.
 #pragma once
 
 #include <cstdint>
@@ -44,7 +44,8 @@ enum class ExportReadResult {
   NameOrdinalsOutside,    // "name-ordinals-outside-directory": AddressOfNameOrdinals' array
   NameOrdinalOutOfRange,  // "name-ordinal-out-of-range": a name's index is NumberOfFunctions or more
   NameOutside,            // "name-outside-directory": a name's RVA lies outside the directory
-  NameUnterminated,       // "name-unterminated": a name runs to the directory's end without its zero
+  NameUnterminated,       // "name-unterminated": a name's bytes end with the directory's before its zero
+                          // (a name cut at kExportNameLimit is looked at no further)
   EmptyName,              // "empty-name": a name of no bytes
   ReadError,              // "read-error": the source failed, or ended inside its own size
   OutOfMemory,            // "out-of-memory"
