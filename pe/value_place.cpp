@@ -12,23 +12,22 @@ bool Holds(const Extent& extent, uint64_t value) {
   return extent.start <= value && value < extent.end;
 }
 
-// The loader reads a VirtualSize of 0 as SizeOfRawData.
-uint64_t LoadedSize(const SectionHeader& entry) {
-  return entry.virtualSize != 0 ? entry.virtualSize : entry.sizeOfRawData;
-}
-
 // What the loader maps for the entry: its VirtualSize from VirtualAddress, or for a raw offset the part
 // of its raw data that VirtualSize covers.
 Extent InsideVirtualSize(const SectionHeader& entry, MapFrom from) {
   if (from == MapFrom::Rva) {
-    return {entry.virtualAddress, entry.virtualAddress + LoadedSize(entry)};
+    return {entry.virtualAddress, uint64_t{entry.virtualAddress} + LoadedSize(entry)};
   }
-  const uint64_t size = LoadedSize(entry) < entry.sizeOfRawData ? LoadedSize(entry) : entry.sizeOfRawData;
-  return {entry.pointerToRawData, entry.pointerToRawData + size};
+  const uint32_t size = LoadedSize(entry) < entry.sizeOfRawData ? LoadedSize(entry) : entry.sizeOfRawData;
+  return {entry.pointerToRawData, uint64_t{entry.pointerToRawData} + size};
 }
 
-// The end of the last raw data in the file: where the overlay starts (0 when no entry has raw data). A
-// range that holds nothing (empty, or reaching 2^32) ends no raw data, wherever it starts.
+}  // namespace
+
+uint32_t LoadedSize(const SectionHeader& entry) {
+  return entry.virtualSize != 0 ? entry.virtualSize : entry.sizeOfRawData;
+}
+
 uint64_t RawDataEnd(const PeHeaders& headers) {
   uint64_t end = 0;
   for (uint32_t i = 0; i < headers.table.count; ++i) {
@@ -39,8 +38,6 @@ uint64_t RawDataEnd(const PeHeaders& headers) {
   }
   return end;
 }
-
-}  // namespace
 
 uint64_t HeadersEnd(const PeHeaders& headers) {
   const uint64_t tableEnd = headers.table.start + kSectionEntrySize * headers.table.count;

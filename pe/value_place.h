@@ -34,6 +34,13 @@ ValuePlace PlaceValue(const PeHeaders& headers, uint64_t value, MapFrom from);
 // whatever SizeOfHeaders says, and the loader maps SizeOfHeaders bytes at RVA = offset.
 uint64_t HeadersEnd(const PeHeaders& headers);
 
+// The size the loader maps for an entry: its VirtualSize, read as SizeOfRawData when 0.
+uint32_t LoadedSize(const SectionHeader& entry);
+
+// The end of the last raw data in the file: where the overlay starts (0 when no entry has raw data). A
+// range that holds nothing (empty, or reaching 2^32) ends no raw data, wherever it starts.
+uint64_t RawDataEnd(const PeHeaders& headers);
+
 // When the entry that decided value holds it only past its own VirtualSize (padding of its raw data, or
 // for a raw offset, bytes the loader does not map for it) while a later entry holds it inside its
 // VirtualSize: true, and *owner is the first such later entry. Inside means [VirtualAddress,

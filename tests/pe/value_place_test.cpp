@@ -6,32 +6,17 @@
 
 #include "pe/pe_headers.h"
 #include "pe/value_place.h"
+#include "tests/support/header_records.h"
 
 namespace {
-
-// A header view and the entries it points to.
-struct Headers {
-  PeHeaders view;
-  std::vector<SectionHeader> entries;
-};
-
-SectionHeader Entry(uint32_t virtualAddress, uint32_t virtualSize, uint32_t sizeOfRawData,
-                    uint32_t pointerToRawData) {
-  SectionHeader entry = {};
-  entry.virtualAddress = virtualAddress;
-  entry.virtualSize = virtualSize;
-  entry.sizeOfRawData = sizeOfRawData;
-  entry.pointerToRawData = pointerToRawData;
-  return entry;
-}
 
 // Headers up to 0x400, the table's end at 0x1F0; raw data [400,1800) [1A00,2000) [2000,2200), then an
 // overlay up to the file's end at 3000; in memory .a [1000,2400) (VirtualSize 1234, so its padding
 // converts), .b [3000,3600) with a tail up to 3800, .c [4000,4200) with a tail up to SizeOfImage 6000.
-Headers Plain() {
-  Headers h = {};
-  h.entries = {Entry(0x1000, 0x1234, 0x1400, 0x400), Entry(0x3000, 0x800, 0x600, 0x1A00),
-               Entry(0x4000, 0x2000, 0x200, 0x2000)};
+HeaderRecords Plain() {
+  HeaderRecords h = {};
+  h.entries = {SectionRecord(0x1000, 0x1234, 0x1400, 0x400), SectionRecord(0x3000, 0x800, 0x600, 0x1A00),
+               SectionRecord(0x4000, 0x2000, 0x200, 0x2000)};
   h.view.fileSize = 0x3000;
   h.view.sizeOfHeaders = 0x400;
   h.view.sizeOfImage = 0x6000;
@@ -39,15 +24,9 @@ Headers Plain() {
   return h;
 }
 
-PeHeaders& View(Headers* h) {
-  h->view.sections = h->entries.data();
-  h->view.table.count = static_cast<uint16_t>(h->entries.size());
-  return h->view;
-}
-
 struct PlaceCase {
   const char* name;
-  Headers headers;
+  HeaderRecords headers;
   MapFrom from;
   uint64_t value;
   Place place;
@@ -58,7 +37,7 @@ constexpr MapFrom kRaw = MapFrom::RawOffset;
 constexpr MapFrom kRva = MapFrom::Rva;
 
 TEST(PlaceValue, TellsHeadersGapOverlayTailAndTheEnds) {
-  const Headers plain = Plain();
+  const HeaderRecords plain = Plain();
   const PlaceCase cases[] = {
       {"raw: offset 0", plain, kRaw, 0, Place::Headers, 0},
       {"raw: inside the DOS stub", plain, kRaw, 0x1C0, Place::Headers, 0},
@@ -82,36 +61,38 @@ TEST(PlaceValue, TellsHeadersGapOverlayTailAndTheEnds) {
       {"rva: 4 GiB up (an address far above its base)", plain, kRva, 1ull << 32, Place::PastSizeOfImage, 0},
   };
   for (PlaceCase c : cases) {
-    const ValuePlace got = PlaceValue(View(&c.headers), c.value, c.from);
+    const ValuePlace got = PlaceValue(ViewOf(&c.headers), c.value, c.from);
     EXPECT_EQ(got.place, c.place) << c.name;
     EXPECT_EQ(got.entry, c.entry) << c.name;
   }
 }
 
 TEST(PlaceValue, DecidesTheEdgesOfOddHeaders) {
-  Headers noSizeOfHeaders = Plain();
+  HeaderRecords noSizeOfHeaders = Plain();
   noSizeOfHeaders.view.sizeOfHeaders = 0;
-  Headers headersOverTheFirstSection = Plain();
+  HeaderRecords headersOverTheFirstSection = Plain();
   headersOverTheFirstSection.view.sizeOfHeaders = 0x2000;
-  Headers headersOverEverything = Plain();
+  HeaderRecords headersOverEverything = Plain();
   headersOverEverything.view.sizeOfHeaders = 0x10000000;
-  Headers noVirtualSize = Plain();
+  HeaderRecords noVirtualSize = Plain();
   noVirtualSize.entries[1].virtualSize = 0;
-  Headers overlappingTails = Plain();
-  overlappingTails.entries.push_back(Entry(0x3100, 0x1000, 0, 0));  // its tail covers .b's
-  Headers noSizeOfImage = Plain();
+  HeaderRecords overlappingTails = Plain();
+  overlappingTails.entries.push_back(SectionRecord(0x3100, 0x1000, 0, 0));  // its tail covers .b's
+  HeaderRecords noSizeOfImage = Plain();
   noSizeOfImage.view.sizeOfImage = 0;
-  Headers noSections = Plain();
+  HeaderRecords noSections = Plain();
   noSections.entries.clear();
-  Headers rawToTheTop = Plain();
+  HeaderRecords rawToTheTop = Plain();
   rawToTheTop.view.fileSize = 5ull << 30;
-  rawToTheTop.entries.push_back(Entry(0x8000, 0, 0x2000, 0xFFFFF000));  // the mapping never matches it
-  Headers emptyPastTheData = Plain();
-  emptyPastTheData.entries.push_back(Entry(0x8000, 0x100, 0, 0x2800));  // no raw data, placed after it all
-  Headers zeroAddress = Plain();
-  zeroAddress.entries.insert(zeroAddress.entries.begin(), Entry(0, 0x200, 0x200, 0x300));
-  Headers zeroOffset = Plain();
-  zeroOffset.entries.insert(zeroOffset.entries.begin(), Entry(0x9000, 0x200, 0x200, 0));
+  rawToTheTop.entries.push_back(
+      SectionRecord(0x8000, 0, 0x2000, 0xFFFFF000));  // the mapping never matches it
+  HeaderRecords emptyPastTheData = Plain();
+  emptyPastTheData.entries.push_back(
+      SectionRecord(0x8000, 0x100, 0, 0x2800));  // no raw data, placed after it all
+  HeaderRecords zeroAddress = Plain();
+  zeroAddress.entries.insert(zeroAddress.entries.begin(), SectionRecord(0, 0x200, 0x200, 0x300));
+  HeaderRecords zeroOffset = Plain();
+  zeroOffset.entries.insert(zeroOffset.entries.begin(), SectionRecord(0x9000, 0x200, 0x200, 0));
   const PlaceCase cases[] = {
       {"SizeOfHeaders 0: the table's end still ends the headers", noSizeOfHeaders, kRaw, 0x1EF,
        Place::Headers, 0},
@@ -145,7 +126,7 @@ TEST(PlaceValue, DecidesTheEdgesOfOddHeaders) {
       {"an entry that maps an RVA to offset 0", zeroOffset, kRva, 0x9000, Place::MapsToZero, 0},
   };
   for (PlaceCase c : cases) {
-    const ValuePlace got = PlaceValue(View(&c.headers), c.value, c.from);
+    const ValuePlace got = PlaceValue(ViewOf(&c.headers), c.value, c.from);
     EXPECT_EQ(got.place, c.place) << c.name;
     EXPECT_EQ(got.entry, c.entry) << c.name;
   }
@@ -153,26 +134,26 @@ TEST(PlaceValue, DecidesTheEdgesOfOddHeaders) {
 
 // systemd-boot's last three entries: .sdmagic, .sbat and .osrel each take 0x200 bytes of raw data, so
 // .sdmagic's range runs on over the other two, whose bytes it holds only as its padding.
-Headers Stacked() {
-  Headers h = Plain();
-  h.entries = {Entry(0x28000, 0x34, 0x200, 0x1E000), Entry(0x28040, 0xE2, 0x200, 0x1E200),
-               Entry(0x28140, 0x51, 0x200, 0x1E400)};
+HeaderRecords Stacked() {
+  HeaderRecords h = Plain();
+  h.entries = {SectionRecord(0x28000, 0x34, 0x200, 0x1E000), SectionRecord(0x28040, 0xE2, 0x200, 0x1E200),
+               SectionRecord(0x28140, 0x51, 0x200, 0x1E400)};
   return h;
 }
 
 TEST(ShadowedOwner, IsTheFirstLaterEntryThatHoldsTheValueInsideItsVirtualSize) {
-  Headers stacked = Stacked();
-  Headers noVirtualSize = Stacked();
+  HeaderRecords stacked = Stacked();
+  HeaderRecords noVirtualSize = Stacked();
   noVirtualSize.entries[0].virtualSize = 0;  // read as SizeOfRawData: the bytes are .sdmagic's own
-  Headers rawOverlap = Plain();
+  HeaderRecords rawOverlap = Plain();
   rawOverlap.entries[0].virtualSize = 0x1000;  // .a's raw data past 0x1400 is padding
-  rawOverlap.entries.push_back(Entry(0x9000, 0x100, 0x600, 0x1500));
-  Headers earlierTail = Plain();
-  earlierTail.entries[0] = Entry(0x1000, 0x3000, 0x200, 0x400);  // a tail over [1200,4000)
-  earlierTail.entries.push_back(Entry(0x1800, 0x100, 0x800, 0x2400));
+  rawOverlap.entries.push_back(SectionRecord(0x9000, 0x100, 0x600, 0x1500));
+  HeaderRecords earlierTail = Plain();
+  earlierTail.entries[0] = SectionRecord(0x1000, 0x3000, 0x200, 0x400);  // a tail over [1200,4000)
+  earlierTail.entries.push_back(SectionRecord(0x1800, 0x100, 0x800, 0x2400));
   const struct {
     const char* name;
-    Headers headers;
+    HeaderRecords headers;
     MapFrom from;
     uint32_t decider;
     uint32_t value;
@@ -192,7 +173,8 @@ TEST(ShadowedOwner, IsTheFirstLaterEntryThatHoldsTheValueInsideItsVirtualSize) {
   };
   for (auto c : cases) {
     uint32_t owner = 0;
-    EXPECT_EQ(FindShadowedOwner(View(&c.headers), c.decider, c.value, c.from, &owner), c.shadowed) << c.name;
+    EXPECT_EQ(FindShadowedOwner(ViewOf(&c.headers), c.decider, c.value, c.from, &owner), c.shadowed)
+        << c.name;
     EXPECT_EQ(owner, c.owner) << c.name;
   }
 }

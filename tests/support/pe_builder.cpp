@@ -133,6 +133,66 @@ void PutSectionName(std::vector<uint8_t>* bytes, const PeLayout& layout, uint32_
   }
 }
 
+ExportDirectoryPlace PutExportDirectory(std::vector<uint8_t>* bytes, const PeLayout& layout, uint32_t rva,
+                                        const ExportSpec& spec) {
+  uint32_t offset = 0;
+  for (const SectionLayout& s : layout.sections) {
+    if (s.virtualAddress <= rva && rva - s.virtualAddress < s.sizeOfRawData) {
+      offset = rva - s.virtualAddress + s.pointerToRawData;
+      break;
+    }
+  }
+  const uint32_t functions = static_cast<uint32_t>(spec.functions.size());
+  const uint32_t names = static_cast<uint32_t>(spec.names.size());
+  ExportDirectoryPlace place = {
+      rva, 0, offset, rva + 40, rva + 40 + 4 * functions, rva + 40 + 4 * functions + 4 * names, {}};
+  std::vector<uint8_t> directory(40 + 4 * functions + 6 * names, 0);
+  // Texts are placed after the arrays, each at its RVA, and the RVAs written into the arrays.
+  auto addText = [&](const std::string& text) {
+    const uint32_t at = rva + static_cast<uint32_t>(directory.size());
+    directory.insert(directory.end(), text.begin(), text.end());
+    directory.push_back(0);
+    return at;
+  };
+  PutLe32(&directory, 16, spec.base);
+  PutLe32(&directory, 20, functions);
+  PutLe32(&directory, 24, names);
+  PutLe32(&directory, 28, place.functionsRva);
+  PutLe32(&directory, 32, place.namesRva);
+  PutLe32(&directory, 36, place.ordinalsRva);
+  for (uint32_t j = 0; j < names; ++j) {
+    place.nameRvas.push_back(addText(spec.names[j].name));
+    PutLe32(&directory, place.namesRva - rva + 4 * j, place.nameRvas.back());
+    PutLe16(&directory, place.ordinalsRva - rva + 2 * j, spec.names[j].index);
+  }
+  for (uint32_t i = 0; i < functions; ++i) {
+    const ExportedFunction& f = spec.functions[i];
+    PutLe32(&directory, place.functionsRva - rva + 4 * i, f.forwarder.empty() ? f.rva : addText(f.forwarder));
+  }
+  place.size = static_cast<uint32_t>(directory.size());
+  if (bytes->size() < offset + directory.size()) {
+    bytes->resize(offset + directory.size(), 0);
+  }
+  std::copy(directory.begin(), directory.end(), bytes->begin() + offset);
+  return place;
+}
+
+std::vector<uint8_t> LaidOutAsLoaded(const std::vector<uint8_t>& file, uint32_t sizeOfHeaders,
+                                     uint32_t sizeOfImage, const std::vector<SectionLayout>& sections) {
+  std::vector<uint8_t> image(sizeOfImage, 0);
+  auto copy = [&](uint64_t from, uint64_t to, uint64_t length) {
+    for (uint64_t i = 0; i < length && from + i < file.size() && to + i < image.size(); ++i) {
+      image[to + i] = file[from + i];
+    }
+  };
+  copy(0, 0, sizeOfHeaders);
+  for (const SectionLayout& s : sections) {
+    const uint32_t loaded = s.virtualSize != 0 ? s.virtualSize : s.sizeOfRawData;
+    copy(s.pointerToRawData, s.virtualAddress, std::min(loaded, s.sizeOfRawData));
+  }
+  return image;
+}
+
 PeImage ImageOver(std::vector<uint8_t>& bytes) {
   return {bytes.data(), static_cast<uint32_t>(bytes.size()),
           ReadImageBase(bytes.data(), static_cast<uint32_t>(bytes.size()))};

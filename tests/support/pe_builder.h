@@ -63,6 +63,48 @@ std::vector<uint32_t> AddStringTable(std::vector<uint8_t>* bytes, const PeLayout
 void PutSectionName(std::vector<uint8_t>* bytes, const PeLayout& layout, uint32_t index,
                     const std::string& text);
 
+// One function of an export directory: its RVA, or with a forwarder text ("DLL.Name"), a forwarder whose
+// RVA is where that text is written, inside the directory.
+struct ExportedFunction {
+  uint32_t rva;
+  std::string forwarder;
+};
+
+// A name of an export directory, and the index in the functions of the function it names.
+struct ExportName {
+  std::string name;
+  uint16_t index;
+};
+
+struct ExportSpec {
+  uint32_t base = 1;
+  std::vector<ExportedFunction> functions;  // by index: ordinal base + index
+  std::vector<ExportName> names;            // in AddressOfNames' order
+};
+
+// Where PutExportDirectory wrote each part, for the tests that spoil one.
+struct ExportDirectoryPlace {
+  uint32_t rva;     // the directory's
+  uint32_t size;    // up to the end of its last text
+  uint32_t offset;  // the directory's raw offset
+  uint32_t functionsRva;
+  uint32_t namesRva;
+  uint32_t ordinalsRva;
+  std::vector<uint32_t> nameRvas;  // each name's, in spec.names' order
+};
+
+// Writes an export directory at rva as linkers lay it out: the 40-byte IMAGE_EXPORT_DIRECTORY, then
+// AddressOfFunctions, AddressOfNames and AddressOfNameOrdinals, then the names and the forwarder texts,
+// each with its zero. The section of layout whose raw data holds rva holds all of it; bytes grow to it.
+ExportDirectoryPlace PutExportDirectory(std::vector<uint8_t>* bytes, const PeLayout& layout, uint32_t rva,
+                                        const ExportSpec& spec);
+
+// The image the loader would lay out from file (a memory dump of it): SizeOfImage bytes, the first
+// sizeOfHeaders of the file at 0, and each section's raw data, as far as its VirtualSize (SizeOfRawData
+// when 0) and the file reach, at its VirtualAddress; zeros elsewhere.
+std::vector<uint8_t> LaidOutAsLoaded(const std::vector<uint8_t>& file, uint32_t sizeOfHeaders,
+                                     uint32_t sizeOfImage, const std::vector<SectionLayout>& sections);
+
 // A PeImage over bytes, as a load would hold it.
 PeImage ImageOver(std::vector<uint8_t>& bytes);
 
