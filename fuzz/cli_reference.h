@@ -131,12 +131,13 @@ inline bool IsUtf8(const std::string& bytes) {
 // --- One value: how it reads and what it converts to.
 
 struct Value {
-  std::string kept;  // the first kKeptBytes bytes
-  bool cut;          // the value was longer
+  std::string kept;   // the first kKeptBytes bytes
+  bool cut;           // the value was longer
+  std::string whole;  // all of it, on which it is judged
 };
 
 inline Value ValueOf(const std::string& text) {
-  return {text.substr(0, kKeptBytes), text.size() > kKeptBytes};
+  return {text.substr(0, kKeptBytes), text.size() > kKeptBytes, text};
 }
 
 // The values of standard input: runs of bytes between white space.
@@ -212,11 +213,11 @@ inline bool DecimalValue(const std::string& digits, bool wide, uint64_t* value) 
 }
 
 // Reads a value: in hexadecimal with or without 0x, at most 8 digits (16 for a PE32+ address); or with
-// decimal, digits alone, at most 10 (20) and at most 2^32 - 1 (2^64 - 1). A cut value has too many
-// digits once the bytes kept are digits.
+// decimal, digits alone, at most 10 (20) and at most 2^32 - 1 (2^64 - 1). A value is judged on its whole
+// text, however much of it is kept.
 inline bool ReadValue(const Value& v, bool decimal, bool wide, uint64_t* value, Answer* failure) {
   const char* radix = decimal ? "decimal" : "hexadecimal";
-  std::string digits = v.kept;
+  std::string digits = v.whole;
   if (!decimal && digits.size() >= 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X')) {
     digits = digits.substr(2);
   }
@@ -229,7 +230,7 @@ inline bool ReadValue(const Value& v, bool decimal, bool wide, uint64_t* value, 
     return false;
   }
   const size_t most = decimal ? (wide ? 20 : 10) : (wide ? 16 : 8);
-  if (v.cut || digits.size() > most) {
+  if (digits.size() > most) {
     *failure = Failed("more than " + std::to_string(most) + " " + radix + " digits", "too-many-digits");
     return false;
   }

@@ -346,7 +346,7 @@ struct ExpectedLines {
 using ExpectedMemo = std::map<std::string, ExpectedLines>;
 
 const ExpectedLines& ExpectedFor(const Run& run, ExpectedMemo* memo, const cli_reference::Value& value) {
-  const std::string key = value.kept + (value.cut ? "+" : "-");
+  const std::string& key = value.whole;
   const auto found = memo->find(key);
   if (found != memo->end()) {
     return found->second;
@@ -520,7 +520,8 @@ std::vector<ValueText> ScanValues(const std::vector<std::string>& tokens, const 
     if (tokens[i].find('\0') == std::string::npos) {
       const ValueText argument = ValueTextOf(tokens[i].c_str());
       Require(argument.cut == value.cut && argument.length == value.length &&
-                  std::memcmp(argument.text, value.text, value.length) == 0,
+                  std::memcmp(argument.text, value.text, value.length) == 0 &&
+                  argument.pastNotHex == value.pastNotHex && argument.pastNotDecimal == value.pastNotDecimal,
               "a value on the command line is kept as one from standard input");
     }
   }

@@ -323,6 +323,52 @@ TEST(ValueText, ALongTextIsKeptCutAndShownWithAnEllipsis) {
   EXPECT_EQ(object.count("cut"), 0u) << "a value of exactly the bytes kept is whole";
 }
 
+// The answers to each value of input, scanned from standard input as the companion scans it.
+std::vector<std::string> ConvertScanned(const Fixture& f, const std::string& input, const ValueOptions& options) {
+  ConversionRun run = {f.headers, Direction::OffsetToAddress, options, PrinterFor(false), 0};
+  ValueScanner scanner = {};
+  std::vector<std::string> lines;
+  for (char c : input) {
+    if (ScanByte(&scanner, c)) {
+      lines.push_back(Line(AnswerValue(&run, scanner.value)));
+    }
+  }
+  if (ScanEnd(&scanner)) {
+    lines.push_back(Line(AnswerValue(&run, scanner.value)));
+  }
+  return lines;
+}
+
+// Only 64 bytes are kept, but the bytes past them still decide whether the value is a number at all.
+TEST(ValueText, ALongTextIsJudgedOnItsWholeText) {
+  const Fixture f(SampleLayout());
+  const std::string zeros(kValueTextCapacity, '0');
+  const std::string shown = zeros + "...: ";
+  const struct {
+    std::string text;
+    bool decimal;
+    std::string reason;
+  } cases[] = {
+      {zeros + "zz", false, "not a hexadecimal number"},
+      {zeros + "zz", true, "not a decimal number"},
+      {zeros + "ff", true, "not a decimal number"},
+      {zeros + "ff", false, "more than 8 hexadecimal digits"},
+      {zeros + std::string(500, '9') + "g", false, "not a hexadecimal number"},
+      {zeros + std::string(500, '9'), true, "more than 10 decimal digits"},
+      {"0x" + zeros + "1A", false, "more than 8 hexadecimal digits"},
+  };
+  for (const auto& c : cases) {
+    const ValueOptions options = {c.decimal, false, 0};
+    const std::string line = (c.text.substr(0, 2) == "0x" ? "0x" + zeros.substr(2) + "...: " : shown) + c.reason;
+    EXPECT_EQ(Convert(f, Direction::OffsetToAddress, c.text.c_str(), false, options), line) << c.text;
+    // From standard input, followed by a long value of digits alone: each is judged on its own bytes.
+    EXPECT_EQ(ConvertScanned(f, c.text + "\n" + zeros + "00", options),
+              (std::vector<std::string>{line, shown + "more than " + (c.decimal ? "10 decimal" : "8 hexadecimal") +
+                                                  " digits"}))
+        << c.text;
+  }
+}
+
 TEST(JsonLines, CarryValueResultSectionAndNameOrTheError) {
   const Fixture f(SampleLayout());
   EXPECT_EQ(Convert(f, Direction::OffsetToAddress, "1800", true),
