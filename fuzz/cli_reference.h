@@ -536,15 +536,26 @@ inline ListedEntry ListEntry(const uint8_t* bytes, size_t length, const Headers&
   l.addressRange = RangeText(e.virtualAddress, e.sizeOfRawData, base, AddressDigits(h), !h.pe32Plus);
   l.decidesRaw = reference::Decides(h.sections, i, From::RawOffset);
   l.decidesRva = reference::Decides(h.sections, i, From::Rva);
-  // An entry whose range holds values, all decided by earlier entries, says so.
-  const bool rawInside = HoldsValues(e.pointerToRawData, e.sizeOfRawData) && !l.decidesRaw;
-  const bool rvaInside = HoldsValues(e.virtualAddress, e.sizeOfRawData) && !l.decidesRva;
-  if (rawInside && rvaInside) {
-    l.note = "decides nothing: its ranges lie inside earlier entries'";
-  } else if (rawInside) {
-    l.note = "decides no raw offset: its raw range lies inside earlier entries'";
-  } else if (rvaInside) {
-    l.note = "decides no RVA: its RVA range lies inside earlier entries'";
+  // An entry that decides no value of a kind says so, and why: its range of that kind is empty, reaches
+  // 2^32 or lies inside earlier entries'; one reason said once of both ranges when it is the same.
+  const auto why = [](uint32_t start, uint32_t size, bool both) -> std::string {
+    if (size == 0) {
+      return both ? "are empty" : "is empty";
+    }
+    if (!HoldsValues(start, size)) {
+      return both ? "reach 2^32" : "reaches 2^32";
+    }
+    return both ? "lie inside earlier entries'" : "lies inside earlier entries'";
+  };
+  const std::string rawWhy = why(e.pointerToRawData, e.sizeOfRawData, false);
+  const std::string rvaWhy = why(e.virtualAddress, e.sizeOfRawData, false);
+  if (!l.decidesRaw && !l.decidesRva) {
+    l.note = rawWhy == rvaWhy ? "decides nothing: its ranges " + why(e.pointerToRawData, e.sizeOfRawData, true)
+                              : "decides nothing: its raw range " + rawWhy + ", its RVA range " + rvaWhy;
+  } else if (!l.decidesRaw) {
+    l.note = "decides no raw offset: its raw range " + rawWhy;
+  } else if (!l.decidesRva) {
+    l.note = "decides no RVA: its RVA range " + rvaWhy;
   }
   return l;
 }
