@@ -30,6 +30,19 @@ __attribute__((format(printf, 2, 3))) Arguments UsageError(Arguments arguments, 
   return arguments;
 }
 
+// --lines is about standard input: values on the command line leave it unread unless '-' stands among them.
+bool LinesReadInput(const Arguments& arguments) {
+  if (!arguments.lines || arguments.valueCount == 0) {
+    return true;
+  }
+  for (int i = 0; i < arguments.valueCount; ++i) {
+    if (std::strcmp(arguments.values[i], "-") == 0) {
+      return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 const char kUsageText[] =
@@ -71,7 +84,8 @@ const char kUsageText[] =
     "  --lines      standard input line by line: a line's first field (after leading blanks, up to\n"
     "               the first blank or ':') is its value; a line whose first field is a number gets\n"
     "               its answer, a tab and the rest of the line after that blank or ':', any other\n"
-    "               line is written unchanged (with --json: a key rest, or an object with line)\n"
+    "               line is written unchanged (with --json: a key rest, or an object with line),\n"
+    "               once its line has ended; values on the command line need - among them\n"
     "  --decimal    values are decimal, at most 10 digits (20 for an address of a PE32+ image);\n"
     "               results stay hexadecimal\n"
     "  --base ADDR  the address the image is loaded at, in place of ImageBase for o2a, a2o and\n"
@@ -165,7 +179,9 @@ Arguments ParseArguments(int argc, const char* const* argv, const char** values)
   for (const DirectionName& d : kDirections) {
     if (std::strcmp(word, d.name) == 0) {
       arguments.direction = d.direction;
-      return arguments;
+      return LinesReadInput(arguments) ? arguments
+                                       : UsageError(arguments, "--lines reads standard input: give no VALUE, "
+                                                               "or '-' among the values");
     }
   }
   return UsageError(arguments, "%s: unknown direction '%s' (o2a, a2o, o2r, r2o or sections)", arguments.file,

@@ -599,6 +599,9 @@ TEST_F(Program, ReportsEveryErrorOnStandardErrorWithItsExitStatus) {
       {{good, "o2a", "--hex"}, "unknown option '--hex'" + tryHelp, 2},
       {{good, "o2a", "400", "-400"}, "unknown option '-400'" + hint + tryHelp, 2},
       {{good, "sections", "400"}, good + ": sections takes no values, but got '400'" + tryHelp, 2},
+      {{"--lines", good, "o2a", "400"},
+       "--lines reads standard input: give no VALUE, or '-' among the values" + tryHelp,
+       2},
       {{"--base", "zz", good, "sections"}, "--base 'zz': not a hexadecimal number" + tryHelp, 2},
       {{"--base", "123456789", good, "sections"},
        good + ": --base '123456789': more than 8 hexadecimal digits (the addresses of a PE32 image)" +
