@@ -25,6 +25,9 @@ constexpr size_t kKeptBytes = 64;
 // A --lines line with more leading blanks than this, or a first field longer than kKeptBytes, has no value.
 constexpr size_t kMostLeadingBlanks = 256;
 constexpr size_t kLongNameBytes = 64;
+// Of a --lines line's text (its rest, or the line without a number) this many bytes are held; the exact
+// bytes of a text that is not UTF-8 are given up to there, and a longer text's are marked cut.
+constexpr size_t kHeldLineBytes = 65536;
 
 inline std::string Hex(uint64_t value, int digits) {
   char text[24];
@@ -361,8 +364,8 @@ inline std::string PlainLine(const Headers& h, const Value& v, const Answer& a) 
 // --- JSON members as the strict reader of the tests gives them back.
 
 struct Member {
-  enum Kind { String, Number, Boolean } kind;
-  std::string text;
+  enum Kind { String, Number, Boolean, Bytes } kind;
+  std::string text;  // String: as the JSON string decodes; Bytes: the exact bytes its base64 stands for
   long long number;
 };
 
@@ -378,13 +381,56 @@ struct Members {
   void Boolean(const std::string& key, bool value) {
     list.push_back({key, {Member::Boolean, "", value ? 1 : 0}});
   }
+  void Bytes(const std::string& key, const std::string& bytes) {
+    list.push_back({key, {Member::Bytes, bytes, 0}});
+  }
+  // A text as its JSON string decodes to, and where it is not UTF-8 its exact bytes right after it (at
+  // most held of them, and then key_cut when there were more).
+  void Text(const std::string& key, const std::string& text, size_t held = std::string::npos) {
+    String(key, AsJsonDecodes(text));
+    if (!IsUtf8(text)) {
+      Bytes(key + "_bytes", text.substr(0, held));
+      if (text.size() > held) {
+        Boolean(key + "_bytes_cut", true);
+      }
+    }
+  }
 };
 
-// value (the text as given, "cut": true when it was cut), then result, section, name and shadowed,
-// shadowed_name; or error, code, where, where_section and where_name.
+// RFC 4648's base64 with its padding, read strictly: a multiple of 4 characters of its alphabet, "=" only
+// at the end, and the unused bits of the last group zero; false for anything else.
+inline bool DecodeBase64(const std::string& text, std::string* bytes) {
+  static const std::string kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  bytes->clear();
+  if (text.size() % 4 != 0) {
+    return false;
+  }
+  for (size_t at = 0; at < text.size(); at += 4) {
+    const bool last = at + 4 == text.size();
+    const size_t padding = last ? (text[at + 3] == '=') + (text[at + 2] == '=' && text[at + 3] == '=') : 0;
+    uint32_t group = 0;
+    for (size_t i = 0; i < 4; ++i) {
+      const size_t digit = i < 4 - padding ? kAlphabet.find(text[at + i]) : 0;
+      if (digit == std::string::npos) {
+        return false;
+      }
+      group = group << 6 | static_cast<uint32_t>(digit);
+    }
+    const char decoded[3] = {static_cast<char>(group >> 16), static_cast<char>(group >> 8 & 0xFF),
+                             static_cast<char>(group & 0xFF)};
+    bytes->append(decoded, 3 - padding);
+    if ((padding == 1 && (group & 0xFF) != 0) || (padding == 2 && (group & 0xFFFF) != 0)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// value (the text as given, and value_bytes when it is not UTF-8; "cut": true when it was cut), then result,
+// section, name and shadowed, shadowed_name; or error, code, where, where_section and where_name.
 inline Members JsonMembers(const Headers& h, const Value& v, const Answer& a) {
   Members m;
-  m.String("value", AsJsonDecodes(v.kept));
+  m.Text("value", v.kept);
   if (v.cut) {
     m.Boolean("cut", true);
   }
@@ -550,8 +596,9 @@ inline ListedEntry ListEntry(const uint8_t* bytes, size_t length, const Headers&
   const std::string rawWhy = why(e.pointerToRawData, e.sizeOfRawData, false);
   const std::string rvaWhy = why(e.virtualAddress, e.sizeOfRawData, false);
   if (!l.decidesRaw && !l.decidesRva) {
-    l.note = rawWhy == rvaWhy ? "decides nothing: its ranges " + why(e.pointerToRawData, e.sizeOfRawData, true)
-                              : "decides nothing: its raw range " + rawWhy + ", its RVA range " + rvaWhy;
+    l.note = rawWhy == rvaWhy
+                 ? "decides nothing: its ranges " + why(e.pointerToRawData, e.sizeOfRawData, true)
+                 : "decides nothing: its raw range " + rawWhy + ", its RVA range " + rvaWhy;
   } else if (!l.decidesRaw) {
     l.note = "decides no raw offset: its raw range " + rawWhy;
   } else if (!l.decidesRva) {
