@@ -179,9 +179,10 @@ Arguments ParseArguments(int argc, const char* const* argv, const char** values)
   for (const DirectionName& d : kDirections) {
     if (std::strcmp(word, d.name) == 0) {
       arguments.direction = d.direction;
-      return LinesReadInput(arguments) ? arguments
-                                       : UsageError(arguments, "--lines reads standard input: give no VALUE, "
-                                                               "or '-' among the values");
+      if (!LinesReadInput(arguments)) {
+        return UsageError(arguments, "--lines reads standard input: give no VALUE, or '-' among the values");
+      }
+      return arguments;
     }
   }
   return UsageError(arguments, "%s: unknown direction '%s' (o2a, a2o, o2r, r2o or sections)", arguments.file,

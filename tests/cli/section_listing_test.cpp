@@ -105,16 +105,16 @@ TEST(SectionListing, ShowsBothBasesAndTheAddressesAtTheGivenOne) {
 TEST(SectionListing, SaysWhichEntriesDecideNoValueAndWhy) {
   PeLayout layout;
   layout.sections = {
-      {0x1000, 0, 0x400, 0x400},                 // raw 400-7FF, RVA 1000-13FF
-      {0x5000, 0, 0x200, 0x400},                 // raw inside entry 0
-      {0x1100, 0, 0x100, 0x800},                 // RVA inside entry 0; raw 800-8FF is its own
-      {0x1000, 0, 0x300, 0x600},                 // raw 600-8FF inside entries 0 and 2 together, RVA inside 0
-      {0x1300, 0, 0x200, 0x900},                 // RVA 1300-14FF reaches past entry 0: its own
-      {0x9000, 0, 0, 0x3000},                    // empty
-      {0xA000, 0, 0x2000, 0xFFFFF000},           // raw to 2^32, RVA its own
-      {0xFFFFFF00, 0, 0x100, 0x4000},            // raw its own, RVA to 2^32
-      {0xFFFFFF00, 0, 0x100000, 0xFFFFFF00},     // both to 2^32
-      {0x1000, 0, 0x100, 0xFFFFFF80},            // raw to 2^32, RVA inside entry 0
+      {0x1000, 0, 0x400, 0x400},              // raw 400-7FF, RVA 1000-13FF
+      {0x5000, 0, 0x200, 0x400},              // raw inside entry 0
+      {0x1100, 0, 0x100, 0x800},              // RVA inside entry 0; raw 800-8FF is its own
+      {0x1000, 0, 0x300, 0x600},              // raw 600-8FF inside entries 0 and 2 together, RVA inside 0
+      {0x1300, 0, 0x200, 0x900},              // RVA 1300-14FF reaches past entry 0: its own
+      {0x9000, 0, 0, 0x3000},                 // empty
+      {0xA000, 0, 0x2000, 0xFFFFF000},        // raw to 2^32, RVA its own
+      {0xFFFFFF00, 0, 0x100, 0x4000},         // raw its own, RVA to 2^32
+      {0xFFFFFF00, 0, 0x100000, 0xFFFFFF00},  // both to 2^32
+      {0x1000, 0, 0x100, 0xFFFFFF80},         // raw to 2^32, RVA inside entry 0
   };
   const ParsedHeaders parsed(layout);
   const std::vector<std::string> plain = ListingOf(parsed, false);
@@ -144,7 +144,8 @@ TEST(SectionListing, SaysWhichEntriesDecideNoValueAndWhy) {
     ASSERT_TRUE(ParseJsonLine(json.at(1 + i), &object)) << json.at(1 + i);
     EXPECT_EQ(object["decides_raw"].number, decidesRaw[i] ? 1 : 0) << i;
     EXPECT_EQ(object["decides_rva"].number, decidesRva[i] ? 1 : 0) << i;
-    EXPECT_EQ(notes[i].empty(), decidesRaw[i] && decidesRva[i]) << "a note exactly where JSON says false: " << i;
+    EXPECT_EQ(notes[i].empty(), decidesRaw[i] && decidesRva[i])
+        << "a note exactly where JSON says false: " << i;
   }
 }
 
