@@ -30,6 +30,19 @@ __attribute__((format(printf, 2, 3))) Arguments UsageError(Arguments arguments, 
   return arguments;
 }
 
+// --lines is about standard input: values on the command line leave it unread unless '-' stands among them.
+bool LinesReadInput(const Arguments& arguments) {
+  if (!arguments.lines || arguments.valueCount == 0) {
+    return true;
+  }
+  for (int i = 0; i < arguments.valueCount; ++i) {
+    if (std::strcmp(arguments.values[i], "-") == 0) {
+      return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 const char kUsageText[] =
@@ -46,8 +59,8 @@ const char kUsageText[] =
     "  sections  the bases, the section table and each entry: its fields, its characteristics as\n"
     "            letters (C code, I initialised data, U uninitialised data, D discardable, S shared,\n"
     "            R read, W write, X execute; - where clear) and raw, its raw, RVA and address ranges,\n"
-    "            and whether it decides no value (its ranges inside earlier entries'); a long name /N\n"
-    "            as the COFF string table gives it\n"
+    "            and whether it decides no value, and why (its range empty, reaching 2^32 or inside\n"
+    "            earlier entries'); a long name /N as the COFF string table gives it\n"
     "\n"
     "VALUE: hexadecimal, either case, with or without 0x, at most 8 digits (16 for an address of a\n"
     "PE32+ image). With no VALUE, or with -, values are read from standard input, separated by white\n"
@@ -66,12 +79,15 @@ const char kUsageText[] =
     "  --json       one JSON object per value instead: value, result, section (the entry's index),\n"
     "               name, and shadowed and shadowed_name for OTHER; or value, error, code, and where,\n"
     "               where_section and where_name when no section holds it; \"cut\":true after a value\n"
-    "               longer than the 64 bytes kept; for sections, one object for the image and one\n"
-    "               per entry\n"
+    "               longer than the 64 bytes kept; value_bytes, rest_bytes and line_bytes after a\n"
+    "               text that is not UTF-8: its exact bytes in base64 (up to 65536 of a line's, with\n"
+    "               rest_bytes_cut or line_bytes_cut past them); for sections, one object for the\n"
+    "               image and one per entry\n"
     "  --lines      standard input line by line: a line's first field (after leading blanks, up to\n"
     "               the first blank or ':') is its value; a line whose first field is a number gets\n"
     "               its answer, a tab and the rest of the line after that blank or ':', any other\n"
-    "               line is written unchanged (with --json: a key rest, or an object with line)\n"
+    "               line is written unchanged (with --json: a key rest, or an object with line),\n"
+    "               once its line has ended; values on the command line need - among them\n"
     "  --decimal    values are decimal, at most 10 digits (20 for an address of a PE32+ image);\n"
     "               results stay hexadecimal\n"
     "  --base ADDR  the address the image is loaded at, in place of ImageBase for o2a, a2o and\n"
@@ -165,6 +181,9 @@ Arguments ParseArguments(int argc, const char* const* argv, const char** values)
   for (const DirectionName& d : kDirections) {
     if (std::strcmp(word, d.name) == 0) {
       arguments.direction = d.direction;
+      if (!LinesReadInput(arguments)) {
+        return UsageError(arguments, "--lines reads standard input: give no VALUE, or '-' among the values");
+      }
       return arguments;
     }
   }

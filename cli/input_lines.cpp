@@ -199,25 +199,59 @@ ByteSink LineSink(LineWriter* writer) {
   return {writer, PutBytes};
 }
 
+void StartLine(LineWriter* writer, bool answered) {
+  writer->answered = answered;
+  writer->spilled = false;
+  writer->keptLength = 0;
+  writer->held = {};
+}
+
 void WriteNumber(void* context, const ValueText& value) {
   LineWriter* writer = WriterOf(context);
-  const OutputLine answer = writer->answer.answer(writer->answer.context, value);
-  writer->printer.startAnsweredLine(answer, LineSink(writer));
+  writer->answerLine = writer->answer.answer(writer->answer.context, value);
+  StartLine(writer, true);
 }
 
 void WriteOther(void* context) {
-  LineWriter* writer = WriterOf(context);
-  writer->printer.startPassedLine(LineSink(writer));
+  StartLine(WriterOf(context), false);
 }
 
+// The line's start and the text held of it go to the printer.
+void WriteHeld(LineWriter* writer) {
+  if (writer->answered) {
+    writer->printer.startAnsweredLine(writer->answerLine, LineSink(writer));
+  } else {
+    writer->printer.startPassedLine(LineSink(writer));
+  }
+  writer->printer.lineText(&writer->held, writer->kept, writer->keptLength, LineSink(writer));
+}
+
+// Held while the text fits; past that, what is held goes out and the rest of the text as it comes.
 void WriteText(void* context, const char* bytes, uint32_t length) {
   LineWriter* writer = WriterOf(context);
+  if (!writer->spilled) {
+    const uint32_t room = kLineHoldCapacity - writer->keptLength;
+    const uint32_t take = length < room ? length : room;
+    std::memcpy(writer->kept + writer->keptLength, bytes, take);
+    writer->keptLength += take;
+    if (take == length) {
+      return;
+    }
+    WriteHeld(writer);
+    writer->spilled = true;
+    bytes += take;
+    length -= take;
+  }
   writer->printer.lineText(&writer->held, bytes, length, LineSink(writer));
 }
 
 void WriteEnd(void* context) {
   LineWriter* writer = WriterOf(context);
-  writer->printer.endLine(&writer->held, LineSink(writer));
+  if (!writer->spilled) {
+    WriteHeld(writer);
+  }
+  const HeldLineBytes bytes = {writer->kept, writer->keptLength, writer->spilled, writer->answered};
+  writer->printer.endLine(&writer->held, bytes, LineSink(writer));
   Put(writer, kOutputLineEnd, sizeof kOutputLineEnd - 1);
   FlushLineWriter(writer);
 }
@@ -225,10 +259,11 @@ void WriteEnd(void* context) {
 }  // namespace
 
 LineWriter::LineWriter(const Printer& printer, AnswerSource answer, ByteSink sink)
-    : printer(printer), answer(answer), sink(sink), held{0, {}} {
-  // Not zero-filled: only what the length covers is read.
+    : printer(printer), answer(answer), sink(sink), held{}, answered(false), spilled(false), keptLength(0) {
+  // Not zero-filled: only what the lengths cover is read.
   pending.length = 0;
   pending.text[0] = '\0';
+  answerLine.length = 0;
 }
 
 LineEvents LineWriterEvents(LineWriter* writer) {

@@ -51,18 +51,30 @@ struct AnswerSource {
   OutputLine (*answer)(void* context, const ValueText& value);
 };
 
+// A line's text (its rest after the value, or all of a line without a number) is held up to this many
+// bytes, so that its output goes out whole once the line has ended and a pause in the input never leaves
+// part of it written; only the output of a line with a longer text goes out in pieces before its end.
+constexpr uint32_t kLineHoldCapacity = 64 * 1024;
+
 // The lines the filter's events make, in the printer's form: the answer and the rest of the line, or
-// the line passed on. Each line goes to the sink in one write where it fits in an output line.
+// the line passed on. Nothing of a line reaches the sink before its end, unless its text outgrows the
+// hold; a line goes to the sink in one write where it fits in an output line.
 struct LineWriter {
   LineWriter(const Printer& printer, AnswerSource answer, ByteSink sink);
   const Printer& printer;
   AnswerSource answer;
   ByteSink sink;
-  OutputLine pending;  // the line as far as it is known
-  HeldText held;       // what the printer holds back of the line's text
+  OutputLine pending;     // output of ended lines, or of a long line's pieces, not yet given to the sink
+  HeldText held;          // what the printer holds back of the line's text
+  OutputLine answerLine;  // the line's answer, when its first field is a number
+  bool answered;
+  bool spilled;  // the line's text outgrew the hold: its start has been written
+  uint32_t keptLength;
+  char kept[kLineHoldCapacity];  // the line's text, up to the hold
 };
 
 // The events that write through writer; their context is writer.
 LineEvents LineWriterEvents(LineWriter* writer);
-// Writes what the writer holds of a line that has not ended yet: before the program waits for input.
+// Writes the output of the lines that have ended (and of a long line's pieces), before the program waits
+// for input; a line that has not ended stays held.
 void FlushLineWriter(LineWriter* writer);

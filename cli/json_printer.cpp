@@ -10,6 +10,8 @@ namespace {
 // Input bytes escaped at a time into one output line: 6 output bytes each at most ("\u001F"), and the
 // held bytes before them.
 constexpr uint32_t kJsonPieceSize = 160;
+// Bytes written in base64 at a time into one output line: 4 output bytes for each 3.
+constexpr uint32_t kBase64PieceSize = 240 * kBase64Group;
 
 OutputLine JsonAnswer(const AnswerWords& words) {
   // Not zero-filled: a line is 1 KiB, and a value's own work is a fraction of that.
@@ -18,6 +20,10 @@ OutputLine JsonAnswer(const AnswerWords& words) {
   line.text[0] = '\0';
   JsonOpen(&line);
   JsonString(&line, "value", words.value->text, words.value->length);
+  if (!IsUtf8Text(words.value->text, words.value->length)) {
+    // The bytes kept, exactly: the string has U+FFFD for each that is not part of UTF-8.
+    JsonBase64(&line, "value_bytes", words.value->text, words.value->length);
+  }
   if (words.value->cut) {
     // The text kept is the start of a longer value, as "..." says in a plain line.
     JsonBool(&line, "cut", true);
@@ -92,18 +98,48 @@ void LineText(HeldText* held, const char* bytes, uint32_t length, const ByteSink
     }
     OutputLine escaped;
     escaped.length = 0;
-    AppendJsonText(&escaped, piece, size - held->length);
+    if (!AppendJsonText(&escaped, piece, size - held->length)) {
+      held->notUtf8 = true;
+    }
     Write(sink, escaped);
   }
 }
 
-void EndLine(HeldText* held, const ByteSink& sink) {
+// The text's bytes in base64, after its string, where they are not UTF-8: "rest_bytes" or
+// "line_bytes", and "rest_bytes_cut" or "line_bytes_cut" when they are only the text's first bytes.
+void WriteHeldBytes(const HeldLineBytes& bytes, const ByteSink& sink) {
+  OutputLine line;
+  line.length = 0;
+  JsonStringStart(&line, bytes.answered ? "rest_bytes" : "line_bytes");
+  Write(sink, line);
+  for (uint32_t at = 0; at < bytes.length; at += kBase64PieceSize) {
+    line.length = 0;
+    const uint32_t left = bytes.length - at;
+    AppendBase64(&line, bytes.bytes + at, left < kBase64PieceSize ? left : kBase64PieceSize);
+    Write(sink, line);
+  }
+  line.length = 0;
+  JsonStringEnd(&line);
+  if (bytes.cut) {
+    JsonBool(&line, bytes.answered ? "rest_bytes_cut" : "line_bytes_cut", true);
+  }
+  Write(sink, line);
+}
+
+void EndLine(HeldText* held, const HeldLineBytes& bytes, const ByteSink& sink) {
   // A sequence still held at the line's end is cut short: escaped as it stands.
   OutputLine escaped;
   escaped.length = 0;
-  AppendJsonText(&escaped, held->bytes, held->length);
+  if (!AppendJsonText(&escaped, held->bytes, held->length)) {
+    held->notUtf8 = true;
+  }
   held->length = 0;
   JsonStringEnd(&escaped);
+  Write(sink, escaped);
+  if (held->notUtf8) {
+    WriteHeldBytes(bytes, sink);
+  }
+  escaped.length = 0;
   JsonClose(&escaped);
   Write(sink, escaped);
 }

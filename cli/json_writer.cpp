@@ -111,8 +111,9 @@ uint32_t Utf8SequenceSize(unsigned char lead) {
 }
 
 // So that the line always parses, whatever bytes the text holds.
-void AppendJsonText(OutputLine* line, const char* text, uint32_t length) {
+bool AppendJsonText(OutputLine* line, const char* text, uint32_t length) {
   const unsigned char* bytes = reinterpret_cast<const unsigned char*>(text);
+  bool utf8 = true;
   for (uint32_t i = 0; i < length;) {
     // A run of bytes that pass as they are goes in one piece.
     uint32_t plain = i;
@@ -137,7 +138,43 @@ void AppendJsonText(OutputLine* line, const char* text, uint32_t length) {
       i += size;
     } else {
       AppendText(line, "\\uFFFD");
+      utf8 = false;
       ++i;
     }
   }
+  return utf8;
+}
+
+bool IsUtf8Text(const char* text, uint32_t length) {
+  const unsigned char* bytes = reinterpret_cast<const unsigned char*>(text);
+  for (uint32_t i = 0; i < length;) {
+    if (bytes[i] < 0x80) {
+      ++i;
+    } else if (const uint32_t size = Utf8SequenceLength(bytes + i, length - i)) {
+      i += size;
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
+void AppendBase64(OutputLine* line, const char* text, uint32_t length) {
+  static const char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  const unsigned char* bytes = reinterpret_cast<const unsigned char*>(text);
+  for (uint32_t i = 0; i < length; i += kBase64Group) {
+    const uint32_t left = length - i;
+    const uint32_t group = static_cast<uint32_t>(bytes[i]) << 16 | (left > 1 ? bytes[i + 1] << 8 : 0) |
+                           (left > 2 ? bytes[i + 2] : 0);
+    const char digits[4] = {kDigits[group >> 18], kDigits[(group >> 12) & 0x3F],
+                            left > 1 ? kDigits[(group >> 6) & 0x3F] : '=',
+                            left > 2 ? kDigits[group & 0x3F] : '='};
+    Append(line, digits, 4);
+  }
+}
+
+void JsonBase64(OutputLine* line, const char* key, const char* bytes, uint32_t length) {
+  JsonStringStart(line, key);
+  AppendBase64(line, bytes, length);
+  JsonStringEnd(line);
 }

@@ -26,8 +26,18 @@ void JsonBool(OutputLine* line, const char* key, bool value);
 // A string member written in pieces: its key and opening quote, any number of escaped pieces, its
 // closing quote.
 void JsonStringStart(OutputLine* line, const char* key);
-void AppendJsonText(OutputLine* line, const char* text, uint32_t length);
+// Gives back whether every byte of text was part of UTF-8 (none became U+FFFD).
+bool AppendJsonText(OutputLine* line, const char* text, uint32_t length);
 void JsonStringEnd(OutputLine* line);
+
+// Whether text is UTF-8 throughout, as a JSON string carries it unchanged.
+bool IsUtf8Text(const char* text, uint32_t length);
+// The bytes in base64 (RFC 4648, with its padding), for a text that is not UTF-8: a string written in
+// pieces takes them in multiples of kBase64Group bytes, but for the last.
+constexpr uint32_t kBase64Group = 3;
+void AppendBase64(OutputLine* line, const char* bytes, uint32_t length);
+// A member whose value is the bytes in base64.
+void JsonBase64(OutputLine* line, const char* key, const char* bytes, uint32_t length);
 
 // How many bytes the UTF-8 sequence that lead starts has: 2 to 4, or 0 when lead starts none. In a
 // string UTF-8 passes through and a byte that is not part of it becomes U+FFFD.

@@ -53,7 +53,7 @@ void LineText(HeldText*, const char* bytes, uint32_t length, const ByteSink& sin
   sink.write(sink.context, bytes, length);
 }
 
-void EndLine(HeldText*, const ByteSink&) {}
+void EndLine(HeldText*, const HeldLineBytes&, const ByteSink&) {}
 
 // --- The listing: the bases, where the table lies, a column heading, then one row per entry.
 

@@ -16,17 +16,28 @@
 struct HeldText {
   uint32_t length;
   char bytes[3];
+  bool notUtf8;  // some byte of the line's text so far is not part of UTF-8
+};
+
+// The bytes of a line's text as the writer of --lines holds them, for the printer that keeps them exactly
+// where they are not UTF-8: the text's first bytes, all of it unless cut.
+struct HeldLineBytes {
+  const char* bytes;
+  uint32_t length;
+  bool cut;       // the text was longer than what is held
+  bool answered;  // the text is an answered line's rest, not a line passed on
 };
 
 struct Printer {
   OutputLine (*answer)(const AnswerWords& words);
   // --lines: an answered line starts with the value's answer, a line without a number with nothing of
   // its own; then comes the text of the line (the rest after the value, or all of it) in pieces, and the
-  // line's end. Each writes to sink; held starts empty for each line.
+  // line's end, given the bytes of the text that the writer holds. Each writes to sink; held starts empty
+  // for each line.
   void (*startAnsweredLine)(const OutputLine& answer, const ByteSink& sink);
   void (*startPassedLine)(const ByteSink& sink);
   void (*lineText)(HeldText* held, const char* bytes, uint32_t length, const ByteSink& sink);
-  void (*endLine)(HeldText* held, const ByteSink& sink);
+  void (*endLine)(HeldText* held, const HeldLineBytes& bytes, const ByteSink& sink);
   // The listing of `sections`, line by line.
   uint32_t (*listingLineCount)(const SectionListing& listing);
   OutputLine (*listingLine)(const SectionListing& listing, uint32_t line);
@@ -36,7 +47,9 @@ struct Printer {
 // an aligned table under its bases and the table's position.
 extern const Printer kPlainPrinter;
 // One object per answer (value, result, section and name, or value, error, code and where); the
-// answer's object with a key "rest", or {"line": LINE}; the image's object, then one per entry.
+// answer's object with a key "rest", or {"line": LINE}, each text that is not UTF-8 followed by its
+// exact bytes in base64 ("value_bytes", "rest_bytes", "line_bytes"); the image's object, then one per
+// entry.
 extern const Printer kJsonPrinter;
 
 const Printer& PrinterFor(bool json);

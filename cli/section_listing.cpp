@@ -54,20 +54,51 @@ uint32_t ListedNameText(const ListedEntry& listed, char text[kListedNameTextCapa
   return length;
 }
 
-// The note of an entry whose range holds values that earlier entries decide, all of them.
-const char* NoteOf(const SectionHeader& entry, const ListedEntry& listed) {
-  const bool rawInside = RangeHoldsValues(EntryRange(entry, MapFrom::RawOffset)) && !listed.decidesRaw;
-  const bool rvaInside = RangeHoldsValues(EntryRange(entry, MapFrom::Rva)) && !listed.decidesRva;
-  if (rawInside && rvaInside) {
-    return "decides nothing: its ranges lie inside earlier entries'";
+// Why an entry decides no value of a kind, or that it decides some.
+enum class Undecided { No, Empty, To2To32, Inside };
+
+Undecided UndecidedOf(const SectionHeader& entry, MapFrom from, bool decides) {
+  if (decides) {
+    return Undecided::No;
   }
-  if (rawInside) {
-    return "decides no raw offset: its raw range lies inside earlier entries'";
+  if (!RangeHoldsValues(EntryRange(entry, from))) {
+    return entry.sizeOfRawData == 0 ? Undecided::Empty : Undecided::To2To32;
   }
-  if (rvaInside) {
-    return "decides no RVA: its RVA range lies inside earlier entries'";
+  return Undecided::Inside;
+}
+
+// The reason said of one range ("is empty") or of both ("are empty").
+const char* ReasonOf(Undecided why, bool both) {
+  switch (why) {
+    case Undecided::Empty:
+      return both ? "are empty" : "is empty";
+    case Undecided::To2To32:
+      return both ? "reach 2^32" : "reaches 2^32";
+    case Undecided::Inside:
+      return both ? "lie inside earlier entries'" : "lies inside earlier entries'";
+    case Undecided::No:
+      break;
   }
   return "";
+}
+
+// The note of an entry that decides no value of a kind, and why: its range of that kind is empty,
+// reaches 2^32 or lies inside earlier entries'. Empty for an entry that decides values of both kinds.
+void NoteOf(const SectionHeader& entry, const ListedEntry& listed, char* note, uint32_t capacity) {
+  const Undecided raw = UndecidedOf(entry, MapFrom::RawOffset, listed.decidesRaw);
+  const Undecided rva = UndecidedOf(entry, MapFrom::Rva, listed.decidesRva);
+  if (raw != Undecided::No && raw == rva) {
+    std::snprintf(note, capacity, "decides nothing: its ranges %s", ReasonOf(raw, true));
+  } else if (raw != Undecided::No && rva != Undecided::No) {
+    std::snprintf(note, capacity, "decides nothing: its raw range %s, its RVA range %s", ReasonOf(raw, false),
+                  ReasonOf(rva, false));
+  } else if (raw != Undecided::No) {
+    std::snprintf(note, capacity, "decides no raw offset: its raw range %s", ReasonOf(raw, false));
+  } else if (rva != Undecided::No) {
+    std::snprintf(note, capacity, "decides no RVA: its RVA range %s", ReasonOf(rva, false));
+  } else {
+    note[0] = '\0';
+  }
 }
 
 }  // namespace
@@ -143,6 +174,6 @@ ListedEntryTexts ListedEntryTextsOf(const SectionListing& listing, uint32_t inde
   // Addresses are base + RVA; a PE32 address wraps modulo 2^32, as the conversions' do.
   RangeText(entry, MapFrom::Rva, listing.base, AddressDigits(headers), !headers.pe32Plus, texts.addressRange,
             sizeof texts.addressRange);
-  texts.note = NoteOf(entry, listed);
+  NoteOf(entry, listed, texts.note, sizeof texts.note);
   return texts;
 }

@@ -18,6 +18,7 @@ constexpr uint32_t kAddressRangeWidth = 2 * 16 + 1;                      // a PE
 constexpr uint32_t kFlagsWidth = 8;                                      // one place per flag letter
 constexpr uint32_t kCharacteristicsWidth = kFlagsWidth + 1 + kHexWidth;  // "C----R-X 60000020"
 constexpr uint32_t kListedNameTextCapacity = 4 * kLongNameCapacity + 4;  // escaped, and "..."
+constexpr uint32_t kNoteCapacity = 128;  // the longest note names both ranges and their reasons
 
 struct ListedEntry {
   uint8_t name[kLongNameCapacity];  // the name shown: the long name of a "/N" field, else the field
@@ -58,7 +59,9 @@ struct ListedEntryTexts {
   char rawRange[kAddressRangeWidth + 1];
   char rvaRange[kAddressRangeWidth + 1];
   char addressRange[kAddressRangeWidth + 1];  // base + RVA range
-  const char* note;                           // "decides nothing: ..." for an entry inside earlier ones
+  // "decides nothing: ...", "decides no raw offset: ..." or "decides no RVA: ..." and why, for an entry
+  // that decides no value of a kind; empty for one that decides both kinds.
+  char note[kNoteCapacity];
 };
 
 ListedEntryTexts ListedEntryTextsOf(const SectionListing& listing, uint32_t index);

@@ -1,7 +1,6 @@
 #include "cli/values.h"
 
 #include <cstdio>
-#include <cstring>
 
 namespace {
 
@@ -21,6 +20,9 @@ ValueStatus ParseHexValue(const ValueText& value, uint32_t maxDigits, uint64_t* 
     if (HexDigitValue(value.text[i]) < 0) {
       return ValueStatus::NotHex;
     }
+  }
+  if (value.cut && value.pastNotHex) {
+    return ValueStatus::NotHex;
   }
   // A cut text was longer than any number of allowed digits.
   if (value.cut || value.length - start > maxDigits) {
@@ -44,6 +46,9 @@ ValueStatus ParseDecimalValue(const ValueText& value, uint32_t hexDigits, uint64
       return ValueStatus::NotDecimal;
     }
   }
+  if (value.cut && value.pastNotDecimal) {
+    return ValueStatus::NotDecimal;
+  }
   if (value.cut || value.length > MaxDecimalDigits(hexDigits)) {
     return ValueStatus::TooManyDigits;
   }
@@ -58,6 +63,17 @@ ValueStatus ParseDecimalValue(const ValueText& value, uint32_t hexDigits, uint64
   }
   *parsed = result;
   return ValueStatus::Converted;
+}
+
+// A byte of the value's text: kept while there is room, else only noted for what it is.
+void TakeValueByte(ValueText* value, char c) {
+  if (value->length < kValueTextCapacity) {
+    value->text[value->length++] = c;
+    return;
+  }
+  value->cut = true;
+  value->pastNotHex = value->pastNotHex || HexDigitValue(c) < 0;
+  value->pastNotDecimal = value->pastNotDecimal || c < '0' || c > '9';
 }
 
 ValueOutcome Failure(ValueStatus status) {
@@ -99,10 +115,9 @@ uint32_t MaxDecimalDigits(uint32_t hexDigits) {
 
 ValueText ValueTextOf(const char* text) {
   ValueText value = {};
-  const size_t length = std::strlen(text);
-  value.cut = length > kValueTextCapacity;
-  value.length = value.cut ? kValueTextCapacity : static_cast<uint32_t>(length);
-  std::memcpy(value.text, text, value.length);
+  for (const char* c = text; *c != '\0'; ++c) {
+    TakeValueByte(&value, *c);
+  }
   return value;
 }
 
@@ -116,12 +131,10 @@ bool ScanByte(ValueScanner* scanner, char c) {
     scanner->inValue = true;
     scanner->value.length = 0;
     scanner->value.cut = false;
+    scanner->value.pastNotHex = false;
+    scanner->value.pastNotDecimal = false;
   }
-  if (scanner->value.length < kValueTextCapacity) {
-    scanner->value.text[scanner->value.length++] = c;
-  } else {
-    scanner->value.cut = true;
-  }
+  TakeValueByte(&scanner->value, c);
   return false;
 }
 

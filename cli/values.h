@@ -16,13 +16,18 @@ uint32_t AddressDigits(const PeHeaders& headers);
 // How many digits a value of direction may have.
 uint32_t MaxValueDigits(const PeHeaders& headers, Direction direction);
 
-// At most this many bytes of one value's text are kept; a longer text is shown cut, with "...".
+// At most this many bytes of one value's text are kept; a longer text is shown cut, with "...", and
+// judged on its whole text.
 constexpr uint32_t kValueTextCapacity = 64;
 
 struct ValueText {
   char text[kValueTextCapacity];
   uint32_t length;  // bytes kept
   bool cut;         // the value was longer than what is kept
+  // A cut value is judged on its whole text all the same: whether some byte past the kept ones is not a
+  // hexadecimal digit, or not a decimal digit, is noted as it goes by.
+  bool pastNotHex;
+  bool pastNotDecimal;
 };
 
 // The first kValueTextCapacity bytes of a zero-terminated text.

@@ -25,6 +25,9 @@ constexpr size_t kKeptBytes = 64;
 // A --lines line with more leading blanks than this, or a first field longer than kKeptBytes, has no value.
 constexpr size_t kMostLeadingBlanks = 256;
 constexpr size_t kLongNameBytes = 64;
+// Of a --lines line's text (its rest, or the line without a number) this many bytes are held; the exact
+// bytes of a text that is not UTF-8 are given up to there, and a longer text's are marked cut.
+constexpr size_t kHeldLineBytes = 65536;
 
 inline std::string Hex(uint64_t value, int digits) {
   char text[24];
@@ -131,12 +134,13 @@ inline bool IsUtf8(const std::string& bytes) {
 // --- One value: how it reads and what it converts to.
 
 struct Value {
-  std::string kept;  // the first kKeptBytes bytes
-  bool cut;          // the value was longer
+  std::string kept;   // the first kKeptBytes bytes
+  bool cut;           // the value was longer
+  std::string whole;  // all of it, on which it is judged
 };
 
 inline Value ValueOf(const std::string& text) {
-  return {text.substr(0, kKeptBytes), text.size() > kKeptBytes};
+  return {text.substr(0, kKeptBytes), text.size() > kKeptBytes, text};
 }
 
 // The values of standard input: runs of bytes between white space.
@@ -212,11 +216,11 @@ inline bool DecimalValue(const std::string& digits, bool wide, uint64_t* value) 
 }
 
 // Reads a value: in hexadecimal with or without 0x, at most 8 digits (16 for a PE32+ address); or with
-// decimal, digits alone, at most 10 (20) and at most 2^32 - 1 (2^64 - 1). A cut value has too many
-// digits once the bytes kept are digits.
+// decimal, digits alone, at most 10 (20) and at most 2^32 - 1 (2^64 - 1). A value is judged on its whole
+// text, however much of it is kept.
 inline bool ReadValue(const Value& v, bool decimal, bool wide, uint64_t* value, Answer* failure) {
   const char* radix = decimal ? "decimal" : "hexadecimal";
-  std::string digits = v.kept;
+  std::string digits = v.whole;
   if (!decimal && digits.size() >= 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X')) {
     digits = digits.substr(2);
   }
@@ -229,7 +233,7 @@ inline bool ReadValue(const Value& v, bool decimal, bool wide, uint64_t* value, 
     return false;
   }
   const size_t most = decimal ? (wide ? 20 : 10) : (wide ? 16 : 8);
-  if (v.cut || digits.size() > most) {
+  if (digits.size() > most) {
     *failure = Failed("more than " + std::to_string(most) + " " + radix + " digits", "too-many-digits");
     return false;
   }
@@ -360,8 +364,8 @@ inline std::string PlainLine(const Headers& h, const Value& v, const Answer& a) 
 // --- JSON members as the strict reader of the tests gives them back.
 
 struct Member {
-  enum Kind { String, Number, Boolean } kind;
-  std::string text;
+  enum Kind { String, Number, Boolean, Bytes } kind;
+  std::string text;  // String: as the JSON string decodes; Bytes: the exact bytes its base64 stands for
   long long number;
 };
 
@@ -377,13 +381,56 @@ struct Members {
   void Boolean(const std::string& key, bool value) {
     list.push_back({key, {Member::Boolean, "", value ? 1 : 0}});
   }
+  void Bytes(const std::string& key, const std::string& bytes) {
+    list.push_back({key, {Member::Bytes, bytes, 0}});
+  }
+  // A text as its JSON string decodes to, and where it is not UTF-8 its exact bytes right after it (at
+  // most held of them, and then key_cut when there were more).
+  void Text(const std::string& key, const std::string& text, size_t held = std::string::npos) {
+    String(key, AsJsonDecodes(text));
+    if (!IsUtf8(text)) {
+      Bytes(key + "_bytes", text.substr(0, held));
+      if (text.size() > held) {
+        Boolean(key + "_bytes_cut", true);
+      }
+    }
+  }
 };
 
-// value (the text as given, "cut": true when it was cut), then result, section, name and shadowed,
-// shadowed_name; or error, code, where, where_section and where_name.
+// RFC 4648's base64 with its padding, read strictly: a multiple of 4 characters of its alphabet, "=" only
+// at the end, and the unused bits of the last group zero; false for anything else.
+inline bool DecodeBase64(const std::string& text, std::string* bytes) {
+  static const std::string kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  bytes->clear();
+  if (text.size() % 4 != 0) {
+    return false;
+  }
+  for (size_t at = 0; at < text.size(); at += 4) {
+    const bool last = at + 4 == text.size();
+    const size_t padding = last ? (text[at + 3] == '=') + (text[at + 2] == '=' && text[at + 3] == '=') : 0;
+    uint32_t group = 0;
+    for (size_t i = 0; i < 4; ++i) {
+      const size_t digit = i < 4 - padding ? kAlphabet.find(text[at + i]) : 0;
+      if (digit == std::string::npos) {
+        return false;
+      }
+      group = group << 6 | static_cast<uint32_t>(digit);
+    }
+    const char decoded[3] = {static_cast<char>(group >> 16), static_cast<char>(group >> 8 & 0xFF),
+                             static_cast<char>(group & 0xFF)};
+    bytes->append(decoded, 3 - padding);
+    if ((padding == 1 && (group & 0xFF) != 0) || (padding == 2 && (group & 0xFFFF) != 0)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// value (the text as given, and value_bytes when it is not UTF-8; "cut": true when it was cut), then result,
+// section, name and shadowed, shadowed_name; or error, code, where, where_section and where_name.
 inline Members JsonMembers(const Headers& h, const Value& v, const Answer& a) {
   Members m;
-  m.String("value", AsJsonDecodes(v.kept));
+  m.Text("value", v.kept);
   if (v.cut) {
     m.Boolean("cut", true);
   }
@@ -535,15 +582,27 @@ inline ListedEntry ListEntry(const uint8_t* bytes, size_t length, const Headers&
   l.addressRange = RangeText(e.virtualAddress, e.sizeOfRawData, base, AddressDigits(h), !h.pe32Plus);
   l.decidesRaw = reference::Decides(h.sections, i, From::RawOffset);
   l.decidesRva = reference::Decides(h.sections, i, From::Rva);
-  // An entry whose range holds values, all decided by earlier entries, says so.
-  const bool rawInside = HoldsValues(e.pointerToRawData, e.sizeOfRawData) && !l.decidesRaw;
-  const bool rvaInside = HoldsValues(e.virtualAddress, e.sizeOfRawData) && !l.decidesRva;
-  if (rawInside && rvaInside) {
-    l.note = "decides nothing: its ranges lie inside earlier entries'";
-  } else if (rawInside) {
-    l.note = "decides no raw offset: its raw range lies inside earlier entries'";
-  } else if (rvaInside) {
-    l.note = "decides no RVA: its RVA range lies inside earlier entries'";
+  // An entry that decides no value of a kind says so, and why: its range of that kind is empty, reaches
+  // 2^32 or lies inside earlier entries'; one reason said once of both ranges when it is the same.
+  const auto why = [](uint32_t start, uint32_t size, bool both) -> std::string {
+    if (size == 0) {
+      return both ? "are empty" : "is empty";
+    }
+    if (!HoldsValues(start, size)) {
+      return both ? "reach 2^32" : "reaches 2^32";
+    }
+    return both ? "lie inside earlier entries'" : "lies inside earlier entries'";
+  };
+  const std::string rawWhy = why(e.pointerToRawData, e.sizeOfRawData, false);
+  const std::string rvaWhy = why(e.virtualAddress, e.sizeOfRawData, false);
+  if (!l.decidesRaw && !l.decidesRva) {
+    l.note = rawWhy == rvaWhy
+                 ? "decides nothing: its ranges " + why(e.pointerToRawData, e.sizeOfRawData, true)
+                 : "decides nothing: its raw range " + rawWhy + ", its RVA range " + rvaWhy;
+  } else if (!l.decidesRaw) {
+    l.note = "decides no raw offset: its raw range " + rawWhy;
+  } else if (!l.decidesRva) {
+    l.note = "decides no RVA: its RVA range " + rvaWhy;
   }
   return l;
 }

@@ -275,6 +275,11 @@ bool SameMember(const JsonMember& actual, const cli_reference::Member& expected)
       return !actual.isString && !actual.isBoolean && actual.number == expected.number;
     case cli_reference::Member::Boolean:
       return actual.isBoolean && actual.number == expected.number;
+    case cli_reference::Member::Bytes: {
+      std::string decoded;
+      return actual.isString && cli_reference::DecodeBase64(actual.text, &decoded) &&
+             decoded == expected.text;
+    }
   }
   return false;
 }
@@ -291,9 +296,9 @@ void RequireJsonMembers(const std::string& line, const Members& expected, const 
   if (!same) {
     PrintEscaped("line", line);
     for (const auto& member : expected.list) {
-      PrintEscaped(member.first.c_str(), member.second.kind == cli_reference::Member::String
-                                             ? member.second.text
-                                             : std::to_string(member.second.number));
+      const bool text = member.second.kind == cli_reference::Member::String ||
+                        member.second.kind == cli_reference::Member::Bytes;
+      PrintEscaped(member.first.c_str(), text ? member.second.text : std::to_string(member.second.number));
     }
   }
   Require(parsed, "a JSON line passes the strict reader");
@@ -361,7 +366,7 @@ struct ExpectedLines {
 using ExpectedMemo = std::map<std::string, ExpectedLines>;
 
 const ExpectedLines& ExpectedFor(const Run& run, ExpectedMemo* memo, const cli_reference::Value& value) {
-  const std::string key = value.kept + (value.cut ? "+" : "-");
+  const std::string& key = value.whole;
   const auto found = memo->find(key);
   if (found != memo->end()) {
     return found->second;
@@ -535,7 +540,8 @@ std::vector<ValueText> ScanValues(const std::vector<std::string>& tokens, const 
     if (tokens[i].find('\0') == std::string::npos) {
       const ValueText argument = ValueTextOf(tokens[i].c_str());
       Require(argument.cut == value.cut && argument.length == value.length &&
-                  std::memcmp(argument.text, value.text, value.length) == 0,
+                  std::memcmp(argument.text, value.text, value.length) == 0 &&
+                  argument.pastNotHex == value.pastNotHex && argument.pastNotDecimal == value.pastNotDecimal,
               "a value on the command line is kept as one from standard input");
     }
   }
@@ -549,7 +555,9 @@ void Collect(void* context, const char* bytes, uint32_t length) {
 }
 
 // Standard input through the line filter and writer, in reads of the input's piece size, as the
-// companion reads it: what the writer holds is written after each read.
+// companion reads it: what the writer holds is written after each read. Before each wait for the next
+// read, every line that has ended is written, and nothing of the line not ended yet unless it is longer
+// than the text held of a line.
 std::string FilterInput(const Input& in, Run* run) {
   std::string output;
   ConversionRun conversions = ConversionsOf(*run, run->json);
@@ -559,10 +567,27 @@ std::string FilterInput(const Input& in, Run* run) {
   const LineEvents events = LineWriterEvents(&writer);
   const std::string& input = in.standardInput;
   const size_t piece = in.pieceSize != 0 ? in.pieceSize : std::max<size_t>(input.size(), 1);
+  size_t counted = 0;
+  std::ptrdiff_t outputLines = 0;
+  std::ptrdiff_t inputLines = 0;
+  size_t lineStart = 0;  // where the line not ended yet starts
   for (size_t at = 0; at < input.size(); at += piece) {
-    FilterLines(&filter, input.data() + at, static_cast<uint32_t>(std::min(piece, input.size() - at)),
-                events);
+    const size_t read = std::min(piece, input.size() - at);
+    FilterLines(&filter, input.data() + at, static_cast<uint32_t>(read), events);
     FlushLineWriter(&writer);
+    // Counted as they come, so that a read of one byte costs no pass over all the output.
+    outputLines += std::count(output.begin() + static_cast<std::ptrdiff_t>(counted), output.end(), kLineEnd);
+    counted = output.size();
+    inputLines += std::count(input.begin() + static_cast<std::ptrdiff_t>(at),
+                             input.begin() + static_cast<std::ptrdiff_t>(at + read), '\n');
+    Require(outputLines == inputLines,
+            "--lines: each line is written before the program waits for more input");
+    for (size_t i = at; i < at + read; ++i) {
+      lineStart = input[i] == '\n' ? i + 1 : lineStart;
+    }
+    const size_t unended = at + read - lineStart;
+    Require(output.empty() || output.back() == kLineEnd || unended > cli_reference::kHeldLineBytes,
+            "--lines: nothing of a line is written before its end, unless it is longer than what is held");
   }
   EndLines(&filter, events);
   Require(writer.pending.length == 0, "every line is written once it ends");
@@ -600,16 +625,17 @@ std::string CheckJsonLines(const Input& in, Run run, ExpectedMemo* memo,
     const cli_reference::InputLine& line = lines[i];
     if (!line.hasNumber) {
       Members members;
-      members.String("line", cli_reference::AsJsonDecodes(line.text));
+      members.Text("line", line.text, cli_reference::kHeldLineBytes);
       RequireJsonLine(output[i], members, "--lines --json: a line without a number");
       continue;
     }
     Members members = ExpectedFor(run, memo, cli_reference::ValueOf(line.field)).json;
     Members rest;
-    rest.String("rest", cli_reference::AsJsonDecodes(line.rest));
-    members.list.push_back(rest.list[0]);
+    rest.Text("rest", line.rest, cli_reference::kHeldLineBytes);
+    members.list.insert(members.list.end(), rest.list.begin(), rest.list.end());
     RequireJsonLine(output[i], members, "--lines --json: an answered line");
-    // "rest" is the last member: what follows its key is its string and the object's end.
+    // "rest" and its bytes are the last members: what follows its key is its string, the bytes and the
+    // object's end.
     const size_t key = output[i].rfind(",\"rest\":\"");
     Require(key != std::string::npos, "--lines --json: the rest has its key");
     RequireJsonMembers("{" + output[i].substr(key + 1), rest, "--lines --json: the rest is the last member");

@@ -393,6 +393,14 @@ std::vector<Fixture> CliInputs(const std::vector<Fixture>& fixtures) {
           {fixture.name, CliInput(0, way++ % 16, 0x10000000, fixture.bytes, ShortInput(fixture.bytes))});
     }
   }
+  // Lines whose text is longer than the 64 KiB held of a line, not UTF-8, so that their output goes out
+  // in pieces and their exact bytes are cut; values judged past the 64 bytes kept of them.
+  const std::string pastHold(0x10000 + 64, 'a');
+  inputs.push_back(
+      {"pe32-plus-lines-past-the-hold",
+       CliInput(255, 3, 0, compactBytes,
+                "1010 \xFF" + pastHold + "\n\xFE" + pastHold + "\n1010 ok\n" + std::string(64, '0') + "zz " +
+                    std::string(70, '0') + " 0x" + std::string(64, '0') + "g 1\n")});
   return inputs;
 }
 

@@ -25,9 +25,6 @@ import jsonschema
 from jsonschema.exceptions import ValidationError
 
 SHOWN_FAILURES = 10
-# The members that keep the exact bytes of a text that is not UTF-8, which the companion does not write
-# yet; each leaves this list when it does.
-NOT_WRITTEN_YET = {"value_bytes", "rest_bytes", "line_bytes"}
 
 
 def ecma_regex(pattern):
@@ -114,8 +111,6 @@ def unseen(schema, leaves, seen):
     missing = []
     for name, _, order in leaves:
         for key in order:
-            if key in NOT_WRITTEN_YET:
-                continue
             if (name, key, None) not in seen:
                 missing.append(f"{name}.{key}")
             for word in schema["$defs"][name]["properties"][key].get("enum", []):

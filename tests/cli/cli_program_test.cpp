@@ -367,6 +367,53 @@ TEST_F(Program, AnswersEachLineBeforeTheNextArrives) {
                      {"00 second\n", "1800 00403000 .b\tsecond"},
                  });
   EXPECT_EQ(EndConversation(talk), 0);
+
+  // A line sent in pieces, with a pause after each, is answered whole once it ends; its bytes that are
+  // not UTF-8 follow its text.
+  Conversation* json = StartConversation(kProgram, {"--lines", "--json", path, "o2r"});
+  ASSERT_NE(json, nullptr);
+  Converse(json, {
+                     {"0x400:caf", ""},
+                     {"\xE9 \xD6", ""},
+                     {"\xD0\r\n", R"({"value":"0x400","result":"00001000","section":0,"name":".a",)"
+                                  R"("rest":"caf\uFFFD \uFFFD\uFFFD","rest_bytes":"Y2Fm6SDW0A=="})"},
+                     {"x\xFF\n", R"({"line":"x\uFFFD","line_bytes":"eP8="})"},
+                 });
+  EXPECT_EQ(EndConversation(json), 0);
+}
+
+// A line of any length comes through whole; of a text that is not UTF-8 JSON keeps the first 65536 bytes
+// exactly, and says when there were more.
+TEST_F(Program, ReadsLinesLongerThanWhatIsHeldOfThem) {
+  const std::string path = Write("sample.dll", BuildPe(SampleLayout()));
+  const std::string held(65536 - 1, 'a');
+  const std::string past = held + "bc";
+  const std::string input = "400 \xFF" + held + "\n\xFE" + past + "\n400 \xFF" + past + "\n";
+  const ProgramRun plain = RunProgram(kProgram, {"--lines", path, "o2a"}, input);
+  EXPECT_EQ(plain.out,
+            "400 00401000 .a\t\xFF" + held + "\n\xFE" + past + "\n400 00401000 .a\t\xFF" + past + "\n");
+  const ProgramRun json = RunProgram(kProgram, {"--lines", "--json", path, "o2a"}, input);
+  const std::vector<std::string> lines = SplitLines(json.out);
+  ASSERT_EQ(lines.size(), 3u);
+  const std::string replaced = "\xEF\xBF\xBD";
+  const struct {
+    const char* key;
+    std::string text;
+    bool cut;
+  } expected[] = {
+      {"rest", replaced + held, false}, {"line", replaced + past, true}, {"rest", replaced + past, true}};
+  for (size_t i = 0; i < lines.size(); ++i) {
+    std::map<std::string, JsonMember> object;
+    ASSERT_TRUE(ParseJsonLine(lines[i], &object)) << i;
+    const std::string key = expected[i].key;
+    EXPECT_EQ(object[key].text, expected[i].text) << i;
+    // "\xFF" or "\xFE" and 65535 'a': "/2Fh" or "/mFh", then "YWFh" for each three, and "YQ==" for the last.
+    const std::string bytes = object[key + "_bytes"].text;
+    EXPECT_EQ(bytes.size(), (65536 + 2) / 3 * 4) << i;
+    EXPECT_EQ(bytes.substr(0, 8), i == 1 ? "/mFhYWFh" : "/2FhYWFh") << i;
+    EXPECT_EQ(bytes.substr(bytes.size() - 8), "YWFhYQ==") << i;
+    EXPECT_EQ(object.count(key + "_bytes_cut"), expected[i].cut ? 1u : 0u) << i;
+  }
 }
 
 // A debugger's load address stands in for ImageBase; it has the digits of the image's addresses.
@@ -599,6 +646,9 @@ TEST_F(Program, ReportsEveryErrorOnStandardErrorWithItsExitStatus) {
       {{good, "o2a", "--hex"}, "unknown option '--hex'" + tryHelp, 2},
       {{good, "o2a", "400", "-400"}, "unknown option '-400'" + hint + tryHelp, 2},
       {{good, "sections", "400"}, good + ": sections takes no values, but got '400'" + tryHelp, 2},
+      {{"--lines", good, "o2a", "400"},
+       "--lines reads standard input: give no VALUE, or '-' among the values" + tryHelp,
+       2},
       {{"--base", "zz", good, "sections"}, "--base 'zz': not a hexadecimal number" + tryHelp, 2},
       {{"--base", "123456789", good, "sections"},
        good + ": --base '123456789': more than 8 hexadecimal digits (the addresses of a PE32 image)" +

@@ -157,6 +157,14 @@ TEST(CommandLine, TakesLinesDecimalAndABaseAndChecksTheBaseAsAnAddress) {
        {},
        "--base '00000000000000001': more than 16 hexadecimal digits"},
       {{"--basex", "f.dll", "o2a"}, false, false, nullptr, {}, "unknown option '--basex'"},
+      {{"--lines", "f.dll", "o2a", "400", "-", "1"}, true, false, nullptr, {"400", "-", "1"}, ""},
+      {{"--lines", "f.dll", "o2a", "400", "1"},
+       false,
+       false,
+       nullptr,
+       {},
+       "--lines reads standard input: give no VALUE, or '-' among the values"},
+      {{"f.dll", "o2a", "--", "--lines", "1"}, false, false, nullptr, {"--lines", "1"}, ""},
       {{"--lines", "f.dll", "sections"},
        false,
        false,
@@ -323,6 +331,54 @@ TEST(ValueText, ALongTextIsKeptCutAndShownWithAnEllipsis) {
   EXPECT_EQ(object.count("cut"), 0u) << "a value of exactly the bytes kept is whole";
 }
 
+// The answers to each value of input, scanned from standard input as the companion scans it.
+std::vector<std::string> ConvertScanned(const Fixture& f, const std::string& input,
+                                        const ValueOptions& options) {
+  ConversionRun run = {f.headers, Direction::OffsetToAddress, options, PrinterFor(false), 0};
+  ValueScanner scanner = {};
+  std::vector<std::string> lines;
+  for (char c : input) {
+    if (ScanByte(&scanner, c)) {
+      lines.push_back(Line(AnswerValue(&run, scanner.value)));
+    }
+  }
+  if (ScanEnd(&scanner)) {
+    lines.push_back(Line(AnswerValue(&run, scanner.value)));
+  }
+  return lines;
+}
+
+// Only 64 bytes are kept, but the bytes past them still decide whether the value is a number at all.
+TEST(ValueText, ALongTextIsJudgedOnItsWholeText) {
+  const Fixture f(SampleLayout());
+  const std::string zeros(kValueTextCapacity, '0');
+  const std::string shown = zeros + "...: ";
+  const struct {
+    std::string text;
+    bool decimal;
+    std::string reason;
+  } cases[] = {
+      {zeros + "zz", false, "not a hexadecimal number"},
+      {zeros + "zz", true, "not a decimal number"},
+      {zeros + "ff", true, "not a decimal number"},
+      {zeros + "ff", false, "more than 8 hexadecimal digits"},
+      {zeros + std::string(500, '9') + "g", false, "not a hexadecimal number"},
+      {zeros + std::string(500, '9'), true, "more than 10 decimal digits"},
+      {"0x" + zeros + "1A", false, "more than 8 hexadecimal digits"},
+  };
+  for (const auto& c : cases) {
+    const ValueOptions options = {c.decimal, false, 0};
+    const std::string line =
+        (c.text.substr(0, 2) == "0x" ? "0x" + zeros.substr(2) + "...: " : shown) + c.reason;
+    EXPECT_EQ(Convert(f, Direction::OffsetToAddress, c.text.c_str(), false, options), line) << c.text;
+    // From standard input, followed by a long value of digits alone: each is judged on its own bytes.
+    EXPECT_EQ(ConvertScanned(f, c.text + "\n" + zeros + "00", options),
+              (std::vector<std::string>{
+                  line, shown + "more than " + (c.decimal ? "10 decimal" : "8 hexadecimal") + " digits"}))
+        << c.text;
+  }
+}
+
 TEST(JsonLines, CarryValueResultSectionAndNameOrTheError) {
   const Fixture f(SampleLayout());
   EXPECT_EQ(Convert(f, Direction::OffsetToAddress, "1800", true),
@@ -359,22 +415,28 @@ TEST(JsonLines, EveryErrorHasItsCode) {
   }
 }
 
-TEST(JsonLines, AnyValueTextGivesALineThatParsesBackToIt) {
+// A text that is not UTF-8 has U+FFFD for each byte that is not part of UTF-8, and its exact bytes
+// follow it in base64 (value_bytes); UTF-8, control characters or not, has no value_bytes.
+TEST(JsonLines, AnyValueTextGivesALineThatParsesBackToItAndKeepsItsBytes) {
   const Fixture f(SampleLayout());
   const struct {
     const char* name;
     std::string text;
     std::string parsed;
+    std::string bytes;  // value_bytes, or "" where there is none
   } cases[] = {
-      {"quote and backslash", "4\"0\\0", "4\"0\\0"},
-      {"control characters", "4\x01\x1F", "4\x01\x1F"},
-      {"UTF-8: fullwidth digits", "\xEF\xBC\x94\xEF\xBC\x90", "\xEF\xBC\x94\xEF\xBC\x90"},
-      {"UTF-8: four bytes", "\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},
-      {"a stray continuation byte", "4\x80", "4\xEF\xBF\xBD"},
-      {"a lead byte cut short", "\xE4\xB8", "\xEF\xBF\xBD\xEF\xBF\xBD"},
-      {"an overlong form", "\xC0\xB0", "\xEF\xBF\xBD\xEF\xBF\xBD"},
-      {"an encoded surrogate", "\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
-      {"an overlong form of three bytes", "\xE0\x80\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
+      {"quote and backslash", "4\"0\\0", "4\"0\\0", ""},
+      {"control characters", "4\x01\x1F", "4\x01\x1F", ""},
+      {"UTF-8: fullwidth digits", "\xEF\xBC\x94\xEF\xBC\x90", "\xEF\xBC\x94\xEF\xBC\x90", ""},
+      {"UTF-8: four bytes", "\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80", ""},
+      {"a stray continuation byte", "4\x80", "4\xEF\xBF\xBD", "NIA="},
+      {"a lead byte cut short", "\xE4\xB8", "\xEF\xBF\xBD\xEF\xBF\xBD", "5Lg="},
+      {"an overlong form", "\xC0\xB0", "\xEF\xBF\xBD\xEF\xBF\xBD", "wLA="},
+      {"an encoded surrogate", "\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD", "7aCA"},
+      {"an overlong form of three bytes", "\xE0\x80\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD", "4ICA"},
+      // Cut inside a character: the bytes kept are not UTF-8, and they are what value_bytes holds.
+      {"cut inside a character", std::string(63, '0') + "\xE4\xB8\xAD", std::string(63, '0') + "\xEF\xBF\xBD",
+       "MDAwMDAwMDAwMDAwMDAwMDAwMDAwMDAwMDAwMDAwMDAwMDAwMDAwMDAwMDAwMDAwMDAwMDAwMDAwMDAwMDAw5A=="},
   };
   for (const auto& c : cases) {
     std::map<std::string, JsonMember> object;
@@ -382,6 +444,10 @@ TEST(JsonLines, AnyValueTextGivesALineThatParsesBackToIt) {
     ASSERT_TRUE(ParseJsonLine(line, &object)) << c.name << ": " << line;
     EXPECT_EQ(object["value"].text, c.parsed) << c.name;
     EXPECT_EQ(object["error"].text, "not a hexadecimal number") << c.name;
+    EXPECT_EQ(object.count("value_bytes") ? object["value_bytes"].text : "", c.bytes) << c.name;
+    if (!c.bytes.empty()) {
+      EXPECT_NE(line.find(R"(","value_bytes":")"), std::string::npos) << "right after value: " << line;
+    }
   }
 }
 

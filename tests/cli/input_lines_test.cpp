@@ -137,13 +137,122 @@ TEST(LinesFilter, JsonGivesTheRestAKeyAndAnOtherLineAnObject) {
           {"UTF-8 in any piece", "1:\xE4\xB8\xAD\xF0\x9F\x98\x80\n",
            "{\"value\":\"1\",\"rest\":\"\xE4\xB8\xAD\xF0\x9F\x98\x80\"}\n"},
           {"UTF-8 cut by the line end", "1:\xE4\xB8\n2\n",
-           "{\"value\":\"1\",\"rest\":\"\\uFFFD\\uFFFD\"}\n{\"value\":\"2\",\"rest\":\"\"}\n"},
+           "{\"value\":\"1\",\"rest\":\"\\uFFFD\\uFFFD\",\"rest_bytes\":\"5Lg=\"}\n{\"value\":\"2\",\"rest\":"
+           "\"\"}\n"},
           {"a broken sequence, then ASCII",
            "x\xE4"
            "a\n",
-           "{\"line\":\"x\\uFFFDa\"}\n"},
+           "{\"line\":\"x\\uFFFDa\",\"line_bytes\":\"eORh\"}\n"},
       },
       true, false);
+}
+
+// Bytes that are not UTF-8 read U+FFFD in the text, and its exact bytes follow it in base64, whatever
+// the pieces the input comes in; a text that is UTF-8 has no such member.
+TEST(LinesFilter, JsonKeepsTheExactBytesOfATextThatIsNotUtf8) {
+  ExpectFiltered(
+      {
+          {"a rest of GBK", "0x10 \xD6\xD0\xCE\xC4\n",
+           "{\"value\":\"0x10\",\"rest\":\"\\uFFFD\\uFFFD\\uFFFD\\uFFFD\",\"rest_bytes\":\"1tDOxA==\"}\n"},
+          {"a line of Latin-1", "caf\xE9 au lait\n",
+           "{\"line\":\"caf\\uFFFD au lait\",\"line_bytes\":\"Y2Fm6SBhdSBsYWl0\"}\n"},
+          {"a control character and UTF-8 are UTF-8", "1:N\x01\xE4\xB8\xAD\n",
+           "{\"value\":\"1\",\"rest\":\"N\\u0001\xE4\xB8\xAD\"}\n"},
+          {"an encoded surrogate, and a CR kept", "\xED\xA0\x80\r\r\n",
+           "{\"line\":\"\\uFFFD\\uFFFD\\uFFFD\\u000D\",\"line_bytes\":\"7aCADQ==\"}\n"},
+          {"one byte past a whole character", "7 \xF0\x9F\x98\x80\x80\n",
+           "{\"value\":\"7\",\"rest\":\"\xF0\x9F\x98\x80\\uFFFD\",\"rest_bytes\":\"8J+YgIA=\"}\n"},
+          {"the next line starts afresh", "1 \xFF\n2 ok\n",
+           "{\"value\":\"1\",\"rest\":\"\\uFFFD\",\"rest_bytes\":\"/"
+           "w==\"}\n{\"value\":\"2\",\"rest\":\"ok\"}\n"},
+      },
+      true, false);
+  ExpectFiltered({{"plain lines pass the bytes on as they are", "1 \xFF\n\xFE\n", "A:1\t\xFF\n\xFE\n"}},
+                 false, false);
+}
+
+// Every write that reaches the sink, as it came.
+void RecordWrite(void* context, const char* bytes, uint32_t length) {
+  static_cast<std::vector<std::string>*>(context)->emplace_back(bytes, length);
+}
+
+std::string Joined(const std::vector<std::string>& writes) {
+  std::string all;
+  for (const std::string& write : writes) {
+    all += write;
+  }
+  return all;
+}
+
+// What the companion does before it waits for more input: the lines that have ended go out, and nothing
+// of the line that has not; once it ends, the whole line goes out at once.
+TEST(LineWriter, WritesNothingOfALineBeforeItsEnd) {
+  for (bool json : {false, true}) {
+    std::vector<std::string> writes;
+    bool jsonAnswers = json;
+    LineWriter writer(PrinterFor(json), {&jsonAnswers, FakeAnswer}, {&writes, RecordWrite});
+    const LineEvents events = LineWriterEvents(&writer);
+    LineFilter filter = {};
+    const auto feed = [&](const std::string& piece) {
+      FilterLines(&filter, piece.data(), static_cast<uint32_t>(piece.size()), events);
+      FlushLineWriter(&writer);
+    };
+    feed("1:a\n400:first half");
+    const std::string first = json ? "{\"value\":\"1\",\"rest\":\"a\"}\n" : "A:1\ta\n";
+    EXPECT_EQ(writes, std::vector<std::string>{first}) << "json " << json;
+    feed(" and \xFF");
+    feed("");
+    EXPECT_EQ(writes, std::vector<std::string>{first}) << "still nothing of the second line, json " << json;
+    feed("rest\r\nno number");
+    const std::string second = json ? "{\"value\":\"400\",\"rest\":\"first half and "
+                                      "\\uFFFDrest\",\"rest_bytes\":\"Zmlyc3QgaGFsZiBhbmQg/3Jlc3Q=\"}\n"
+                                    : "A:400\tfirst half and \xFFrest\n";
+    EXPECT_EQ(writes, (std::vector<std::string>{first, second}))
+        << "the whole line in one write, json " << json;
+    EndLines(&filter, events);
+    FlushLineWriter(&writer);
+    EXPECT_EQ(Joined(writes), first + second + (json ? "{\"line\":\"no number\"}\n" : "no number\n"));
+  }
+}
+
+// A line's text is held up to kLineHoldCapacity bytes: up to there nothing goes out before the line's
+// end, past it the start goes out as it comes; either way the output is the whole line, and the exact
+// bytes of a text that is not UTF-8 are its first kLineHoldCapacity bytes, marked cut when it had more.
+TEST(LineWriter, HoldsALineUpToItsBoundAndSendsALongerOneInPieces) {
+  for (bool json : {false, true}) {
+    for (uint32_t extra : {0u, 1u, 5000u}) {
+      const std::string text = "\xFF" + std::string(kLineHoldCapacity - 1 + extra, 'a');
+      std::vector<std::string> writes;
+      bool jsonAnswers = json;
+      LineWriter writer(PrinterFor(json), {&jsonAnswers, FakeAnswer}, {&writes, RecordWrite});
+      const LineEvents events = LineWriterEvents(&writer);
+      LineFilter filter = {};
+      const std::string line = "1 " + text;
+      FilterLines(&filter, line.data(), static_cast<uint32_t>(line.size()), events);
+      FlushLineWriter(&writer);
+      EXPECT_EQ(writes.empty(), extra == 0) << "json " << json << ", " << extra << " bytes past the hold";
+      FilterLines(&filter, "\n", 1, events);
+      const std::string all = Joined(writes);
+      if (!json) {
+        EXPECT_EQ(all, "A:1\t" + text + "\n");
+        continue;
+      }
+      std::map<std::string, JsonMember> object;
+      ASSERT_TRUE(ParseJsonLine(all.substr(0, all.size() - 1), &object)) << extra;
+      EXPECT_EQ(object["rest"].text, "\xEF\xBF\xBD" + text.substr(1)) << extra;
+      // "\xFF" and two 'a' are "/2Fh"; each three 'a' after them "YWFh"; the last one or two with padding.
+      const std::string held = text.substr(0, kLineHoldCapacity);
+      std::string base64 = "/2Fh";
+      for (size_t i = 3; i + 3 <= held.size(); i += 3) {
+        base64 += "YWFh";
+      }
+      base64 += held.size() % 3 == 1 ? "YQ==" : held.size() % 3 == 2 ? "YWE=" : "";
+      EXPECT_EQ(object["rest_bytes"].text, base64) << extra;
+      EXPECT_EQ(object.count("rest_bytes_cut"), extra == 0 ? 0u : 1u) << extra;
+      EXPECT_EQ(all.substr(all.size() - (extra == 0 ? 3 : 25)),
+                extra == 0 ? "\"}\n" : "\",\"rest_bytes_cut\":true}\n");
+    }
+  }
 }
 
 // A rest far longer than any buffer comes through whole, each output a JSON line that parses back to it.

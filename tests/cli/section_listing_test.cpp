@@ -57,13 +57,13 @@ TEST(SectionListing, ShowsEachEntrysFieldsFlagsAndRangesAsTheMappingReadsThem) {
           "2      .c    00002000     00004000        00000200       00002000          -IUDSR-- 520000C0  "
           "00002000-000021FF  00004000-000041FF  00404000-004041FF",
           "3      .d    00000000     00009000        00000000       00003000          -------- 00000000  "
-          "none (empty)       none (empty)       none (empty)",
+          "none (empty)       none (empty)       none (empty)       decides nothing: its ranges are empty",
           "4      .e    00000000     00001000        00002000       FFFFF000          -------- 00000000  "
-          "none (to 2^32)     00001000-00002FFF  00401000-00402FFF",
+          "none (to 2^32)     00001000-00002FFF  00401000-00402FFF  decides no raw offset: its raw range "
+          "reaches 2^32",
           "5      .f    00000000     FFFFFF00        00000100       00000400          -------- 00000000  "
-          "00000400-000004FF  none (to 2^32)     none (to 2^32)     decides no raw offset: its raw range "
-          "lies "
-          "inside earlier entries'",
+          "00000400-000004FF  none (to 2^32)     none (to 2^32)     decides nothing: its raw range lies "
+          "inside earlier entries', its RVA range reaches 2^32",
       });
   EXPECT_EQ(ListingOf(ParsedHeaders(bytes), false), expected);
 
@@ -99,36 +99,53 @@ TEST(SectionListing, ShowsBothBasesAndTheAddressesAtTheGivenOne) {
   EXPECT_EQ(unbased.at(4).substr(unbased.at(2).find("address range")), "0000000140002000-00000001400023FF");
 }
 
-// An entry decides the values of its range that no earlier entry holds; one whose range lies wholly
-// inside earlier ones' decides none, in that direction, and says so.
-TEST(SectionListing, SaysWhichEntriesDecideNoValue) {
+// An entry decides the values of its range that no earlier entry holds; one whose range is empty,
+// reaches 2^32 or lies wholly inside earlier ones' decides none, in that direction, and its plain line says
+// so and why, exactly where its JSON says decides_raw or decides_rva false.
+TEST(SectionListing, SaysWhichEntriesDecideNoValueAndWhy) {
   PeLayout layout;
   layout.sections = {
-      {0x1000, 0, 0x400, 0x400},  // raw 400-7FF, RVA 1000-13FF
-      {0x5000, 0, 0x200, 0x400},  // raw inside entry 0
-      {0x1100, 0, 0x100, 0x800},  // RVA inside entry 0; raw 800-8FF is its own
-      {0x1000, 0, 0x300, 0x600},  // raw 600-8FF inside entries 0 and 2 together, RVA inside entry 0
-      {0x1300, 0, 0x200, 0x900},  // RVA 1300-14FF reaches past entry 0: its own
+      {0x1000, 0, 0x400, 0x400},              // raw 400-7FF, RVA 1000-13FF
+      {0x5000, 0, 0x200, 0x400},              // raw inside entry 0
+      {0x1100, 0, 0x100, 0x800},              // RVA inside entry 0; raw 800-8FF is its own
+      {0x1000, 0, 0x300, 0x600},              // raw 600-8FF inside entries 0 and 2 together, RVA inside 0
+      {0x1300, 0, 0x200, 0x900},              // RVA 1300-14FF reaches past entry 0: its own
+      {0x9000, 0, 0, 0x3000},                 // empty
+      {0xA000, 0, 0x2000, 0xFFFFF000},        // raw to 2^32, RVA its own
+      {0xFFFFFF00, 0, 0x100, 0x4000},         // raw its own, RVA to 2^32
+      {0xFFFFFF00, 0, 0x100000, 0xFFFFFF00},  // both to 2^32
+      {0x1000, 0, 0x100, 0xFFFFFF80},         // raw to 2^32, RVA inside entry 0
   };
   const ParsedHeaders parsed(layout);
   const std::vector<std::string> plain = ListingOf(parsed, false);
   const size_t note = plain.at(2).find("note");
-  const std::vector<std::string> notes = {"",
-                                          "decides no raw offset: its raw range lies inside earlier entries'",
-                                          "decides no RVA: its RVA range lies inside earlier entries'",
-                                          "decides nothing: its ranges lie inside earlier entries'", ""};
+  const std::vector<std::string> notes = {
+      "",
+      "decides no raw offset: its raw range lies inside earlier entries'",
+      "decides no RVA: its RVA range lies inside earlier entries'",
+      "decides nothing: its ranges lie inside earlier entries'",
+      "",
+      "decides nothing: its ranges are empty",
+      "decides no raw offset: its raw range reaches 2^32",
+      "decides no RVA: its RVA range reaches 2^32",
+      "decides nothing: its ranges reach 2^32",
+      "decides nothing: its raw range reaches 2^32, its RVA range lies inside earlier entries'",
+  };
+  ASSERT_EQ(plain.size(), 3 + notes.size());
   for (uint32_t i = 0; i < notes.size(); ++i) {
     const std::string& row = plain.at(3 + i);
     EXPECT_EQ(row.size() > note ? row.substr(note) : "", notes[i]) << i;
   }
   const std::vector<std::string> json = ListingOf(parsed, true);
-  const bool decidesRaw[] = {true, false, true, false, true};
-  const bool decidesRva[] = {true, true, false, false, true};
+  const bool decidesRaw[] = {true, false, true, false, true, false, false, true, false, false};
+  const bool decidesRva[] = {true, true, false, false, true, false, true, false, false, false};
   for (uint32_t i = 0; i < notes.size(); ++i) {
     std::map<std::string, JsonMember> object;
     ASSERT_TRUE(ParseJsonLine(json.at(1 + i), &object)) << json.at(1 + i);
     EXPECT_EQ(object["decides_raw"].number, decidesRaw[i] ? 1 : 0) << i;
     EXPECT_EQ(object["decides_rva"].number, decidesRva[i] ? 1 : 0) << i;
+    EXPECT_EQ(notes[i].empty(), decidesRaw[i] && decidesRva[i])
+        << "a note exactly where JSON says false: " << i;
   }
 }
 
