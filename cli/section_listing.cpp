@@ -6,25 +6,10 @@
 #include <cstring>
 
 #include "cli/values.h"
+#include "cli/words.h"
 #include "pe/deciding_entries.h"
 
 namespace {
-
-// The characteristics that a reader looks for, one letter each in this order; '-' where the bit is clear.
-struct FlagLetter {
-  uint32_t bit;
-  char letter;
-};
-constexpr FlagLetter kFlagLetters[kFlagsWidth] = {
-    {0x00000020, 'C'},  // IMAGE_SCN_CNT_CODE
-    {0x00000040, 'I'},  // IMAGE_SCN_CNT_INITIALIZED_DATA
-    {0x00000080, 'U'},  // IMAGE_SCN_CNT_UNINITIALIZED_DATA
-    {0x02000000, 'D'},  // IMAGE_SCN_MEM_DISCARDABLE
-    {0x10000000, 'S'},  // IMAGE_SCN_MEM_SHARED
-    {0x40000000, 'R'},  // IMAGE_SCN_MEM_READ
-    {0x80000000, 'W'},  // IMAGE_SCN_MEM_WRITE
-    {0x20000000, 'X'},  // IMAGE_SCN_MEM_EXECUTE
-};
 
 // An entry's range as the mapping reads it, its last byte included, moved by offset (a base) in digits
 // digits.
@@ -59,13 +44,13 @@ const char* NoteOf(const SectionHeader& entry, const ListedEntry& listed) {
   const bool rawInside = RangeHoldsValues(EntryRange(entry, MapFrom::RawOffset)) && !listed.decidesRaw;
   const bool rvaInside = RangeHoldsValues(EntryRange(entry, MapFrom::Rva)) && !listed.decidesRva;
   if (rawInside && rvaInside) {
-    return "decides nothing: its ranges lie inside earlier entries'";
+    return TextOf(ListingNote::DecidesNothing);
   }
   if (rawInside) {
-    return "decides no raw offset: its raw range lies inside earlier entries'";
+    return TextOf(ListingNote::DecidesNoRawOffset);
   }
   if (rvaInside) {
-    return "decides no RVA: its RVA range lies inside earlier entries'";
+    return TextOf(ListingNote::DecidesNoRva);
   }
   return "";
 }
@@ -134,7 +119,9 @@ ListedEntryTexts ListedEntryTextsOf(const SectionListing& listing, uint32_t inde
     std::snprintf(texts.fields[i], sizeof texts.fields[i], "%08" PRIX32, fields[i]);
   }
   for (uint32_t i = 0; i < kFlagsWidth; ++i) {
-    texts.letters[i] = (entry.characteristics & kFlagLetters[i].bit) != 0 ? kFlagLetters[i].letter : '-';
+    texts.letters[i] = (entry.characteristics & kCharacteristicsLetters[i].bit) != 0
+                           ? kCharacteristicsLetters[i].letter
+                           : '-';
   }
   std::snprintf(texts.characteristics, sizeof texts.characteristics, "%s %08" PRIX32, texts.letters,
                 entry.characteristics);
