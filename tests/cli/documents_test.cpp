@@ -91,7 +91,8 @@ void ExpectSameWords(const std::string& where, const std::string& kind, const Wo
   }
   if (ordered && std::set<std::string>(expected.begin(), expected.end()) ==
                      std::set<std::string>(found.begin(), found.end())) {
-    EXPECT_EQ(Joined(found), Joined(expected)) << where << " lists the " << kind << "s in another order";
+    EXPECT_EQ(Joined(found), Joined(expected))
+        << where << " lists the words (" << kind << ") in another order than the program's table";
   }
 }
 
@@ -182,15 +183,16 @@ Words HeaderReasons() {
   return words;
 }
 
+bool IsWordByte(char c) {
+  return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_';
+}
+
 // Option-like tokens of a text: "--json", "-h", "--" (before a blank or punctuation), not a lone "-" nor
 // the hyphens inside a word ("peoffset-cli").
 Words OptionTokens(const std::string& text) {
   Words tokens;
-  const auto inWord = [](char c) {
-    return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_';
-  };
   for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] != '-' || (i > 0 && (inWord(text[i - 1]) || text[i - 1] == '\\'))) {
+    if (text[i] != '-' || (i > 0 && (IsWordByte(text[i - 1]) || text[i - 1] == '\\'))) {
       continue;
     }
     size_t end = i;
@@ -198,7 +200,7 @@ Words OptionTokens(const std::string& text) {
       ++end;
     }
     const size_t dashes = end - i;
-    while (end < text.size() && inWord(text[end])) {
+    while (end < text.size() && IsWordByte(text[end])) {
       ++end;
     }
     if (dashes <= 2 && end - i > 1) {
@@ -210,12 +212,9 @@ Words OptionTokens(const std::string& text) {
 }
 
 bool HasWord(const std::string& text, const std::string& word) {
-  const auto inWord = [](char c) {
-    return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_';
-  };
   for (size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) {
-    const bool startsWord = at == 0 || !inWord(text[at - 1]);
-    const bool endsWord = at + word.size() == text.size() || !inWord(text[at + word.size()]);
+    const bool startsWord = at == 0 || !IsWordByte(text[at - 1]);
+    const bool endsWord = at + word.size() == text.size() || !IsWordByte(text[at + word.size()]);
     if (startsWord && endsWord) {
       return true;
     }
@@ -610,15 +609,17 @@ TEST_F(Documents, HelpSummarisesEveryOptionAndDirectionAndNoOther) {
 TEST_F(Documents, EachReadmeNamesEveryOptionAndDirectionAndPointsToTheManualPage) {
   for (const std::string& readme : kReadmes) {
     const std::string text = ReadSource(readme);
+    // The section whose heading ends with the program's name.
     size_t start = std::string::npos;
-    for (size_t at = text.find("\n## "); at != std::string::npos; at = text.find("\n## ", at + 1)) {
-      if (text.compare(text.find('\n', at + 1) - std::string("`peoffset-cli`").size(),
-                       std::string("`peoffset-cli`").size(), "`peoffset-cli`") == 0) {
+    for (size_t at = text.find("\n## "); at != std::string::npos && start == std::string::npos;
+         at = text.find("\n## ", at + 1)) {
+      const std::string heading = text.substr(at + 1, text.find('\n', at + 1) - at - 1);
+      const std::string name = "`peoffset-cli`";
+      if (heading.size() > name.size() &&
+          heading.compare(heading.size() - name.size(), name.size(), name) == 0) {
         start = at + 1;
-        break;
       }
     }
-    ASSERT_NE(start, std::string::npos) << readme << " has no section headed ...`peoffset-cli`";
     const size_t end = text.find("\n## ", start);
     const std::string section =
         text.substr(start, end == std::string::npos ? std::string::npos : end - start);
@@ -769,6 +770,59 @@ TEST_F(Documents, TheManualPageStatesTheLinesRuleAsTheProgramFollowsIt) {
     EXPECT_EQ(run.out, c.output) << "the program does not follow: " << c.sentence;
     EXPECT_EQ(run.exitStatus, c.exitStatus) << c.sentence;
   }
+}
+
+// The keys of a JSON line in the order written, those of its top level only.
+Words KeysInOrder(const std::string& line) {
+  Words keys;
+  bool keyNext = false;
+  for (size_t i = 0; i < line.size(); ++i) {
+    if (line[i] == '{' || line[i] == ',') {
+      keyNext = true;
+    } else if (line[i] == '"') {
+      std::string text;
+      for (++i; i < line.size() && line[i] != '"'; ++i) {
+        text += line[i] == '\\' ? line[++i] : line[i];
+      }
+      if (keyNext) {
+        keys.push_back(text);
+      }
+      keyNext = false;
+    }
+  }
+  return keys;
+}
+
+// The program writes each object's keys in the order of its table, which the manual page promises.
+TEST_F(Documents, TheProgramWritesTheKeysInTheOrderOfTheTable) {
+  TempFolder folder;
+  ASSERT_TRUE(folder.Made());
+  const std::string file = folder.Write("sample.exe", BuildPe(SampleLayout()));
+  struct Run {
+    Words args;
+    std::string input;
+    Words table;
+  };
+  Words answerKeys = WordsOf(kAnswerKeys);
+  const Run runs[] = {
+      {{"--json", file, "o2a", "400", "0", "zz", "2000"}, "", answerKeys},
+      {{"--json", "--lines", file, "o2a"}, "400 x\n1 y\n", answerKeys},
+      {{"--json", "--lines", file, "o2a"}, "hello\n", WordsOf(kLineKeys)},
+  };
+  for (const Run& run : runs) {
+    const ProgramRun done = RunProgram(PEOFFSET_CLI_PATH, run.args, run.input);
+    for (const std::string& line : SplitLines(done.out)) {
+      const Words keys = KeysInOrder(line);
+      ASSERT_FALSE(keys.empty()) << line;
+      EXPECT_EQ(Joined(keys), Joined(Without(run.table, Without(run.table, keys))))
+          << line << ": its keys are not in the order of the table";
+    }
+  }
+  const ProgramRun listing = RunProgram(PEOFFSET_CLI_PATH, {"--json", "--base", "500000", file, "sections"});
+  const std::vector<std::string> lines = SplitLines(listing.out);
+  ASSERT_EQ(lines.size(), 4u) << listing.out;
+  EXPECT_EQ(Joined(KeysInOrder(lines[0])), Joined(WordsOf(kImageKeys)));
+  EXPECT_EQ(Joined(KeysInOrder(lines[1])), Joined(Without(WordsOf(kEntryKeys), {Key(EntryKey::NameCut)})));
 }
 
 }  // namespace
