@@ -3,66 +3,9 @@
 #include <cinttypes>
 #include <cstdio>
 
+#include "cli/words.h"
+
 namespace {
-
-// The machine-readable word of each error, for JSON readers: it never changes with the wording.
-const char* ErrorCode(ValueStatus status) {
-  switch (status) {
-    case ValueStatus::Converted:
-      break;
-    case ValueStatus::NotHex:
-      return "not-hex";
-    case ValueStatus::NotDecimal:
-      return "not-decimal";
-    case ValueStatus::TooManyDigits:
-      return "too-many-digits";
-    case ValueStatus::TooLarge:
-      return "too-large";
-    case ValueStatus::NoSection:
-      return "no-section";
-    case ValueStatus::BelowImageBase:
-      return "below-image-base";
-  }
-  return "";
-}
-
-// One fixed word for each place, the same in plain lines and in JSON's "where".
-const char* PlaceWord(Place place) {
-  switch (place) {
-    case Place::MapsToZero:
-      return "maps-to-zero";
-    case Place::PastEndOfFile:
-      return "past-end-of-file";
-    case Place::PastSizeOfImage:
-      return "past-size-of-image";
-    case Place::Uninitialised:
-      return "uninitialised";
-    case Place::Headers:
-      return "headers";
-    case Place::Overlay:
-      return "overlay";
-    case Place::Gap:
-      return "gap";
-  }
-  return "";
-}
-
-// The two places that lie in an entry name it, each with its own word; nullptr for the others.
-const char* PlaceLink(Place place) {
-  switch (place) {
-    case Place::MapsToZero:
-      return "through";
-    case Place::Uninitialised:
-      return "in";
-    case Place::PastEndOfFile:
-    case Place::PastSizeOfImage:
-    case Place::Headers:
-    case Place::Overlay:
-    case Place::Gap:
-      break;
-  }
-  return nullptr;
-}
 
 void ReasonText(const PeHeaders& headers, Direction direction, const ValueOutcome& outcome,
                 const ValueOptions& options, char reason[kReasonCapacity]) {
@@ -117,10 +60,10 @@ AnswerWords AnswerWordsFor(const PeHeaders& headers, Direction direction, const 
   words.section = outcome.section;
   words.name[0] = '\0';
   ReasonText(headers, direction, outcome, options, words.reason);
-  words.code = ErrorCode(outcome.status);
+  words.code = CodeOf(outcome.status);
   const bool placed = outcome.status == ValueStatus::NoSection;
-  words.place = placed ? PlaceWord(outcome.place.place) : nullptr;
-  words.placeLink = placed ? PlaceLink(outcome.place.place) : nullptr;
+  words.place = placed ? WordOf(outcome.place.place).word : nullptr;
+  words.placeLink = placed ? WordOf(outcome.place.place).link : nullptr;
   words.hasOther = false;
   words.otherIndex = 0;
   words.otherName[0] = '\0';

@@ -4,22 +4,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "cli/words.h"
+
 namespace {
-
-struct DirectionName {
-  const char* name;
-  Direction direction;
-};
-
-constexpr DirectionName kDirections[] = {
-    {"o2a", Direction::OffsetToAddress},
-    {"a2o", Direction::AddressToOffset},
-    {"o2r", Direction::OffsetToRva},
-    {"r2o", Direction::RvaToOffset},
-};
-
-constexpr char kSectionsWord[] = "sections";
-constexpr char kBaseOption[] = "--base";
 
 __attribute__((format(printf, 2, 3))) Arguments UsageError(Arguments arguments, const char* format, ...) {
   arguments.action = Action::UsageError;
@@ -113,44 +100,54 @@ Arguments ParseArguments(int argc, const char* const* argv, const char** values)
     const char* arg = argv[i];
     // "-" alone is a value (standard input); any other text that starts with '-' is an option.
     if (!optionsEnded && arg[0] == '-' && arg[1] != '\0') {
-      if (std::strcmp(arg, "--") == 0) {
-        optionsEnded = true;
-      } else if (std::strcmp(arg, "--json") == 0) {
-        arguments.json = true;
-      } else if (std::strcmp(arg, "--lines") == 0) {
-        arguments.lines = true;
-      } else if (std::strcmp(arg, "--decimal") == 0) {
-        arguments.decimal = true;
-      } else if (std::strncmp(arg, kBaseOption, sizeof kBaseOption - 1) == 0 &&
-                 (arg[sizeof kBaseOption - 1] == '\0' || arg[sizeof kBaseOption - 1] == '=')) {
-        // "--base ADDR" or "--base=ADDR".
-        if (arg[sizeof kBaseOption - 1] == '=') {
-          arguments.base = arg + sizeof kBaseOption;
-        } else if (i + 1 < argc) {
-          arguments.base = argv[++i];
-        } else {
-          return UsageError(arguments, "--base needs an address (hexadecimal)");
+      Option option = Option::EndOfOptions;
+      const char* attached = nullptr;
+      if (!FindOption(arg, &option, &attached)) {
+        if (positionalCount == 2 && arg[1] != '-') {
+          // After FILE and DIRECTION this is most likely a value, such as a negative number.
+          return UsageError(arguments,
+                            "unknown option '%s' (a value that starts with '-' goes after --: FILE "
+                            "DIRECTION -- VALUE...)",
+                            arg);
         }
-        // Its digits are checked again once the file tells whether its addresses have 8 or 16.
-        uint64_t base = 0;
-        if (!ReadBase(arguments.base, false, &base, arguments.error, sizeof arguments.error)) {
-          arguments.action = Action::UsageError;
-          return arguments;
-        }
-      } else if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0) {
-        arguments.action = Action::Help;
-        return arguments;
-      } else if (std::strcmp(arg, "--version") == 0) {
-        arguments.action = Action::Version;
-        return arguments;
-      } else if (positionalCount == 2 && arg[1] != '-') {
-        // After FILE and DIRECTION this is most likely a value, such as a negative number.
-        return UsageError(arguments,
-                          "unknown option '%s' (a value that starts with '-' goes after --: FILE "
-                          "DIRECTION -- VALUE...)",
-                          arg);
-      } else {
         return UsageError(arguments, "unknown option '%s'", arg);
+      }
+      switch (option) {
+        case Option::EndOfOptions:
+          optionsEnded = true;
+          break;
+        case Option::Json:
+          arguments.json = true;
+          break;
+        case Option::Lines:
+          arguments.lines = true;
+          break;
+        case Option::Decimal:
+          arguments.decimal = true;
+          break;
+        case Option::Base: {
+          // "--base ADDR" or "--base=ADDR".
+          if (attached != nullptr) {
+            arguments.base = attached;
+          } else if (i + 1 < argc) {
+            arguments.base = argv[++i];
+          } else {
+            return UsageError(arguments, "--base needs an address (hexadecimal)");
+          }
+          // Its digits are checked again once the file tells whether its addresses have 8 or 16.
+          uint64_t base = 0;
+          if (!ReadBase(arguments.base, false, &base, arguments.error, sizeof arguments.error)) {
+            arguments.action = Action::UsageError;
+            return arguments;
+          }
+          break;
+        }
+        case Option::Help:
+          arguments.action = Action::Help;
+          return arguments;
+        case Option::Version:
+          arguments.action = Action::Version;
+          return arguments;
       }
     } else if (positionalCount < 2) {
       positionals[positionalCount++] = arg;
@@ -162,11 +159,13 @@ Arguments ParseArguments(int argc, const char* const* argv, const char** values)
     return UsageError(arguments, "missing FILE and DIRECTION");
   }
   arguments.file = positionals[0];
+  char choices[kUsageErrorCapacity];
+  DirectionChoices(choices, sizeof choices);
   if (positionalCount == 1) {
-    return UsageError(arguments, "%s: missing DIRECTION (o2a, a2o, o2r, r2o or sections)", arguments.file);
+    return UsageError(arguments, "%s: missing DIRECTION (%s)", arguments.file, choices);
   }
   const char* word = positionals[1];
-  if (std::strcmp(word, kSectionsWord) == 0) {
+  if (std::strcmp(word, kSectionsAction) == 0) {
     if (arguments.valueCount > 0) {
       return UsageError(arguments, "%s: sections takes no values, but got '%s'", arguments.file,
                         arguments.values[0]);
@@ -178,15 +177,11 @@ Arguments ParseArguments(int argc, const char* const* argv, const char** values)
     arguments.action = Action::ListSections;
     return arguments;
   }
-  for (const DirectionName& d : kDirections) {
-    if (std::strcmp(word, d.name) == 0) {
-      arguments.direction = d.direction;
-      if (!LinesReadInput(arguments)) {
-        return UsageError(arguments, "--lines reads standard input: give no VALUE, or '-' among the values");
-      }
-      return arguments;
+  if (FindDirection(word, &arguments.direction)) {
+    if (!LinesReadInput(arguments)) {
+      return UsageError(arguments, "--lines reads standard input: give no VALUE, or '-' among the values");
     }
+    return arguments;
   }
-  return UsageError(arguments, "%s: unknown direction '%s' (o2a, a2o, o2r, r2o or sections)", arguments.file,
-                    word);
+  return UsageError(arguments, "%s: unknown direction '%s' (%s)", arguments.file, word, choices);
 }

@@ -4,6 +4,7 @@
 #include "cli/json_writer.h"
 #include "cli/printer.h"
 #include "cli/values.h"
+#include "cli/words.h"
 
 namespace {
 
@@ -19,32 +20,32 @@ OutputLine JsonAnswer(const AnswerWords& words) {
   line.length = 0;
   line.text[0] = '\0';
   JsonOpen(&line);
-  JsonString(&line, "value", words.value->text, words.value->length);
+  JsonString(&line, Key(AnswerKey::Value), words.value->text, words.value->length);
   if (!IsUtf8Text(words.value->text, words.value->length)) {
     // The bytes kept, exactly: the string has U+FFFD for each that is not part of UTF-8.
-    JsonBase64(&line, "value_bytes", words.value->text, words.value->length);
+    JsonBase64(&line, Key(AnswerKey::ValueBytes), words.value->text, words.value->length);
   }
   if (words.value->cut) {
     // The text kept is the start of a longer value, as "..." says in a plain line.
-    JsonBool(&line, "cut", true);
+    JsonBool(&line, Key(AnswerKey::Cut), true);
   }
   if (words.converted) {
-    JsonHex(&line, "result", words.result, words.resultDigits);
-    JsonNumber(&line, "section", words.section);
-    JsonText(&line, "name", words.name);
+    JsonHex(&line, Key(AnswerKey::Result), words.result, words.resultDigits);
+    JsonNumber(&line, Key(AnswerKey::Section), words.section);
+    JsonText(&line, Key(AnswerKey::Name), words.name);
     if (words.hasOther) {
-      JsonNumber(&line, "shadowed", words.otherIndex);
-      JsonText(&line, "shadowed_name", words.otherName);
+      JsonNumber(&line, Key(AnswerKey::Shadowed), words.otherIndex);
+      JsonText(&line, Key(AnswerKey::ShadowedName), words.otherName);
     }
   } else {
-    JsonText(&line, "error", words.reason);
-    JsonText(&line, "code", words.code);
+    JsonText(&line, Key(AnswerKey::Error), words.reason);
+    JsonText(&line, Key(AnswerKey::Code), words.code);
     if (words.place != nullptr) {
-      JsonText(&line, "where", words.place);
+      JsonText(&line, Key(AnswerKey::Where), words.place);
     }
     if (words.hasOther) {
-      JsonNumber(&line, "where_section", words.otherIndex);
-      JsonText(&line, "where_name", words.otherName);
+      JsonNumber(&line, Key(AnswerKey::WhereSection), words.otherIndex);
+      JsonText(&line, Key(AnswerKey::WhereName), words.otherName);
     }
   }
   JsonClose(&line);
@@ -61,7 +62,7 @@ void StartAnsweredLine(const OutputLine& answer, const ByteSink& sink) {
   line.length = 0;
   Append(&line, answer.text, answer.length);
   JsonReopen(&line);
-  JsonStringStart(&line, "rest");
+  JsonStringStart(&line, Key(AnswerKey::Rest));
   Write(sink, line);
 }
 
@@ -69,7 +70,7 @@ void StartPassedLine(const ByteSink& sink) {
   OutputLine line;
   line.length = 0;
   JsonOpen(&line);
-  JsonStringStart(&line, "line");
+  JsonStringStart(&line, Key(LineKey::Line));
   Write(sink, line);
 }
 
@@ -110,7 +111,7 @@ void LineText(HeldText* held, const char* bytes, uint32_t length, const ByteSink
 void WriteHeldBytes(const HeldLineBytes& bytes, const ByteSink& sink) {
   OutputLine line;
   line.length = 0;
-  JsonStringStart(&line, bytes.answered ? "rest_bytes" : "line_bytes");
+  JsonStringStart(&line, bytes.answered ? Key(AnswerKey::RestBytes) : Key(LineKey::LineBytes));
   Write(sink, line);
   for (uint32_t at = 0; at < bytes.length; at += kBase64PieceSize) {
     line.length = 0;
@@ -121,7 +122,7 @@ void WriteHeldBytes(const HeldLineBytes& bytes, const ByteSink& sink) {
   line.length = 0;
   JsonStringEnd(&line);
   if (bytes.cut) {
-    JsonBool(&line, bytes.answered ? "rest_bytes_cut" : "line_bytes_cut", true);
+    JsonBool(&line, bytes.answered ? Key(AnswerKey::RestBytesCut) : Key(LineKey::LineBytesCut), true);
   }
   Write(sink, line);
 }
@@ -152,15 +153,15 @@ OutputLine ImageObject(const SectionListing& listing) {
   const PeHeaders& headers = *listing.headers;
   OutputLine out = {};
   JsonOpen(&out);
-  JsonText(&out, "image", headers.pe32Plus ? "PE32+" : "PE32");
-  JsonHex(&out, "image_base", headers.imageBase, AddressDigits(headers));
+  JsonText(&out, Key(ImageKey::Image), headers.pe32Plus ? "PE32+" : "PE32");
+  JsonHex(&out, Key(ImageKey::ImageBase), headers.imageBase, AddressDigits(headers));
   if (listing.rebased) {
-    JsonHex(&out, "base", listing.base, AddressDigits(headers));
+    JsonHex(&out, Key(ImageKey::Base), listing.base, AddressDigits(headers));
   }
-  JsonHex(&out, "e_lfanew", headers.table.lfanew, kHexWidth);
-  JsonNumber(&out, "size_of_optional_header", headers.table.optionalHeaderSize);
-  JsonHex(&out, "table", headers.table.start, kHexWidth);
-  JsonNumber(&out, "entries", headers.table.count);
+  JsonHex(&out, Key(ImageKey::ELfanew), headers.table.lfanew, kHexWidth);
+  JsonNumber(&out, Key(ImageKey::SizeOfOptionalHeader), headers.table.optionalHeaderSize);
+  JsonHex(&out, Key(ImageKey::Table), headers.table.start, kHexWidth);
+  JsonNumber(&out, Key(ImageKey::Entries), headers.table.count);
   JsonClose(&out);
   return out;
 }
@@ -171,27 +172,27 @@ OutputLine EntryObject(const SectionListing& listing, uint32_t index) {
   const ListedEntryTexts texts = ListedEntryTextsOf(listing, index);
   OutputLine out = {};
   JsonOpen(&out);
-  JsonNumber(&out, "index", index);
-  JsonText(&out, "name", texts.name);
+  JsonNumber(&out, Key(EntryKey::Index), index);
+  JsonText(&out, Key(EntryKey::Name), texts.name);
   if (listed.nameCut) {
-    JsonBool(&out, "name_cut", true);
+    JsonBool(&out, Key(EntryKey::NameCut), true);
   }
-  JsonText(&out, "name_field", texts.nameField);
-  JsonHex(&out, "virtual_size", entry.virtualSize, kHexWidth);
-  JsonHex(&out, "virtual_address", entry.virtualAddress, kHexWidth);
-  JsonHex(&out, "size_of_raw_data", entry.sizeOfRawData, kHexWidth);
-  JsonHex(&out, "pointer_to_raw_data", entry.pointerToRawData, kHexWidth);
-  JsonHex(&out, "pointer_to_relocations", entry.pointerToRelocations, kHexWidth);
-  JsonHex(&out, "pointer_to_linenumbers", entry.pointerToLinenumbers, kHexWidth);
-  JsonNumber(&out, "number_of_relocations", entry.numberOfRelocations);
-  JsonNumber(&out, "number_of_linenumbers", entry.numberOfLinenumbers);
-  JsonHex(&out, "characteristics", entry.characteristics, kHexWidth);
-  JsonText(&out, "flags", texts.letters);
-  JsonText(&out, "raw_range", texts.rawRange);
-  JsonText(&out, "rva_range", texts.rvaRange);
-  JsonText(&out, "address_range", texts.addressRange);
-  JsonBool(&out, "decides_raw", listed.decidesRaw);
-  JsonBool(&out, "decides_rva", listed.decidesRva);
+  JsonText(&out, Key(EntryKey::NameField), texts.nameField);
+  JsonHex(&out, Key(EntryKey::VirtualSize), entry.virtualSize, kHexWidth);
+  JsonHex(&out, Key(EntryKey::VirtualAddress), entry.virtualAddress, kHexWidth);
+  JsonHex(&out, Key(EntryKey::SizeOfRawData), entry.sizeOfRawData, kHexWidth);
+  JsonHex(&out, Key(EntryKey::PointerToRawData), entry.pointerToRawData, kHexWidth);
+  JsonHex(&out, Key(EntryKey::PointerToRelocations), entry.pointerToRelocations, kHexWidth);
+  JsonHex(&out, Key(EntryKey::PointerToLinenumbers), entry.pointerToLinenumbers, kHexWidth);
+  JsonNumber(&out, Key(EntryKey::NumberOfRelocations), entry.numberOfRelocations);
+  JsonNumber(&out, Key(EntryKey::NumberOfLinenumbers), entry.numberOfLinenumbers);
+  JsonHex(&out, Key(EntryKey::Characteristics), entry.characteristics, kHexWidth);
+  JsonText(&out, Key(EntryKey::Flags), texts.letters);
+  JsonText(&out, Key(EntryKey::RawRange), texts.rawRange);
+  JsonText(&out, Key(EntryKey::RvaRange), texts.rvaRange);
+  JsonText(&out, Key(EntryKey::AddressRange), texts.addressRange);
+  JsonBool(&out, Key(EntryKey::DecidesRaw), listed.decidesRaw);
+  JsonBool(&out, Key(EntryKey::DecidesRva), listed.decidesRva);
   JsonClose(&out);
   return out;
 }

@@ -4,6 +4,7 @@
 
 #include "cli/printer.h"
 #include "cli/values.h"
+#include "cli/words.h"
 
 namespace {
 
@@ -102,10 +103,9 @@ enum Column {
   kColumnCount
 };
 
-constexpr const char* kHeadings[kColumnCount] = {
-    "index",           "name",      "VirtualSize", "VirtualAddress", "SizeOfRawData", "PointerToRawData",
-    "Characteristics", "raw range", "RVA range",   "address range",  "note",
-};
+constexpr const char* const* kHeadings = kListingColumnHeadings;
+static_assert(sizeof kListingColumnHeadings / sizeof kListingColumnHeadings[0] == kColumnCount,
+              "one heading per column");
 
 uint32_t ColumnWidth(const SectionListing& listing, uint32_t column) {
   uint32_t values = kHexWidth;

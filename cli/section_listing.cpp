@@ -6,25 +6,10 @@
 #include <cstring>
 
 #include "cli/values.h"
+#include "cli/words.h"
 #include "pe/deciding_entries.h"
 
 namespace {
-
-// The characteristics that a reader looks for, one letter each in this order; '-' where the bit is clear.
-struct FlagLetter {
-  uint32_t bit;
-  char letter;
-};
-constexpr FlagLetter kFlagLetters[kFlagsWidth] = {
-    {0x00000020, 'C'},  // IMAGE_SCN_CNT_CODE
-    {0x00000040, 'I'},  // IMAGE_SCN_CNT_INITIALIZED_DATA
-    {0x00000080, 'U'},  // IMAGE_SCN_CNT_UNINITIALIZED_DATA
-    {0x02000000, 'D'},  // IMAGE_SCN_MEM_DISCARDABLE
-    {0x10000000, 'S'},  // IMAGE_SCN_MEM_SHARED
-    {0x40000000, 'R'},  // IMAGE_SCN_MEM_READ
-    {0x80000000, 'W'},  // IMAGE_SCN_MEM_WRITE
-    {0x20000000, 'X'},  // IMAGE_SCN_MEM_EXECUTE
-};
 
 // An entry's range as the mapping reads it, its last byte included, moved by offset (a base) in digits
 // digits.
@@ -88,14 +73,17 @@ void NoteOf(const SectionHeader& entry, const ListedEntry& listed, char* note, u
   const Undecided raw = UndecidedOf(entry, MapFrom::RawOffset, listed.decidesRaw);
   const Undecided rva = UndecidedOf(entry, MapFrom::Rva, listed.decidesRva);
   if (raw != Undecided::No && raw == rva) {
-    std::snprintf(note, capacity, "decides nothing: its ranges %s", ReasonOf(raw, true));
+    std::snprintf(note, capacity, "%s: its ranges %s", WordOf(ListingNote::DecidesNothing),
+                  ReasonOf(raw, true));
   } else if (raw != Undecided::No && rva != Undecided::No) {
-    std::snprintf(note, capacity, "decides nothing: its raw range %s, its RVA range %s", ReasonOf(raw, false),
-                  ReasonOf(rva, false));
+    std::snprintf(note, capacity, "%s: its raw range %s, its RVA range %s",
+                  WordOf(ListingNote::DecidesNothing), ReasonOf(raw, false), ReasonOf(rva, false));
   } else if (raw != Undecided::No) {
-    std::snprintf(note, capacity, "decides no raw offset: its raw range %s", ReasonOf(raw, false));
+    std::snprintf(note, capacity, "%s: its raw range %s", WordOf(ListingNote::DecidesNoRawOffset),
+                  ReasonOf(raw, false));
   } else if (rva != Undecided::No) {
-    std::snprintf(note, capacity, "decides no RVA: its RVA range %s", ReasonOf(rva, false));
+    std::snprintf(note, capacity, "%s: its RVA range %s", WordOf(ListingNote::DecidesNoRva),
+                  ReasonOf(rva, false));
   } else {
     note[0] = '\0';
   }
@@ -165,7 +153,9 @@ ListedEntryTexts ListedEntryTextsOf(const SectionListing& listing, uint32_t inde
     std::snprintf(texts.fields[i], sizeof texts.fields[i], "%08" PRIX32, fields[i]);
   }
   for (uint32_t i = 0; i < kFlagsWidth; ++i) {
-    texts.letters[i] = (entry.characteristics & kFlagLetters[i].bit) != 0 ? kFlagLetters[i].letter : '-';
+    texts.letters[i] = (entry.characteristics & kCharacteristicsLetters[i].bit) != 0
+                           ? kCharacteristicsLetters[i].letter
+                           : '-';
   }
   std::snprintf(texts.characteristics, sizeof texts.characteristics, "%s %08" PRIX32, texts.letters,
                 entry.characteristics);

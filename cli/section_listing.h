@@ -7,15 +7,17 @@
 #include <cstdint>
 
 #include "cli/output_line.h"
+#include "cli/words.h"
 
 // A long name is shown up to this many bytes, then cut (with "...").
 constexpr uint32_t kLongNameCapacity = 64;
 
 // The widths of the texts of an entry.
 constexpr uint32_t kHexWidth = 8;
-constexpr uint32_t kRangeWidth = 2 * kHexWidth + 1;                      // "00000400-000017FF"
-constexpr uint32_t kAddressRangeWidth = 2 * 16 + 1;                      // a PE32+ address range
-constexpr uint32_t kFlagsWidth = 8;                                      // one place per flag letter
+constexpr uint32_t kRangeWidth = 2 * kHexWidth + 1;  // "00000400-000017FF"
+constexpr uint32_t kAddressRangeWidth = 2 * 16 + 1;  // a PE32+ address range
+// One place per characteristics letter.
+constexpr uint32_t kFlagsWidth = sizeof kCharacteristicsLetters / sizeof kCharacteristicsLetters[0];
 constexpr uint32_t kCharacteristicsWidth = kFlagsWidth + 1 + kHexWidth;  // "C----R-X 60000020"
 constexpr uint32_t kListedNameTextCapacity = 4 * kLongNameCapacity + 4;  // escaped, and "..."
 constexpr uint32_t kNoteCapacity = 128;  // the longest note names both ranges and their reasons
