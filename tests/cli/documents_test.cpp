@@ -729,11 +729,16 @@ const RuleCase kRuleCases[] = {
      "x\n400 00401000 .text\t\n\ny\n",
      0},
     {"With --json, a line with a number gives its answer's object with the rest under the key rest, and any "
-     "other line the object {\"line\":LINE}.",
+     "other line the object {\"line\":LINE}; a rest or line that is not UTF-8 is followed by its exact "
+     "bytes, "
+     "rest_bytes or line_bytes (see JSON).",
      {"--json"},
-     "400 a\nhi there\n",
+     "400 a\nhi there\n400 \xFF\n\xFE\n",
      "{\"value\":\"400\",\"result\":\"00401000\",\"section\":0,\"name\":\".text\",\"rest\":\"a\"}\n"
-     "{\"line\":\"hi there\"}\n",
+     "{\"line\":\"hi there\"}\n"
+     "{\"value\":\"400\",\"result\":\"00401000\",\"section\":0,\"name\":\".text\",\"rest\":\"\\uFFFD\","
+     "\"rest_bytes\":\"/w==\"}\n"
+     "{\"line\":\"\\uFFFD\",\"line_bytes\":\"/g==\"}\n",
      0},
 };
 
