@@ -12,10 +12,9 @@ struct DirectionName {
 };
 
 constexpr DirectionName kDirections[] = {
-    {"o2a", Direction::OffsetToAddress},
-    {"a2o", Direction::AddressToOffset},
-    {"o2r", Direction::OffsetToRva},
-    {"r2o", Direction::RvaToOffset},
+    {"o2a", Direction::OffsetToAddress}, {"a2o", Direction::AddressToOffset},
+    {"o2r", Direction::OffsetToRva},     {"r2o", Direction::RvaToOffset},
+    {"a2r", Direction::AddressToRva},    {"r2a", Direction::RvaToAddress},
 };
 
 constexpr char kSectionsWord[] = "sections";
@@ -43,6 +42,8 @@ const char kUsageText[] =
     "  a2o       address to raw file offset\n"
     "  o2r       raw file offset to RVA\n"
     "  r2o       RVA to raw file offset\n"
+    "  a2r       address to RVA (the address minus ImageBase, or --base)\n"
+    "  r2a       RVA to address; a2r and r2a convert an RVA exactly when r2o does\n"
     "  sections  the bases, the section table and each entry: its fields, its characteristics as\n"
     "            letters (C code, I initialised data, U uninitialised data, D discardable, S shared,\n"
     "            R read, W write, X execute; - where clear) and raw, its raw, RVA and address ranges,\n"
@@ -53,6 +54,12 @@ const char kUsageText[] =
     "PE32+ image). With no VALUE, or with -, values are read from standard input, separated by white\n"
     "space, and each answer is written as soon as its value has been read. A VALUE that starts with -\n"
     "goes after --: peoffset-cli FILE DIRECTION -- VALUE...\n"
+    "A VALUE may also be NAME+HEX, HEX hexadecimal (with or without 0x, at most 8 digits, also with\n"
+    "--decimal). NAME is a section's name as sections shows it: its PointerToRawData + HEX for o2a and\n"
+    "o2r, its VirtualAddress + HEX for r2o and r2a, the base + VirtualAddress + HEX for a2o and a2r, HEX\n"
+    "below its SizeOfRawData (raw) or VirtualSize (0: SizeOfRawData). Or NAME is FILE's module name,\n"
+    "with or without its extension, in any case: the RVA HEX, as WinDbg and crash reports write it\n"
+    "(notepad+1a2b, notepad.exe+0x1A2B), which o2a and o2r, taking raw offsets, turn away.\n"
     "\n"
     "Each value gives one line: VALUE RESULT SECTION-NAME, or VALUE: REASON when it did not convert.\n"
     "A name shows printable ASCII as it is, \\ as \\\\, any other byte (a space too) as \\xNN, and an empty\n"
@@ -61,21 +68,27 @@ const char kUsageText[] =
     "(past-end-of-file), (uninitialised, in NAME), (past-size-of-image) or (maps-to-zero, through\n"
     "NAME). An answer that lies past its entry's VirtualSize, in bytes that a later entry holds inside\n"
     "its own, ends with (past NAME's VirtualSize, inside OTHER's).\n"
+    "An entry named /N shows as the COFF string table names it, in answers as in sections.\n"
+    "An address that would reach 2^32 (PE32) or 2^64 (PE32+) is an error, in every direction that gives\n"
+    "or takes one, and sections shows such a range as none (wraps), or (wraps) after its last address.\n"
     "\n"
     "Options:\n"
     "  --json       one JSON object per value instead: value, result, section (the entry's index),\n"
-    "               name, and shadowed and shadowed_name for OTHER; or value, error, code, and where,\n"
+    "               name, and shadowed and shadowed_name for OTHER; or value, error, code (not-hex,\n"
+    "               not-decimal, too-many-digits, too-large, no-section, below-image-base,\n"
+    "               unknown-name, past-section-end, rva-not-offset, address-wraps) and where,\n"
     "               where_section and where_name when no section holds it; \"cut\":true after a value\n"
     "               longer than the 64 bytes kept; for sections, one object for the image and one\n"
     "               per entry\n"
     "  --lines      standard input line by line: a line's first field (after leading blanks, up to\n"
-    "               the first blank or ':') is its value; a line whose first field is a number gets\n"
-    "               its answer, a tab and the rest of the line after that blank or ':', any other\n"
-    "               line is written unchanged (with --json: a key rest, or an object with line)\n"
+    "               the first blank or ':') is its value; a line whose first field is a number or\n"
+    "               NAME+HEX gets its answer, a tab and the rest of the line after that blank or\n"
+    "               ':', any other line is written unchanged (with --json: a key rest, or an object\n"
+    "               with line)\n"
     "  --decimal    values are decimal, at most 10 digits (20 for an address of a PE32+ image);\n"
     "               results stay hexadecimal\n"
-    "  --base ADDR  the address the image is loaded at, in place of ImageBase for o2a, a2o and\n"
-    "               sections: hexadecimal, at most 8 digits for a PE32 image, 16 for PE32+;\n"
+    "  --base ADDR  the address the image is loaded at, in place of ImageBase for o2a, a2o, a2r,\n"
+    "               r2a and sections: hexadecimal, at most 8 digits for a PE32 image, 16 for PE32+;\n"
     "               also --base=ADDR\n"
     "  --           ends the options: every later argument is FILE, DIRECTION or a VALUE\n"
     "  -h, --help   this text\n"
@@ -147,7 +160,8 @@ Arguments ParseArguments(int argc, const char* const* argv, const char** values)
   }
   arguments.file = positionals[0];
   if (positionalCount == 1) {
-    return UsageError(arguments, "%s: missing DIRECTION (o2a, a2o, o2r, r2o or sections)", arguments.file);
+    return UsageError(arguments, "%s: missing DIRECTION (o2a, a2o, o2r, r2o, a2r, r2a or sections)",
+                      arguments.file);
   }
   const char* word = positionals[1];
   if (std::strcmp(word, kSectionsWord) == 0) {
@@ -168,6 +182,6 @@ Arguments ParseArguments(int argc, const char* const* argv, const char** values)
       return arguments;
     }
   }
-  return UsageError(arguments, "%s: unknown direction '%s' (o2a, a2o, o2r, r2o or sections)", arguments.file,
-                    word);
+  return UsageError(arguments, "%s: unknown direction '%s' (o2a, a2o, o2r, r2o, a2r, r2a or sections)",
+                    arguments.file, word);
 }

@@ -79,13 +79,13 @@ TEST(CommandLine, ParsesFileDirectionValuesAndOptions) {
        false,
        Direction::OffsetToAddress,
        {},
-       "f.dll: missing DIRECTION (o2a, a2o, o2r, r2o or sections)"},
+       "f.dll: missing DIRECTION (o2a, a2o, o2r, r2o, a2r, r2a or sections)"},
       {{"f.dll", "O2A"},
        Action::UsageError,
        false,
        Direction::OffsetToAddress,
        {},
-       "f.dll: unknown direction 'O2A' (o2a, a2o, o2r, r2o or sections)"},
+       "f.dll: unknown direction 'O2A' (o2a, a2o, o2r, r2o, a2r, r2a or sections)"},
       {{"f.dll", "o2a", "-x"},
        Action::UsageError,
        false,
@@ -216,7 +216,8 @@ TEST(ValueText, ABaseStandsInForImageBaseInAddressesAlone) {
       {pe32, Direction::AddressToOffset, 0x10000000, "401000", "401000: below --base 10000000"},
       {pe32, Direction::OffsetToRva, 0x10000000, "400", "400 00001000 .a"},
       {pe32, Direction::RvaToOffset, 0x10000000, "1000", "1000 00000400 .a"},
-      {pe32, Direction::OffsetToAddress, 0xFFFFF000, "401", "401 00000001 .a"},  // wraps as ImageBase does
+      {pe32, Direction::OffsetToAddress, 0xFFFFF000, "401",
+       "401: --base FFFFF000 + RVA 00001001 reaches 2^32"},
       {pe32, Direction::OffsetToAddress, 0, "400", "400 00001000 .a"},
       {plus, Direction::OffsetToAddress, 0x7FF612340000, "c10", "c10 00007FF612342010 .b"},
       {plus, Direction::AddressToOffset, 0x7FF612340000, "7FF612341234", "7FF612341234 00000634 .a"},
@@ -300,12 +301,39 @@ TEST(ValueText, HexInEitherCaseWithOrWithout0xUpToTheDigitLimit) {
   });
 }
 
-TEST(ValueText, APe32AddressWrapsModulo2To32AsInTheWindow) {
+// The window wraps a PE32 address modulo 2^32; the companion says that the address is past the end of the
+// address space, whether it gives the address (o2a, r2a) or takes one written as NAME+HEX (a2o, a2r).
+TEST(ValueText, AnAddressPastTheEndOfTheAddressSpaceIsAnError) {
   PeLayout layout = SampleLayout();
-  layout.imageBase = 0xFFFFF000;
-  const Fixture f(layout);
-  EXPECT_EQ(Convert(f, Direction::OffsetToAddress, "400"), "400 00000000 .a");
-  EXPECT_EQ(Convert(f, Direction::OffsetToAddress, "401"), "401 00000001 .a");
+  layout.imageBase = 0xFFFFE000;
+  const Fixture pe32(layout);
+  PeLayout plusLayout = Pe32PlusLayout();
+  plusLayout.imageBase = 0xFFFFFFFFFFFFE000;
+  const Fixture plus(plusLayout);
+  ExpectLines({
+      {pe32, Direction::OffsetToAddress, "400", "400 FFFFF000 .a"},
+      {pe32, Direction::OffsetToAddress, "13ff", "13ff FFFFFFFF .a"},
+      {pe32, Direction::OffsetToAddress, "1400", "1400: ImageBase FFFFE000 + RVA 00002000 reaches 2^32"},
+      {pe32, Direction::RvaToAddress, "1fff", "1fff FFFFFFFF .a"},
+      {pe32, Direction::RvaToAddress, "2000", "2000: ImageBase FFFFE000 + RVA 00002000 reaches 2^32"},
+      {pe32, Direction::AddressToOffset, "FFFFFFFF", "FFFFFFFF 000013FF .a"},
+      {pe32, Direction::AddressToOffset, ".a+fff", ".a+fff 000013FF .a"},
+      {pe32, Direction::AddressToOffset, ".a+1000",
+       ".a+1000: ImageBase FFFFE000 + RVA 00002000 reaches 2^32"},
+      {pe32, Direction::AddressToRva, ".b+0", ".b+0: ImageBase FFFFE000 + RVA 00003000 reaches 2^32"},
+      {pe32, Direction::AddressToOffset, "0", "0: below ImageBase FFFFE000"},
+      {plus, Direction::OffsetToAddress, "400", "400 FFFFFFFFFFFFF000 .a"},
+      {plus, Direction::OffsetToAddress, "c00",
+       "c00: ImageBase FFFFFFFFFFFFE000 + RVA 00002000 reaches 2^64"},
+      {plus, Direction::RvaToAddress, "2000", "2000: ImageBase FFFFFFFFFFFFE000 + RVA 00002000 reaches 2^64"},
+      {plus, Direction::AddressToRva, ".b+10",
+       ".b+10: ImageBase FFFFFFFFFFFFE000 + RVA 00002010 reaches 2^64"},
+  });
+  ExpectLines({{pe32, Direction::OffsetToAddress, "400", "400: --base FFFFF000 + RVA 00001000 reaches 2^32"}},
+              Rebased(0xFFFFF000));
+  std::map<std::string, JsonMember> object;
+  ASSERT_TRUE(ParseJsonLine(Convert(pe32, Direction::RvaToAddress, "2000", true), &object));
+  EXPECT_EQ(object["code"].text, "address-wraps");
 }
 
 TEST(ValueText, ALongTextIsKeptCutAndShownWithAnEllipsis) {
