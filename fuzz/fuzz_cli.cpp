@@ -9,7 +9,7 @@
 // every JSON line must pass the tests' strict reader (tests/support/json_line.h); the JSON lines are also
 // kept for the check against the companion's schema (tests/support/json_record.h).
 //
-// Those 16 ways cost 16 times one: the corpus replay runs them all for every input, and a libFuzzer run
+// Those 24 ways cost 24 times one: the corpus replay runs them all for every input, and a libFuzzer run
 // (which calls LLVMFuzzerInitialize) runs the one way the input chooses, so that it makes 10 million
 // executions in an hour rather than a night, and mutates the way as it mutates the rest.
 //
