@@ -3,14 +3,25 @@
 #include <cinttypes>
 #include <cstdio>
 
+#include "cli/image_names.h"
 #include "cli/words.h"
 
 namespace {
 
+// The base in use, as the reasons name it: "--base 7FF612300000" or "ImageBase 00400000".
+int BaseText(const PeHeaders& headers, const ValueOptions& options, uint64_t base, char* text,
+             uint32_t capacity) {
+  return std::snprintf(text, capacity, "%s %0*" PRIX64, options.rebased ? "--base" : "ImageBase",
+                       static_cast<int>(AddressDigits(headers)), base);
+}
+
 void ReasonText(const PeHeaders& headers, Direction direction, const ValueOutcome& outcome,
                 const ValueOptions& options, char reason[kReasonCapacity]) {
-  const uint32_t maxDigits = MaxValueDigits(headers, direction);
-  const char* radix = options.decimal ? "decimal" : "hexadecimal";
+  // After a name, HEX is an offset of 8 hexadecimal digits whatever the direction and --decimal.
+  const uint32_t maxDigits = outcome.named ? kNamedOffsetDigits : MaxValueDigits(headers, direction);
+  const bool decimal = options.decimal && !outcome.named;
+  const char* radix = decimal ? "decimal" : "hexadecimal";
+  char base[48];
   switch (outcome.status) {
     case ValueStatus::Converted:
       reason[0] = '\0';
@@ -21,29 +32,43 @@ void ReasonText(const PeHeaders& headers, Direction direction, const ValueOutcom
       break;
     case ValueStatus::TooManyDigits:
       std::snprintf(reason, kReasonCapacity, "more than %u %s digits",
-                    static_cast<unsigned>(options.decimal ? MaxDecimalDigits(maxDigits) : maxDigits), radix);
+                    static_cast<unsigned>(decimal ? MaxDecimalDigits(maxDigits) : maxDigits), radix);
       break;
     case ValueStatus::TooLarge:
       std::snprintf(reason, kReasonCapacity, "larger than %" PRIu64,
                     maxDigits >= kPe32PlusAddressDigits ? UINT64_MAX : uint64_t{UINT32_MAX});
       break;
     case ValueStatus::NoSection: {
-      const char* what = direction == Direction::AddressToOffset ? "address"
-                         : direction == Direction::RvaToOffset   ? "RVA"
-                                                                 : "raw offset";
+      const char* what = TakesAddresses(direction)    ? "address"
+                         : TakesRawOffsets(direction) ? "raw offset"
+                                                      : "RVA";
       std::snprintf(reason, kReasonCapacity, "no section holds this %s", what);
       break;
     }
-    case ValueStatus::BelowImageBase: {
-      const char* base = options.rebased ? "--base" : "ImageBase";
-      if (headers.pe32Plus) {
-        std::snprintf(reason, kReasonCapacity, "below %s %016" PRIX64, base, outcome.result);
-      } else {
-        std::snprintf(reason, kReasonCapacity, "below %s %08" PRIX32, base,
-                      static_cast<uint32_t>(outcome.result));
-      }
+    case ValueStatus::BelowImageBase:
+      BaseText(headers, options, outcome.result, base, sizeof base);
+      std::snprintf(reason, kReasonCapacity, "below %s", base);
+      break;
+    case ValueStatus::UnknownName:
+      std::snprintf(reason, kReasonCapacity, "no section or module has this name");
+      break;
+    case ValueStatus::PastSectionEnd: {
+      const SectionHeader& entry = headers.sections[outcome.namedEntry];
+      const bool raw = TakesRawOffsets(direction);
+      char name[kListedNameTextCapacity];
+      EntryNameText(options.names, headers, outcome.namedEntry, name);
+      std::snprintf(reason, kReasonCapacity, "past %s's %s %08" PRIX32, name,
+                    raw || entry.virtualSize == 0 ? "SizeOfRawData" : "VirtualSize", NamedExtent(entry, raw));
       break;
     }
+    case ValueStatus::RvaNotOffset:
+      std::snprintf(reason, kReasonCapacity, "the module's offsets are RVAs, not raw offsets");
+      break;
+    case ValueStatus::AddressWraps:
+      BaseText(headers, options, outcome.result, base, sizeof base);
+      std::snprintf(reason, kReasonCapacity, "%s + RVA %08" PRIX64 " reaches 2^%u", base, outcome.rva,
+                    headers.pe32Plus ? 64u : 32u);
+      break;
   }
 }
 
@@ -68,7 +93,7 @@ AnswerWords AnswerWordsFor(const PeHeaders& headers, Direction direction, const 
   words.otherIndex = 0;
   words.otherName[0] = '\0';
   if (words.converted) {
-    SectionNameText(headers.sections[outcome.section].name, words.name);
+    EntryNameText(options.names, headers, outcome.section, words.name);
     words.hasOther = outcome.shadowed;
     words.otherIndex = outcome.owner;
   } else if (placed) {
@@ -76,7 +101,7 @@ AnswerWords AnswerWordsFor(const PeHeaders& headers, Direction direction, const 
     words.otherIndex = outcome.place.entry;
   }
   if (words.hasOther) {
-    SectionNameText(headers.sections[words.otherIndex].name, words.otherName);
+    EntryNameText(options.names, headers, words.otherIndex, words.otherName);
   }
   return words;
 }

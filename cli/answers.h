@@ -7,9 +7,11 @@
 #include <cstdint>
 
 #include "cli/output_line.h"
+#include "cli/section_listing.h"
 #include "cli/values.h"
 
-constexpr uint32_t kReasonCapacity = 96;
+// Room for the longest reason, which names an entry (a long name, escaped).
+constexpr uint32_t kReasonCapacity = 96 + kListedNameTextCapacity;
 
 struct AnswerWords {
   const ValueText* value;  // as given; cut shows that it was longer than what is kept
@@ -18,7 +20,7 @@ struct AnswerWords {
   uint64_t result;
   uint32_t resultDigits;
   uint32_t section;
-  char name[kNameTextCapacity];
+  char name[kListedNameTextCapacity];  // a long name as the string table gives it, where it is read
   // Not converted: why, in words ("no section holds this RVA") and as a fixed code ("no-section").
   char reason[kReasonCapacity];
   const char* code;
@@ -29,7 +31,7 @@ struct AnswerWords {
   // which the place's link word names ("in" NAME, "through" NAME).
   bool hasOther;
   uint32_t otherIndex;
-  char otherName[kNameTextCapacity];
+  char otherName[kListedNameTextCapacity];
   const char* placeLink;
 };
 

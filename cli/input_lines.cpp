@@ -8,37 +8,40 @@ bool IsBlank(char c) {
   return c == ' ' || c == '\t';
 }
 
-// Whether a field of length bytes, text, with c after it, can still be a number: digits, and in
-// hexadecimal a "0x" in front.
-bool CanGrow(bool decimal, const char* text, uint32_t length, char c) {
-  if (length >= kValueTextCapacity) {
-    return false;
-  }
-  if (decimal) {
-    return c >= '0' && c <= '9';
-  }
-  const bool prefix = length == 1 && text[0] == '0' && (c == 'x' || c == 'X');
-  return HexDigitValue(c) >= 0 || prefix;
+// Whether a field of length bytes with c after it can still be a value: a number, or NAME+HEX, whose
+// bytes are neither blanks nor other control bytes nor 0x7F; ':' ends the field.
+bool CanGrow(uint32_t length, char c) {
+  const unsigned char byte = static_cast<unsigned char>(c);
+  return length < kValueTextCapacity && byte > ' ' && byte != 0x7F && c != ':';
 }
 
 // The first field's bytes as far as they can be a number, in one run: returns where it stopped. The
 // field's length stays in a local, so that the bytes read cannot be taken to change it.
 uint32_t GrowField(LineFilter* filter, const char* bytes, uint32_t at, uint32_t length) {
   uint32_t fieldLength = filter->field.length;
-  while (at < length && CanGrow(filter->decimal, filter->field.text, fieldLength, bytes[at])) {
+  while (at < length && CanGrow(fieldLength, bytes[at])) {
     filter->field.text[fieldLength++] = bytes[at++];
   }
   filter->field.length = fieldLength;
   return at;
 }
 
-// Every byte of a grown field is a digit or the prefix: it is a number unless empty or the prefix alone.
+// A grown field is a value when it is a number (decimal digits with --decimal, else hexadecimal digits
+// with or without "0x" in front) or NAME+HEX.
 bool IsNumber(const LineFilter& filter) {
   const ValueText& field = filter.field;
-  if (field.length == 0) {
-    return false;
+  uint32_t start = 0;
+  if (!filter.decimal && field.length >= 2 && field.text[0] == '0' &&
+      (field.text[1] == 'x' || field.text[1] == 'X')) {
+    start = 2;
   }
-  return filter.decimal || !(field.length == 2 && (field.text[1] == 'x' || field.text[1] == 'X'));
+  bool digits = start < field.length;
+  for (uint32_t i = start; digits && i < field.length; ++i) {
+    digits =
+        filter.decimal ? field.text[i] >= '0' && field.text[i] <= '9' : HexDigitValue(field.text[i]) >= 0;
+  }
+  NameForm form = {};
+  return digits || SplitNameForm(field.text, field.length, false, &form);
 }
 
 void Reset(LineFilter* filter) {
@@ -85,7 +88,7 @@ void TakeStartByte(LineFilter* filter, char c, const LineEvents& events) {
     return;
   }
   filter->part = LinePart::Field;
-  if (CanGrow(filter->decimal, filter->field.text, filter->field.length, c)) {
+  if (CanGrow(filter->field.length, c)) {
     filter->field.text[filter->field.length++] = c;
   } else if ((IsBlank(c) || c == ':') && IsNumber(*filter)) {
     // The separator is dropped: the rest starts after it.

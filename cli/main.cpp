@@ -13,6 +13,7 @@
 #include "cli/conversion_run.h"
 #include "cli/file_source.h"
 #include "cli/header_messages.h"
+#include "cli/image_names.h"
 #include "cli/input_pump.h"
 #include "cli/output.h"
 #include "cli/printer.h"
@@ -67,11 +68,14 @@ int ListSections(const Arguments& arguments, const Printer& printer, const PeHea
   return kExitAllConverted;
 }
 
-int AnswerAll(const Arguments& arguments, const Printer& printer, const PeHeaders& headers) {
+// names: the entries' names, long ones read from FILE while it is open, and the module's.
+int AnswerAll(const Arguments& arguments, const Printer& printer, const PeHeaders& headers,
+              ImageNames* names) {
   ConversionRun run = {headers, arguments.direction, {arguments.decimal, false, 0}, printer, 0};
   if (!ReadGivenBase(arguments, headers, &run.options)) {
     return kExitUsageOrFileError;
   }
+  run.options.names = names;
   bool (*answerInput)(ConversionRun*) = arguments.lines ? AnswerInputLines : AnswerInputValues;
   bool inputRead = true;
   if (arguments.valueCount == 0) {
@@ -127,10 +131,17 @@ int RunArguments(const Arguments& arguments, const Printer& printer) {
   } else if (arguments.action == Action::ListSections) {
     status = ListSections(arguments, printer, headers, source);
   } else {
-    // The file is closed before the first value is converted: only its headers are needed.
-    std::fclose(file);
-    file = nullptr;
-    status = AnswerAll(arguments, printer, headers);
+    // The file is closed before the first value is converted unless an entry is named /N: then it stays
+    // open for the long names, each read the first time an answer needs it. A file that cannot seek
+    // cannot go back to its string table, and its /N stay as they are.
+    const bool longNames = state.seekable && HasLongNameFields(headers);
+    if (!longNames) {
+      std::fclose(file);
+      file = nullptr;
+    }
+    ImageNames names = ImageNamesOf(&headers, longNames ? &source : nullptr, arguments.file);
+    status = AnswerAll(arguments, printer, headers, &names);
+    FreeImageNames(&names);
   }
   if (file != nullptr) {
     std::fclose(file);

@@ -125,6 +125,7 @@ uint32_t ColumnWidth(const SectionListing& listing, uint32_t column) {
       break;
     case kAddressRangeColumn:
       values = AddressRangeWidth(*listing.headers);
+      values = listing.addressWidth > values ? listing.addressWidth : values;
       break;
   }
   const uint32_t heading = static_cast<uint32_t>(std::strlen(kHeadings[column]));

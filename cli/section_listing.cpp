@@ -12,31 +12,34 @@
 namespace {
 
 // An entry's range as the mapping reads it, its last byte included, moved by offset (a base) in digits
-// digits.
-void RangeText(const SectionHeader& entry, MapFrom from, uint64_t offset, uint32_t digits, bool wrap32,
+// digits. No value passes largest (the last address): a range that starts past it is none, and one that
+// runs past it ends there, marked.
+void RangeText(const SectionHeader& entry, MapFrom from, uint64_t offset, uint32_t digits, uint64_t largest,
                char* text, uint32_t capacity) {
   const SectionRange range = EntryRange(entry, from);
+  const uint64_t room = largest - offset;  // offset is an address, at most largest
   if (!RangeHoldsValues(range)) {
     std::snprintf(text, capacity, "%s", entry.sizeOfRawData == 0 ? "none (empty)" : "none (to 2^32)");
+  } else if (range.start > room) {
+    std::snprintf(text, capacity, "none (wraps)");
   } else {
-    uint64_t first = offset + range.start;
-    uint64_t last = offset + range.end - 1;
-    if (wrap32) {
-      first &= UINT32_MAX;
-      last &= UINT32_MAX;
-    }
-    std::snprintf(text, capacity, "%0*" PRIX64 "-%0*" PRIX64, static_cast<int>(digits), first,
-                  static_cast<int>(digits), last);
+    const bool wraps = range.end - 1 > room;
+    const uint64_t last = wraps ? largest : offset + range.end - 1;
+    std::snprintf(text, capacity, "%0*" PRIX64 "-%0*" PRIX64 "%s", static_cast<int>(digits),
+                  offset + range.start, static_cast<int>(digits), last, wraps ? kWrapsMark : "");
   }
 }
 
+// The entry's address range: the base plus its RVA range, no address past the image's last.
+void AddressRangeText(const SectionListing& listing, const SectionHeader& entry,
+                      char text[kAddressRangeTextCapacity]) {
+  const PeHeaders& headers = *listing.headers;
+  RangeText(entry, MapFrom::Rva, listing.base, AddressDigits(headers), LastAddress(headers), text,
+            kAddressRangeTextCapacity);
+}
+
 uint32_t ListedNameText(const ListedEntry& listed, char text[kListedNameTextCapacity]) {
-  uint32_t length = EscapedNameText(listed.name, listed.nameLength, text);
-  if (listed.nameCut) {
-    std::memcpy(text + length, kCutMark, sizeof kCutMark);
-    length += sizeof kCutMark - 1;
-  }
-  return length;
+  return LongNameText(listed.name, listed.nameLength, listed.nameCut, text);
 }
 
 // Why an entry decides no value of a kind, or that it decides some.
@@ -91,6 +94,15 @@ void NoteOf(const SectionHeader& entry, const ListedEntry& listed, char* note, u
 
 }  // namespace
 
+uint32_t LongNameText(const uint8_t* name, uint32_t length, bool cut, char text[kListedNameTextCapacity]) {
+  uint32_t written = EscapedNameText(name, length, text);
+  if (cut) {
+    std::memcpy(text + written, kCutMark, sizeof kCutMark);
+    written += sizeof kCutMark - 1;
+  }
+  return written;
+}
+
 bool PrepareSectionListing(const ByteSource& source, const PeHeaders& headers, const uint64_t* base,
                            SectionListing* listing) {
   const uint32_t count = headers.table.count;
@@ -130,6 +142,10 @@ bool PrepareSectionListing(const ByteSource& source, const PeHeaders& headers, c
     char text[kListedNameTextCapacity];
     const uint32_t width = ListedNameText(listed, text);
     listing->nameWidth = width > listing->nameWidth ? width : listing->nameWidth;
+    char range[kAddressRangeTextCapacity];
+    AddressRangeText(*listing, headers.sections[i], range);
+    const uint32_t rangeWidth = static_cast<uint32_t>(std::strlen(range));
+    listing->addressWidth = rangeWidth > listing->addressWidth ? rangeWidth : listing->addressWidth;
   }
   return true;
 }
@@ -159,11 +175,9 @@ ListedEntryTexts ListedEntryTextsOf(const SectionListing& listing, uint32_t inde
   }
   std::snprintf(texts.characteristics, sizeof texts.characteristics, "%s %08" PRIX32, texts.letters,
                 entry.characteristics);
-  RangeText(entry, MapFrom::RawOffset, 0, kHexWidth, false, texts.rawRange, sizeof texts.rawRange);
-  RangeText(entry, MapFrom::Rva, 0, kHexWidth, false, texts.rvaRange, sizeof texts.rvaRange);
-  // Addresses are base + RVA; a PE32 address wraps modulo 2^32, as the conversions' do.
-  RangeText(entry, MapFrom::Rva, listing.base, AddressDigits(headers), !headers.pe32Plus, texts.addressRange,
-            sizeof texts.addressRange);
+  RangeText(entry, MapFrom::RawOffset, 0, kHexWidth, UINT64_MAX, texts.rawRange, sizeof texts.rawRange);
+  RangeText(entry, MapFrom::Rva, 0, kHexWidth, UINT64_MAX, texts.rvaRange, sizeof texts.rvaRange);
+  AddressRangeText(listing, entry, texts.addressRange);
   NoteOf(entry, listed, texts.note, sizeof texts.note);
   return texts;
 }

@@ -21,6 +21,13 @@ constexpr uint32_t kFlagsWidth = sizeof kCharacteristicsLetters / sizeof kCharac
 constexpr uint32_t kCharacteristicsWidth = kFlagsWidth + 1 + kHexWidth;  // "C----R-X 60000020"
 constexpr uint32_t kListedNameTextCapacity = 4 * kLongNameCapacity + 4;  // escaped, and "..."
 constexpr uint32_t kNoteCapacity = 128;  // the longest note names both ranges and their reasons
+// An address range that runs past the image's last address ends there, and so.
+constexpr char kWrapsMark[] = " (wraps)";
+constexpr uint32_t kAddressRangeTextCapacity = kAddressRangeWidth + sizeof kWrapsMark;
+
+// A name of up to kLongNameCapacity bytes, escaped as a section name is, with "..." after it when cut;
+// gives the text's length.
+uint32_t LongNameText(const uint8_t* name, uint32_t length, bool cut, char text[kListedNameTextCapacity]);
 
 struct ListedEntry {
   uint8_t name[kLongNameCapacity];  // the name shown: the long name of a "/N" field, else the field
@@ -37,6 +44,7 @@ struct SectionListing {
   uint64_t base;         // where the image is loaded: --base, else ImageBase
   uint32_t indexWidth;   // the columns' widths, so that they align whatever the names
   uint32_t nameWidth;
+  uint32_t addressWidth = 0;  // the widest address range's text
 };
 
 // Reads the long names from source (a name that cannot be read stays its "/N" field) and works out
@@ -60,7 +68,9 @@ struct ListedEntryTexts {
   // the room of an address range, as they are written by one function.
   char rawRange[kAddressRangeWidth + 1];
   char rvaRange[kAddressRangeWidth + 1];
-  char addressRange[kAddressRangeWidth + 1];  // base + RVA range
+  // base + RVA range, or "none (wraps)" when it starts past the last address (2^32 - 1, or 2^64 - 1),
+  // and " (wraps)" after the last address when it runs past it
+  char addressRange[kAddressRangeTextCapacity];
   // "decides nothing: ...", "decides no raw offset: ..." or "decides no RVA: ..." and why, for an entry
   // that decides no value of a kind; empty for one that decides both kinds.
   char note[kNoteCapacity];

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "cli/image_names.h"
+
 namespace {
 
 bool IsSpace(char c) {
@@ -99,14 +101,171 @@ ValueOutcome MapOrPlace(const PeHeaders& headers, uint64_t value, MapFrom from) 
   return outcome;
 }
 
+// The answer to v, a value of direction's kind (a raw offset, an RVA or an address). a2r and r2a decide
+// as r2o does, and give the RVA itself, or the base added to it.
+ValueOutcome ConvertNumber(const PeHeaders& headers, Direction direction, uint64_t v, uint64_t base) {
+  if (TakesAddresses(direction)) {
+    if (v < base) {
+      ValueOutcome outcome = Failure(ValueStatus::BelowImageBase);
+      outcome.result = base;
+      return outcome;
+    }
+    v -= base;
+  }
+  ValueOutcome outcome =
+      MapOrPlace(headers, v, TakesRawOffsets(direction) ? MapFrom::RawOffset : MapFrom::Rva);
+  if (outcome.status != ValueStatus::Converted) {
+    return outcome;
+  }
+  const uint64_t rva = direction == Direction::OffsetToAddress ? outcome.result : v;
+  if (direction == Direction::AddressToRva) {
+    outcome.result = rva;
+  } else if (GivesAddresses(direction)) {
+    if (AddressWraps(headers, base, rva)) {
+      ValueOutcome wraps = Failure(ValueStatus::AddressWraps);
+      wraps.result = base;
+      wraps.rva = rva;
+      return wraps;
+    }
+    outcome.result = base + rva;
+    outcome.resultDigits = AddressDigits(headers);
+  }
+  return outcome;
+}
+
+// The first entry whose name, as the answers show it or as its field holds it, is name.
+bool FindNamedEntry(const PeHeaders& headers, ImageNames* names, const char* name, uint32_t length,
+                    uint32_t* index) {
+  for (uint32_t i = 0; i < headers.table.count; ++i) {
+    char shown[kListedNameTextCapacity];
+    char field[kNameTextCapacity];
+    SectionNameText(headers.sections[i].name, field);
+    const bool sameField = std::strlen(field) == length && std::memcmp(field, name, length) == 0;
+    if (sameField ||
+        (EntryNameText(names, headers, i, shown) == length && std::memcmp(shown, name, length) == 0)) {
+      *index = i;
+      return true;
+    }
+  }
+  return false;
+}
+
+ValueOutcome Named(ValueOutcome outcome) {
+  outcome.named = true;
+  return outcome;
+}
+
+// NAME+HEX: an entry's name gives its raw start for the directions that take raw offsets, else its
+// VirtualAddress (and an address the base added to that); the module's name gives an RVA.
+ValueOutcome ConvertNamedValue(const PeHeaders& headers, Direction direction, const ValueText& value,
+                               const NameForm& form, uint64_t base, ImageNames* names) {
+  const uint32_t digits = value.length - form.hexStart;
+  if (digits > kNamedOffsetDigits) {
+    return Named(Failure(ValueStatus::TooManyDigits));
+  }
+  uint64_t offset = 0;
+  for (uint32_t i = form.hexStart; i < value.length; ++i) {
+    offset = offset * 16 + static_cast<uint64_t>(HexDigitValue(value.text[i]));
+  }
+  const bool raw = TakesRawOffsets(direction);
+  uint32_t entry = 0;
+  uint64_t v = 0;
+  if (FindNamedEntry(headers, names, value.text, form.nameLength, &entry)) {
+    const SectionHeader& named = headers.sections[entry];
+    if (offset >= NamedExtent(named, raw)) {
+      ValueOutcome outcome = Named(Failure(ValueStatus::PastSectionEnd));
+      outcome.namedEntry = entry;
+      return outcome;
+    }
+    v = (raw ? named.pointerToRawData : named.virtualAddress) + offset;
+  } else if (names != nullptr && IsModuleName(names->file, value.text, form.nameLength)) {
+    if (raw) {
+      return Named(Failure(ValueStatus::RvaNotOffset));
+    }
+    v = offset;
+  } else {
+    return Named(Failure(ValueStatus::UnknownName));
+  }
+  if (TakesAddresses(direction)) {
+    // The address the form stands for must lie in the address space before it is taken.
+    if (AddressWraps(headers, base, v)) {
+      ValueOutcome outcome = Named(Failure(ValueStatus::AddressWraps));
+      outcome.result = base;
+      outcome.rva = v;
+      return outcome;
+    }
+    v += base;
+  }
+  return Named(ConvertNumber(headers, direction, v, base));
+}
+
 }  // namespace
+
+uint32_t NamedExtent(const SectionHeader& entry, bool raw) {
+  return raw || entry.virtualSize == 0 ? entry.sizeOfRawData : entry.virtualSize;
+}
+
+bool TakesRawOffsets(Direction direction) {
+  return direction == Direction::OffsetToAddress || direction == Direction::OffsetToRva;
+}
+
+bool TakesAddresses(Direction direction) {
+  return direction == Direction::AddressToOffset || direction == Direction::AddressToRva;
+}
+
+bool GivesAddresses(Direction direction) {
+  return direction == Direction::OffsetToAddress || direction == Direction::RvaToAddress;
+}
+
+uint64_t LastAddress(const PeHeaders& headers) {
+  return headers.pe32Plus ? UINT64_MAX : UINT32_MAX;
+}
+
+bool AddressWraps(const PeHeaders& headers, uint64_t base, uint64_t rva) {
+  return base > LastAddress(headers) || rva > LastAddress(headers) - base;
+}
+
+bool SplitNameForm(const char* text, uint32_t length, bool cut, NameForm* form) {
+  if (cut) {
+    return false;
+  }
+  uint32_t plus = length;
+  while (plus > 0 && text[plus - 1] != '+') {
+    --plus;
+  }
+  if (plus < 2) {
+    return false;  // no '+', or nothing before it
+  }
+  const uint32_t nameLength = plus - 1;
+  for (uint32_t i = 0; i < nameLength; ++i) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c <= ' ' || c == 0x7F) {
+      return false;
+    }
+  }
+  uint32_t hexStart = plus;
+  if (length - hexStart >= 2 && text[hexStart] == '0' &&
+      (text[hexStart + 1] == 'x' || text[hexStart + 1] == 'X')) {
+    hexStart += 2;
+  }
+  if (hexStart == length) {
+    return false;
+  }
+  for (uint32_t i = hexStart; i < length; ++i) {
+    if (HexDigitValue(text[i]) < 0) {
+      return false;
+    }
+  }
+  *form = {nameLength, hexStart};
+  return true;
+}
 
 uint32_t AddressDigits(const PeHeaders& headers) {
   return headers.pe32Plus ? kPe32PlusAddressDigits : kOffsetDigits;
 }
 
 uint32_t MaxValueDigits(const PeHeaders& headers, Direction direction) {
-  return direction == Direction::AddressToOffset ? AddressDigits(headers) : kOffsetDigits;
+  return TakesAddresses(direction) ? AddressDigits(headers) : kOffsetDigits;
 }
 
 uint32_t MaxDecimalDigits(uint32_t hexDigits) {
@@ -146,6 +305,11 @@ bool ScanEnd(ValueScanner* scanner) {
 
 ValueOutcome ConvertValue(const PeHeaders& headers, Direction direction, const ValueText& value,
                           const ValueOptions& options) {
+  const uint64_t base = options.rebased ? options.base : headers.imageBase;
+  NameForm form = {};
+  if (SplitNameForm(value.text, value.length, value.cut, &form)) {
+    return ConvertNamedValue(headers, direction, value, form, base, options.names);
+  }
   uint64_t v = 0;
   const uint32_t digits = MaxValueDigits(headers, direction);
   const ValueStatus parsed =
@@ -153,31 +317,7 @@ ValueOutcome ConvertValue(const PeHeaders& headers, Direction direction, const V
   if (parsed != ValueStatus::Converted) {
     return Failure(parsed);
   }
-  const uint64_t base = options.rebased ? options.base : headers.imageBase;
-  switch (direction) {
-    case Direction::OffsetToRva:
-      return MapOrPlace(headers, static_cast<uint32_t>(v), MapFrom::RawOffset);
-    case Direction::RvaToOffset:
-      return MapOrPlace(headers, static_cast<uint32_t>(v), MapFrom::Rva);
-    case Direction::OffsetToAddress: {
-      ValueOutcome outcome = MapOrPlace(headers, static_cast<uint32_t>(v), MapFrom::RawOffset);
-      if (outcome.status == ValueStatus::Converted) {
-        // A PE32 address wraps modulo 2^32, as the window's does.
-        outcome.result =
-            headers.pe32Plus ? base + outcome.result : static_cast<uint32_t>(base + outcome.result);
-        outcome.resultDigits = AddressDigits(headers);
-      }
-      return outcome;
-    }
-    case Direction::AddressToOffset:
-      break;
-  }
-  if (v < base) {
-    ValueOutcome outcome = Failure(ValueStatus::BelowImageBase);
-    outcome.result = base;
-    return outcome;
-  }
-  return MapOrPlace(headers, v - base, MapFrom::Rva);
+  return ConvertNumber(headers, direction, v, base);
 }
 
 bool ReadBase(const char* text, bool pe32Image, uint64_t* base, char* error, uint32_t capacity) {

@@ -7,7 +7,21 @@
 #include "pe/pe_headers.h"
 #include "pe/value_place.h"
 
-enum class Direction { OffsetToAddress, AddressToOffset, OffsetToRva, RvaToOffset };
+struct ImageNames;  // cli/image_names.h
+
+// a2r and r2a decide as r2o does: an RVA converts exactly when the rule maps it to a raw offset.
+enum class Direction {
+  OffsetToAddress,
+  AddressToOffset,
+  OffsetToRva,
+  RvaToOffset,
+  AddressToRva,
+  RvaToAddress
+};
+// Whether direction takes raw offsets (o2a, o2r), and whether it takes addresses (a2o, a2r).
+bool TakesRawOffsets(Direction direction);
+bool TakesAddresses(Direction direction);
+bool GivesAddresses(Direction direction);
 
 // Offsets and RVAs have 8 hexadecimal digits, and so do PE32 addresses; PE32+ addresses have 16.
 constexpr uint32_t kOffsetDigits = 8;
@@ -44,13 +58,28 @@ bool ScanByte(ValueScanner* scanner, char c);
 // True when the input ended inside a value, which is then in scanner->value.
 bool ScanEnd(ValueScanner* scanner);
 
-enum class ValueStatus { Converted, NotHex, NotDecimal, TooManyDigits, TooLarge, NoSection, BelowImageBase };
+enum class ValueStatus {
+  Converted,
+  NotHex,
+  NotDecimal,
+  TooManyDigits,
+  TooLarge,
+  NoSection,
+  BelowImageBase,
+  UnknownName,     // NAME+HEX: NAME is neither an entry's name nor the module's
+  PastSectionEnd,  // NAME+HEX: HEX at or past the named entry's extent
+  RvaNotOffset,    // MODULE+HEX, an RVA, given to a direction that takes raw offsets
+  AddressWraps,    // the base plus the RVA reaches 2^32 (PE32) or 2^64 (PE32+)
+};
 
 // How values are read and converted beyond their direction.
 struct ValueOptions {
   bool decimal;  // values are decimal (results stay hexadecimal)
-  bool rebased;  // base stands in for ImageBase in o2a and a2o
+  bool rebased;  // base stands in for ImageBase in the directions that give or take addresses
   uint64_t base;
+  // The entries' names and the module's, for NAME+HEX values and the names of answers; nullptr: the
+  // entries' name fields alone.
+  ImageNames* names = nullptr;
 };
 
 // Decimal values have at most 10 digits and 32 bits where hexadecimal ones have 8, at most 20 digits and
@@ -69,11 +98,33 @@ struct ValueOutcome {
   // entry, inside its own.
   bool shadowed;
   uint32_t owner;
+  bool named = false;       // the value was NAME+HEX: its HEX is an offset of 8 hexadecimal digits at most
+  uint32_t namedEntry = 0;  // PastSectionEnd: the entry named
+  uint64_t rva = 0;         // AddressWraps: the RVA that the base was added to (result: the base)
 };
+
+// NAME+HEX: a value written relative to an entry's name or the module's. The text splits at its last
+// '+': HEX after it is hexadecimal digits, "0x" or "0X" allowed in front; NAME before it is at least one
+// byte, none of them white space, another control byte or 0x7F. A cut text is none.
+struct NameForm {
+  uint32_t nameLength;  // NAME is text[0, nameLength)
+  uint32_t hexStart;    // the digits, after any "0x"
+};
+bool SplitNameForm(const char* text, uint32_t length, bool cut, NameForm* form);
+// Offsets after a name have at most 8 hexadecimal digits, in every direction.
+constexpr uint32_t kNamedOffsetDigits = kOffsetDigits;
+// The largest address of the image: 2^32 - 1, or 2^64 - 1 for PE32+.
+uint64_t LastAddress(const PeHeaders& headers);
+// What a NAME+HEX value's HEX must stay below: the entry's SizeOfRawData for the directions that take
+// raw offsets (raw), else the extent the loader maps, VirtualSize (SizeOfRawData when it is 0).
+uint32_t NamedExtent(const SectionHeader& entry, bool raw);
+// Whether base + rva passes LastAddress (computed without wrapping).
+bool AddressWraps(const PeHeaders& headers, uint64_t base, uint64_t rva);
 
 // Converts the value's text: hexadecimal, either case, "0x" or "0X" allowed in front, at most 8 digits
 // (16 for an address of a PE32+ image); with options.decimal, decimal digits alone, at most 10 digits
-// and 2^32 - 1 (20 and 2^64 - 1). A mapped result of 0 is no match, as in the window.
+// and 2^32 - 1 (20 and 2^64 - 1); or NAME+HEX (NameForm), whose HEX stays hexadecimal. A mapped result
+// of 0 is no match, as in the window; an address past the end of the address space is an error.
 ValueOutcome ConvertValue(const PeHeaders& headers, Direction direction, const ValueText& value,
                           const ValueOptions& options = {});
 

@@ -58,10 +58,9 @@ struct DirectionWord {
   const char* word;
 };
 constexpr DirectionWord kDirectionWords[] = {
-    {Direction::OffsetToAddress, "o2a"},
-    {Direction::AddressToOffset, "a2o"},
-    {Direction::OffsetToRva, "o2r"},
-    {Direction::RvaToOffset, "r2o"},
+    {Direction::OffsetToAddress, "o2a"}, {Direction::AddressToOffset, "a2o"},
+    {Direction::OffsetToRva, "o2r"},     {Direction::RvaToOffset, "r2o"},
+    {Direction::AddressToRva, "a2r"},    {Direction::RvaToAddress, "r2a"},
 };
 
 // The action that stands where a direction does and lists the section table instead.
@@ -85,6 +84,10 @@ constexpr ErrorCodeWord kErrorCodeWords[] = {
     {ValueStatus::TooLarge, "too-large"},
     {ValueStatus::NoSection, "no-section"},
     {ValueStatus::BelowImageBase, "below-image-base"},
+    {ValueStatus::AddressWraps, "address-wraps"},
+    {ValueStatus::UnknownName, "unknown-name"},
+    {ValueStatus::PastSectionEnd, "past-section-end"},
+    {ValueStatus::RvaNotOffset, "rva-not-offset"},
 };
 // "" for Converted, which has no code.
 const char* CodeOf(ValueStatus status);

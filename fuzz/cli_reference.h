@@ -18,7 +18,14 @@ namespace cli_reference {
 using reference::From;
 using reference::Headers;
 
-enum class Dir { OffsetToAddress, AddressToOffset, OffsetToRva, RvaToOffset };
+enum class Dir { OffsetToAddress, AddressToOffset, OffsetToRva, RvaToOffset, AddressToRva, RvaToAddress };
+
+inline bool TakesRaw(Dir dir) {
+  return dir == Dir::OffsetToAddress || dir == Dir::OffsetToRva;
+}
+inline bool TakesAddress(Dir dir) {
+  return dir == Dir::AddressToOffset || dir == Dir::AddressToRva;
+}
 
 // The bytes of a value that are kept and shown; a longer one is shown cut.
 constexpr size_t kKeptBytes = 64;
@@ -175,6 +182,8 @@ struct Answer {
   std::string code;
   bool placed;  // no-section: where says where the value lies
   reference::Placement where;
+  // The names the line shows: the deciding entry's, and the other entry's (shadowing, or where).
+  std::string name, otherName;
 };
 
 inline Answer Failed(const std::string& reason, const std::string& code) {
@@ -192,7 +201,7 @@ inline int AddressDigits(const Headers& h) {
 }
 
 inline bool Pe32PlusAddress(const Headers& h, Dir dir) {
-  return h.pe32Plus && dir == Dir::AddressToOffset;
+  return h.pe32Plus && TakesAddress(dir);
 }
 
 // The value of a text of digits, or false when it is larger than the largest of its kind (2^32 - 1, or
@@ -249,7 +258,7 @@ inline bool ReadValue(const Value& v, bool decimal, bool wide, uint64_t* value, 
 }
 
 inline Answer NoSection(const Headers& h, Dir dir, uint64_t value, From from) {
-  const char* what = dir == Dir::AddressToOffset ? "address" : dir == Dir::RvaToOffset ? "RVA" : "raw offset";
+  const char* what = TakesAddress(dir) ? "address" : TakesRaw(dir) ? "raw offset" : "RVA";
   Answer a = Failed(std::string("no section holds this ") + what, "no-section");
   a.placed = true;
   a.where = reference::PlaceOf(h, value, from);
@@ -275,40 +284,187 @@ inline Answer Mapped(const Headers& h, Dir dir, uint64_t value, From from) {
   return NoSection(h, dir, value, from);
 }
 
-// The answer to a value. base: --base when rebased, else ImageBase; it counts in o2a and a2o only.
-inline Answer AnswerTo(const Headers& h, Dir dir, const Value& v, bool decimal, bool rebased, uint64_t base) {
+// --- The names: each entry's as the answers show it, and the module's.
+
+// A name as the string table gives it, or the field.
+struct Names {
+  std::vector<std::string> shown;   // a long name (its first kLongNameBytes bytes, "..." after a cut one)
+  std::vector<std::string> fields;  // the name field, escaped
+  std::string module;               // FILE's last path component
+};
+
+inline std::string EntryName(const Headers& h, size_t i) {
+  return NameText(h.entries[i].name, reference::kNameSize);
+}
+
+// longNamesRead: false for a FILE that cannot be read again, whose "/N" stay as they are.
+inline Names NamesOf(const uint8_t* bytes, size_t length, const Headers& h, const std::string& file,
+                     bool longNamesRead) {
+  Names names;
+  for (size_t i = 0; i < h.entries.size(); ++i) {
+    names.fields.push_back(EntryName(h, i));
+    const reference::LongName longName =
+        reference::ReadLongName(bytes, length, h, h.entries[i], kLongNameBytes);
+    if (longNamesRead && longName.kind == reference::LongName::Found) {
+      names.shown.push_back(NameText(longName.bytes.data(), longName.bytes.size()) +
+                            (longName.cut ? "..." : ""));
+    } else {
+      names.shown.push_back(names.fields.back());
+    }
+  }
+  const size_t slash = file.find_last_of("/\\");
+  names.module = slash == std::string::npos ? file : file.substr(slash + 1);
+  return names;
+}
+
+inline std::string Lower(std::string text) {
+  for (char& c : text) {
+    c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+  }
+  return text;
+}
+
+// The module's name with or without its extension (from its last '.', unless that starts it), in any case.
+inline bool IsModule(const Names& names, const std::string& name) {
+  const size_t dot = names.module.rfind('.');
+  const std::string stem = dot == std::string::npos || dot == 0 ? names.module : names.module.substr(0, dot);
+  return !name.empty() && (Lower(name) == Lower(names.module) || Lower(name) == Lower(stem));
+}
+
+// NAME+HEX: split at the last '+'; NAME at least one byte, none white space, another control byte or
+// 0x7F; HEX hexadecimal digits with or without 0x. A cut value is none.
+inline bool SplitNamed(const Value& v, std::string* name, std::string* digits) {
+  const size_t plus = v.kept.rfind('+');
+  if (v.cut || plus == std::string::npos || plus == 0) {
+    return false;
+  }
+  *name = v.kept.substr(0, plus);
+  for (char c : *name) {
+    const uint8_t byte = static_cast<uint8_t>(c);
+    if (byte <= 0x20 || byte == 0x7F) {
+      return false;
+    }
+  }
+  *digits = v.kept.substr(plus + 1);
+  if (digits->size() >= 2 && (*digits)[0] == '0' && ((*digits)[1] == 'x' || (*digits)[1] == 'X')) {
+    *digits = digits->substr(2);
+  }
+  bool hex = !digits->empty();
+  for (char c : *digits) {
+    hex = hex && IsHexDigit(c);
+  }
+  return hex;
+}
+
+inline std::string BaseWords(const Headers& h, bool rebased, uint64_t base) {
+  return std::string(rebased ? "--base " : "ImageBase ") + Hex(base, AddressDigits(h));
+}
+
+// An address reaches 2^32 in a PE32 image, 2^64 in a PE32+ one: an error.
+inline bool Wraps(const Headers& h, uint64_t base, uint64_t rva) {
+  const uint64_t last = h.pe32Plus ? UINT64_MAX : reference::kTwoTo32 - 1;
+  return rva > last - base;
+}
+
+inline Answer Wrapped(const Headers& h, bool rebased, uint64_t base, uint64_t rva) {
+  return Failed(
+      BaseWords(h, rebased, base) + " + RVA " + Hex(rva, 8) + " reaches 2^" + (h.pe32Plus ? "64" : "32"),
+      "address-wraps");
+}
+
+// The answer to value, a raw offset, RVA or address as dir takes it. a2r and r2a decide as r2o does.
+inline Answer AnswerToNumber(const Headers& h, Dir dir, uint64_t value, bool rebased, uint64_t loadedAt) {
+  if (TakesAddress(dir)) {
+    if (value < loadedAt) {
+      return Failed("below " + BaseWords(h, rebased, loadedAt), "below-image-base");
+    }
+    value -= loadedAt;
+  }
+  Answer a = Mapped(h, dir, value, TakesRaw(dir) ? From::RawOffset : From::Rva);
+  if (!a.converted) {
+    return a;
+  }
+  const uint64_t rva = dir == Dir::OffsetToAddress ? a.value : value;
+  if (dir == Dir::AddressToRva) {
+    a.result = Hex(rva, 8);
+  } else if (dir == Dir::OffsetToAddress || dir == Dir::RvaToAddress) {
+    if (Wraps(h, loadedAt, rva)) {
+      return Wrapped(h, rebased, loadedAt, rva);
+    }
+    a.result = Hex(loadedAt + rva, AddressDigits(h));
+  }
+  return a;
+}
+
+// NAME+HEX: a section's raw start (raw directions) or VirtualAddress, plus HEX below its SizeOfRawData
+// or VirtualSize (SizeOfRawData when 0); the module's name gives the RVA HEX; an address is the base
+// plus that.
+inline Answer AnswerToNamed(const Headers& h, const Names& names, Dir dir, const std::string& name,
+                            const std::string& digits, bool rebased, uint64_t loadedAt) {
+  if (digits.size() > 8) {
+    return Failed("more than 8 hexadecimal digits", "too-many-digits");
+  }
+  const uint64_t offset = std::stoull(digits, nullptr, 16);
+  const bool raw = TakesRaw(dir);
+  uint64_t v = 0;
+  size_t i = 0;
+  while (i < h.entries.size() && names.shown[i] != name && names.fields[i] != name) {
+    ++i;
+  }
+  if (i < h.entries.size()) {
+    const reference::Entry& e = h.entries[i];
+    const bool rawSize = raw || e.virtualSize == 0;
+    const uint32_t extent = rawSize ? e.sizeOfRawData : e.virtualSize;
+    if (offset >= extent) {
+      return Failed(
+          "past " + names.shown[i] + "'s " + (rawSize ? "SizeOfRawData " : "VirtualSize ") + Hex(extent, 8),
+          "past-section-end");
+    }
+    v = (raw ? e.pointerToRawData : e.virtualAddress) + offset;
+  } else if (IsModule(names, name)) {
+    if (raw) {
+      return Failed("the module's offsets are RVAs, not raw offsets", "rva-not-offset");
+    }
+    v = offset;
+  } else {
+    return Failed("no section or module has this name", "unknown-name");
+  }
+  if (TakesAddress(dir)) {
+    if (Wraps(h, loadedAt, v)) {
+      return Wrapped(h, rebased, loadedAt, v);
+    }
+    v += loadedAt;
+  }
+  return AnswerToNumber(h, dir, v, rebased, loadedAt);
+}
+
+// The names the answer's line shows.
+inline Answer WithNames(const Names& names, Answer a) {
+  if (a.converted) {
+    a.name = names.shown[a.section];
+    a.otherName = a.shadowedBy >= 0 ? names.shown[a.shadowedBy] : "";
+  } else if (a.placed && a.where.entry >= 0) {
+    a.otherName = names.shown[a.where.entry];
+  }
+  return a;
+}
+
+// The answer to a value. base: --base when rebased, else ImageBase; it counts in the directions that give
+// or take addresses only.
+inline Answer AnswerTo(const Headers& h, const Names& names, Dir dir, const Value& v, bool decimal,
+                       bool rebased, uint64_t base) {
+  const uint64_t loadedAt = rebased ? base : h.imageBase;
+  std::string name;
+  std::string digits;
+  if (SplitNamed(v, &name, &digits)) {
+    return WithNames(names, AnswerToNamed(h, names, dir, name, digits, rebased, loadedAt));
+  }
   uint64_t value = 0;
   Answer failure = {};
   if (!ReadValue(v, decimal, Pe32PlusAddress(h, dir), &value, &failure)) {
     return failure;
   }
-  const uint64_t loadedAt = rebased ? base : h.imageBase;
-  switch (dir) {
-    case Dir::OffsetToRva:
-      return Mapped(h, dir, value, From::RawOffset);
-    case Dir::RvaToOffset:
-      return Mapped(h, dir, value, From::Rva);
-    case Dir::OffsetToAddress: {
-      Answer a = Mapped(h, dir, value, From::RawOffset);
-      if (a.converted) {
-        // A PE32 address is 32 bits, and wraps as the window's does; a PE32+ one has 64.
-        uint64_t address = loadedAt + a.value;
-        if (!h.pe32Plus) {
-          address %= reference::kTwoTo32;
-        }
-        a.result = Hex(address, AddressDigits(h));
-      }
-      return a;
-    }
-    case Dir::AddressToOffset:
-      break;
-  }
-  if (value < loadedAt) {
-    return Failed(
-        std::string("below ") + (rebased ? "--base " : "ImageBase ") + Hex(loadedAt, AddressDigits(h)),
-        "below-image-base");
-  }
-  return Mapped(h, dir, value - loadedAt, From::Rva);
+  return WithNames(names, AnswerToNumber(h, dir, value, rebased, loadedAt));
 }
 
 inline const char* PlaceWord(reference::Place place) {
@@ -331,20 +487,15 @@ inline const char* PlaceWord(reference::Place place) {
   return "";
 }
 
-inline std::string EntryName(const Headers& h, size_t i) {
-  return NameText(h.entries[i].name, reference::kNameSize);
-}
-
 // "VALUE RESULT NAME", with "(past NAME's VirtualSize, inside OWNER's)" for a shadowed answer; or
 // "VALUE: REASON", with "(WHERE)" or "(WHERE, through|in NAME)" for a value that no section holds. A cut
 // value ends in "...".
-inline std::string PlainLine(const Headers& h, const Value& v, const Answer& a) {
+inline std::string PlainLine(const Value& v, const Answer& a) {
   std::string line = v.kept + (v.cut ? "..." : "");
   if (a.converted) {
-    const std::string name = EntryName(h, a.section);
-    line += " " + a.result + " " + name;
+    line += " " + a.result + " " + a.name;
     if (a.shadowedBy >= 0) {
-      line += " (past " + name + "'s VirtualSize, inside " + EntryName(h, a.shadowedBy) + "'s)";
+      line += " (past " + a.name + "'s VirtualSize, inside " + a.otherName + "'s)";
     }
     return line;
   }
@@ -352,9 +503,9 @@ inline std::string PlainLine(const Headers& h, const Value& v, const Answer& a) 
   if (a.placed) {
     line += std::string(" (") + PlaceWord(a.where.place);
     if (a.where.place == reference::Place::MapsToZero) {
-      line += ", through " + EntryName(h, a.where.entry);
+      line += ", through " + a.otherName;
     } else if (a.where.place == reference::Place::Uninitialised) {
-      line += ", in " + EntryName(h, a.where.entry);
+      line += ", in " + a.otherName;
     }
     line += ")";
   }
@@ -428,7 +579,7 @@ inline bool DecodeBase64(const std::string& text, std::string* bytes) {
 
 // value (the text as given, and value_bytes when it is not UTF-8; "cut": true when it was cut), then result,
 // section, name and shadowed, shadowed_name; or error, code, where, where_section and where_name.
-inline Members JsonMembers(const Headers& h, const Value& v, const Answer& a) {
+inline Members JsonMembers(const Value& v, const Answer& a) {
   Members m;
   m.Text("value", v.kept);
   if (v.cut) {
@@ -437,10 +588,10 @@ inline Members JsonMembers(const Headers& h, const Value& v, const Answer& a) {
   if (a.converted) {
     m.String("result", a.result);
     m.Number("section", static_cast<long long>(a.section));
-    m.String("name", EntryName(h, a.section));
+    m.String("name", a.name);
     if (a.shadowedBy >= 0) {
       m.Number("shadowed", a.shadowedBy);
-      m.String("shadowed_name", EntryName(h, a.shadowedBy));
+      m.String("shadowed_name", a.otherName);
     }
     return m;
   }
@@ -450,7 +601,7 @@ inline Members JsonMembers(const Headers& h, const Value& v, const Answer& a) {
     m.String("where", PlaceWord(a.where.place));
     if (a.where.entry >= 0) {
       m.Number("where_section", a.where.entry);
-      m.String("where_name", EntryName(h, a.where.entry));
+      m.String("where_name", a.otherName);
     }
   }
   return m;
@@ -466,8 +617,8 @@ struct InputLine {
 };
 
 // The first field, after up to kMostLeadingBlanks blanks, up to the first blank or ':' or the line's
-// end, is a number when it is one (hexadecimal with or without 0x, or decimal digits) of at most
-// kKeptBytes bytes.
+// end, is a value when it is a number (hexadecimal with or without 0x, or decimal digits) or NAME+HEX,
+// of at most kKeptBytes bytes.
 inline InputLine ReadInputLine(const std::string& text, bool decimal) {
   InputLine line = {text, false, "", ""};
   size_t at = 0;
@@ -490,6 +641,10 @@ inline InputLine ReadInputLine(const std::string& text, bool decimal) {
   for (char c : digits) {
     number = number && (decimal ? IsDecimalDigit(c) : IsHexDigit(c));
   }
+  // NAME+HEX is a value too, whatever NAME names.
+  std::string name;
+  std::string offset;
+  number = number || (field.size() <= kKeptBytes && SplitNamed(ValueOf(field), &name, &offset));
   if (number) {
     line.hasNumber = true;
     line.field = field;
@@ -537,18 +692,21 @@ inline bool HoldsValues(uint32_t start, uint32_t size) {
   return size != 0 && uint64_t{start} + size < reference::kTwoTo32;
 }
 
-// A range as the mapping reads it, last byte included, moved by base; a PE32 address wraps at 2^32.
-inline std::string RangeText(uint32_t start, uint32_t size, uint64_t base, int digits, bool wrap32) {
+// A range as the mapping reads it, last byte included, moved by base. No value passes largest (the last
+// address): a range that starts past it is "none (wraps)", one that runs past it ends there, " (wraps)"
+// after it.
+inline std::string RangeText(uint32_t start, uint32_t size, uint64_t base, int digits, uint64_t largest) {
   if (!HoldsValues(start, size)) {
     return size == 0 ? "none (empty)" : "none (to 2^32)";
   }
-  uint64_t first = base + start;
-  uint64_t last = first + size - 1;
-  if (wrap32) {
-    first %= reference::kTwoTo32;
-    last %= reference::kTwoTo32;
+  if (start > largest - base) {
+    return "none (wraps)";
   }
-  return Hex(first, digits) + "-" + Hex(last, digits);
+  const uint64_t lastRva = uint64_t{start} + size - 1;
+  if (lastRva > largest - base) {
+    return Hex(base + start, digits) + "-" + Hex(largest, digits) + " (wraps)";
+  }
+  return Hex(base + start, digits) + "-" + Hex(base + lastRva, digits);
 }
 
 struct ListedEntry {
@@ -577,9 +735,10 @@ inline ListedEntry ListEntry(const uint8_t* bytes, size_t length, const Headers&
     l.name = l.nameField;
   }
   l.flags = Flags(e.characteristics);
-  l.rawRange = RangeText(e.pointerToRawData, e.sizeOfRawData, 0, 8, false);
-  l.rvaRange = RangeText(e.virtualAddress, e.sizeOfRawData, 0, 8, false);
-  l.addressRange = RangeText(e.virtualAddress, e.sizeOfRawData, base, AddressDigits(h), !h.pe32Plus);
+  l.rawRange = RangeText(e.pointerToRawData, e.sizeOfRawData, 0, 8, UINT64_MAX);
+  l.rvaRange = RangeText(e.virtualAddress, e.sizeOfRawData, 0, 8, UINT64_MAX);
+  l.addressRange = RangeText(e.virtualAddress, e.sizeOfRawData, base, AddressDigits(h),
+                             h.pe32Plus ? UINT64_MAX : reference::kTwoTo32 - 1);
   l.decidesRaw = reference::Decides(h.sections, i, From::RawOffset);
   l.decidesRva = reference::Decides(h.sections, i, From::Rva);
   // An entry that decides no value of a kind says so, and why: its range of that kind is empty, reaches

@@ -9,7 +9,7 @@
 // every JSON line must pass the tests' strict reader (tests/support/json_line.h); the JSON lines are also
 // kept for the check against the companion's schema (tests/support/json_record.h).
 //
-// Those 16 ways cost 16 times one: the corpus replay runs them all for every input, and a libFuzzer run
+// Those 24 ways cost 24 times one: the corpus replay runs them all for every input, and a libFuzzer run
 // (which calls LLVMFuzzerInitialize) runs the one way the input chooses, so that it makes 10 million
 // executions in an hour rather than a night, and mutates the way as it mutates the rest.
 //
@@ -28,6 +28,7 @@
 #include "cli/console.h"
 #include "cli/conversion_run.h"
 #include "cli/header_messages.h"
+#include "cli/image_names.h"
 #include "cli/input_lines.h"
 #include "cli/output_line.h"
 #include "cli/printer.h"
@@ -52,6 +53,8 @@ using reference::From;
 constexpr size_t kMaxInputLength = 0xFFFFFFFF;
 // The listing's reference sweeps every entry against the earlier ones; past this many it is left out.
 constexpr size_t kMaxEntriesForListing = 4096;
+// The NAME+HEX edges are written for this many entries' names at most.
+constexpr size_t kMaxNamedEntries = 64;
 constexpr char kLineEnd = '\n';
 
 // Set by libFuzzer's initialisation: a fuzzing run checks one way per execution, the corpus replay all.
@@ -330,19 +333,23 @@ struct DirectionPair {
   Dir reference;
 };
 constexpr DirectionPair kDirections[] = {
-    {Direction::OffsetToAddress, Dir::OffsetToAddress},
-    {Direction::AddressToOffset, Dir::AddressToOffset},
-    {Direction::OffsetToRva, Dir::OffsetToRva},
-    {Direction::RvaToOffset, Dir::RvaToOffset},
+    {Direction::OffsetToAddress, Dir::OffsetToAddress}, {Direction::AddressToOffset, Dir::AddressToOffset},
+    {Direction::OffsetToRva, Dir::OffsetToRva},         {Direction::RvaToOffset, Dir::RvaToOffset},
+    {Direction::AddressToRva, Dir::AddressToRva},       {Direction::RvaToAddress, Dir::RvaToAddress},
 };
+constexpr size_t kDirectionCount = sizeof kDirections / sizeof kDirections[0];
+
+// FILE as the runs name it: its module's name is Fuzzed.dll, after both kinds of separator.
+constexpr char kFileName[] = "dir\\sub/Fuzzed.dll";
 
 // One way of running the companion on the file: a direction and its options.
 struct Run {
   const PeHeaders* headers;
   const reference::Headers* expected;
   DirectionPair direction;
-  ValueOptions options;
-  bool json;  // --lines only: the writer's form
+  ValueOptions options;  // its names: the companion's, read from the file
+  bool json;             // --lines only: the writer's form
+  const cli_reference::Names* expectedNames;
 };
 
 // o2r and r2o take --base and ignore it: such a run must write exactly what the same run without it
@@ -372,11 +379,11 @@ const ExpectedLines& ExpectedFor(const Run& run, ExpectedMemo* memo, const cli_r
     return found->second;
   }
   const cli_reference::Answer answer =
-      cli_reference::AnswerTo(*run.expected, run.direction.reference, value, run.options.decimal,
-                              run.options.rebased, run.options.base);
+      cli_reference::AnswerTo(*run.expected, *run.expectedNames, run.direction.reference, value,
+                              run.options.decimal, run.options.rebased, run.options.base);
   ExpectedLines& lines = (*memo)[key];
-  lines = {answer.converted, cli_reference::PlainLine(*run.expected, value, answer),
-           cli_reference::JsonMembers(*run.expected, value, answer)};
+  lines = {answer.converted, cli_reference::PlainLine(value, answer),
+           cli_reference::JsonMembers(value, answer)};
   return lines;
 }
 
@@ -411,11 +418,13 @@ void CheckAnswer(const Run& run, ExpectedMemo* memo, const ValueText& text, cons
 // The ways to run: every direction, hexadecimal and decimal, with ImageBase and then with --base; or
 // only the input's way, after the same way without --base when it must write what that one writes.
 std::vector<Run> Runs(const PeHeaders& headers, const reference::Headers& expected, uint64_t base,
-                      uint8_t way) {
+                      uint8_t way, ImageNames* names, const cli_reference::Names& expectedNames) {
   std::vector<Run> runs;
   if (g_oneWayPerInput) {
-    const ValueOptions options = {(way & kCliWayDecimal) != 0, (way & kCliWayRebased) != 0, base};
-    const Run chosen = {&headers, &expected, kDirections[way & kCliWayDirections], options, false};
+    const ValueOptions options = {(way & kCliWayDecimal) != 0, (way & kCliWayRebased) != 0, base, names};
+    const size_t direction =
+        ((way & kCliWayDirections) | ((way & kCliWayMoreDirections) != 0 ? 4 : 0)) % kDirectionCount;
+    const Run chosen = {&headers, &expected, kDirections[direction], options, false, &expectedNames};
     if (IgnoresBase(chosen)) {
       runs.push_back(WithoutBase(chosen));
     }
@@ -425,7 +434,8 @@ std::vector<Run> Runs(const PeHeaders& headers, const reference::Headers& expect
   for (const DirectionPair& direction : kDirections) {
     for (bool decimal : {false, true}) {
       for (bool rebased : {false, true}) {
-        runs.push_back({&headers, &expected, direction, {decimal, rebased, base}, false});
+        runs.push_back(
+            {&headers, &expected, direction, {decimal, rebased, base, names}, false, &expectedNames});
       }
     }
   }
@@ -500,7 +510,7 @@ std::vector<uint64_t> EdgeValues(const reference::Headers& h, From from) {
 // in use plus an RVA edge (modulo 2^32 in a PE32 image); for a PE32+ image also an RVA of 4 GiB, which
 // only its addresses leave, and the address just below the base.
 void CheckEdgeValues(const Run& run, ExpectedMemo* memo, const std::vector<uint64_t>& edges) {
-  const bool address = run.direction.reference == Dir::AddressToOffset;
+  const bool address = cli_reference::TakesAddress(run.direction.reference);
   const uint64_t base = run.options.rebased ? run.options.base : run.expected->imageBase;
   std::vector<uint64_t> values;
   for (uint64_t edge : edges) {
@@ -515,6 +525,37 @@ void CheckEdgeValues(const Run& run, ExpectedMemo* memo, const std::vector<uint6
     char text[32];
     std::snprintf(text, sizeof text, i % 2 == 0 ? "%" PRIX64 : "0x%" PRIx64, values[i]);
     CheckAnswer(run, memo, ValueTextOf(text), cli_reference::ValueOf(text));
+  }
+}
+
+// Each entry's name, shown and as its field, and the module's in two forms, plus offsets at the edges of
+// the entry's extents (0, the last byte and one past it of its SizeOfRawData and VirtualSize), and
+// beyond 8 digits: NAME+HEX as users copy it.
+void CheckNamedEdgeValues(const Run& run, ExpectedMemo* memo) {
+  const reference::Headers& h = *run.expected;
+  std::vector<std::string> names = {"Fuzzed", "fuzzed.DLL", "Fuzzed.d"};
+  for (size_t i = 0; i < h.entries.size() && i < kMaxNamedEntries; ++i) {
+    names.push_back(run.expectedNames->shown[i]);
+    names.push_back(run.expectedNames->fields[i]);
+  }
+  for (size_t i = 0; i < names.size(); ++i) {
+    const size_t entry = i < 3 ? 0 : (i - 3) / 2;
+    std::vector<uint64_t> offsets = {0, 0x123456789};
+    if (entry < h.entries.size()) {
+      for (uint64_t size :
+           {uint64_t{h.entries[entry].sizeOfRawData}, uint64_t{h.entries[entry].virtualSize}}) {
+        offsets.push_back(size);
+        offsets.push_back((size + 0xFFFFFFFF) % reference::kTwoTo32);
+      }
+    }
+    for (uint64_t offset : offsets) {
+      char hex[24];
+      std::snprintf(hex, sizeof hex, offset % 2 == 0 ? "+%" PRIX64 : "+0x%" PRIx64, offset);
+      const std::string text = names[i] + hex;
+      if (text.size() <= cli_reference::kKeptBytes) {
+        CheckAnswer(run, memo, ValueTextOf(text.c_str()), cli_reference::ValueOf(text));
+      }
+    }
   }
 }
 
@@ -731,7 +772,11 @@ void CheckCompanion(const Input& in, const PeHeaders& headers, const reference::
   // What the last run without --base wrote: each value's two lines, and --lines plain and as JSON.
   std::vector<std::string> written;
   std::string writtenLines[2];
-  for (Run run : Runs(headers, expected, base, in.way)) {
+  const ByteSource file = MemoryByteSource(in.file.data(), in.file.size());
+  ImageNames names = ImageNamesOf(&headers, &file, kFileName);
+  const cli_reference::Names expectedNames =
+      cli_reference::NamesOf(in.file.data(), in.file.size(), expected, kFileName, true);
+  for (Run run : Runs(headers, expected, base, in.way, &names, expectedNames)) {
     if (IgnoresBase(run)) {
       std::vector<std::string> now;
       for (const ValueText& value : values) {
@@ -761,12 +806,14 @@ void CheckCompanion(const Input& in, const PeHeaders& headers, const reference::
     if (!run.options.decimal) {
       const bool offsets = dir == Dir::OffsetToAddress || dir == Dir::OffsetToRva;
       CheckEdgeValues(run, &memo, offsets ? rawEdges : rvaEdges);
+      CheckNamedEdgeValues(run, &memo);
     }
     const std::vector<cli_reference::InputLine> lines =
         cli_reference::InputLines(in.standardInput, run.options.decimal);
     writtenLines[0] = CheckPlainLines(in, run, &memo, lines);
     writtenLines[1] = CheckJsonLines(in, run, &memo, lines);
   }
+  FreeImageNames(&names);
   CheckLongNames(in, headers, expected);
   if (expected.entries.size() <= kMaxEntriesForListing) {
     CheckListing(in, headers, expected, false, base, true);

@@ -401,6 +401,38 @@ std::vector<Fixture> CliInputs(const std::vector<Fixture>& fixtures) {
        CliInput(255, 3, 0, compactBytes,
                 "1010 \xFF" + pastHold + "\n\xFE" + pastHold + "\n1010 ok\n" + std::string(64, '0') + "zz " +
                     std::string(70, '0') + " 0x" + std::string(64, '0') + "g 1\n")});
+  // Values written relative to a name, as values and as lines' first fields, in a2r, r2a and o2a, with a
+  // --base that ends one entry's addresses at the last address and starts the next one's past it.
+  const std::string forms =
+      "Fuzzed+1010 fuzzed.DLL+0x2050 FUZZED.D+1 .text+10 .text+20 .debug_info+8 /4+f .bss+7f .bss+80 "
+      ".sdmagic+1f .osrel+0 nothere+1 .text+123456789 .text+ +10 .text+1g a\\\\b\\x20c\\x7F\\xC3\\xA9+f "
+      "\\x00+3f \\x00+40 /16+0\n"
+      ".text+10: hit\n"
+      "  .debug_info+0x8 x\n"
+      "Fuzzed+1010\tline\n"
+      "a+b:c+1 rest\n";
+  const struct {
+    const char* name;
+    bool pe32Plus;
+    uint8_t way;
+    uint64_t base;
+  } named[] = {
+      {"forms-pe32-a2r", false, kCliWayMoreDirections, 0xFFFFAFF8},
+      {"forms-pe32-r2a-rebased", false, kCliWayMoreDirections | 1 | kCliWayRebased, 0xFFFFAFF8},
+      {"forms-pe32-o2a-rebased", false, kCliWayRebased, 0xFFFFAFF8},
+      {"forms-pe32-plus-a2o-rebased", true, 1 | kCliWayRebased, 0xFFFFFFFFFFFFAFF8},
+      {"forms-pe32-plus-r2a-decimal", true, kCliWayMoreDirections | 1 | kCliWayDecimal, 0xFFFFFFFFFFFFAFF8},
+  };
+  for (const auto& n : named) {
+    inputs.push_back({n.name, CliInput(5, n.way, n.base, RichImage(n.pe32Plus), forms)});
+  }
+  // A long name whose string table promises more than the file holds, the name past the file's end.
+  const PeLayout sample = SampleLayout();
+  Bytes pastEnd = BuildPe(sample);
+  const std::vector<uint32_t> offsets = AddStringTable(&pastEnd, sample, 1, {".x"});
+  PutLe32(&pastEnd, static_cast<uint32_t>(pastEnd.size()) - offsets[0] - 3, 0x10000);
+  PutSectionName(&pastEnd, sample, 0, "/4000");
+  inputs.push_back({"long-name-past-the-end", CliInput(0, 3, 0, pastEnd, "1000 /4000+10 .x+0\n")});
   return inputs;
 }
 

@@ -533,9 +533,13 @@ inline bool IsLongNameField(const Entry& e, uint64_t* offset) {
 }
 
 struct LongName {
-  enum Kind { NotLong, Found, OutsideTable } kind;  // OutsideTable: no string table, or N outside it
-  std::vector<uint8_t> bytes;                       // Found: up to its zero, at most capacity of them
-  bool cut;  // a byte other than zero follows the capacity's worth, inside table and file
+  enum Kind {
+    NotLong,
+    Found,
+    OutsideTable
+  } kind;                      // OutsideTable: no string table, N outside it, or past the file
+  std::vector<uint8_t> bytes;  // Found: up to its zero, at most capacity of them
+  bool cut;                    // a byte other than zero follows the capacity's worth, inside table and file
 };
 
 // The long name of entry e, at most capacity bytes: the string table lies after the symbols
@@ -553,6 +557,10 @@ inline LongName ReadLongName(const uint8_t* bytes, size_t length, const Headers&
   const uint64_t table = h.pointerToSymbolTable + kSymbolSize * h.numberOfSymbols;
   if (h.pointerToSymbolTable == 0 || !Read32(bytes, length, table, &tableSize) ||
       offset < kStringTableSizeField || offset >= tableSize) {
+    return name;
+  }
+  // A name that starts at or past the file's end is none, whatever the table's size says.
+  if (table + offset >= length) {
     return name;
   }
   name.kind = LongName::Found;

@@ -346,6 +346,10 @@ LongNameResult ReadLongSectionName(const ByteSource& source, const PeHeaders& he
   if (!ReadInside(source, table + offset, name, room, &got)) {
     return LongNameResult::ReadError;
   }
+  // The table's size field promises more than the file holds: a name of which no byte is there is none.
+  if (got == 0) {
+    return LongNameResult::OutsideTable;
+  }
   while (*length < got && name[*length] != 0) {
     ++*length;
   }

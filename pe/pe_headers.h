@@ -119,7 +119,7 @@ SectionMatch FindSectionInHeaders(const SectionHeader* sections, uint32_t count,
 enum class LongNameResult {
   NotLong,       // the name field is the name itself
   Found,         // name holds the long name
-  OutsideTable,  // no string table, or N outside it: the field is all there is
+  OutsideTable,  // no string table, N outside it, or the name past the file's end: the field is all there is
   ReadError,     // the source failed (a pipe cannot go back to the table)
 };
 

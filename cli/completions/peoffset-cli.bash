@@ -53,7 +53,7 @@ _peoffset_cli() {
       compopt -o filenames 2>/dev/null
       mapfile -t COMPREPLY < <(compgen -f -- "$cur")
       ;;
-    1) mapfile -t COMPREPLY < <(compgen -W "o2a a2o o2r r2o sections" -- "$cur") ;;
+    1) mapfile -t COMPREPLY < <(compgen -W "o2a a2o o2r r2o a2r r2a sections" -- "$cur") ;;
   esac
   return 0
 }

@@ -85,4 +85,6 @@ complete -c peoffset-cli -n '__peoffset_cli_needs direction' -a o2a -d 'raw file
 complete -c peoffset-cli -n '__peoffset_cli_needs direction' -a a2o -d 'address to raw file offset'
 complete -c peoffset-cli -n '__peoffset_cli_needs direction' -a o2r -d 'raw file offset to RVA'
 complete -c peoffset-cli -n '__peoffset_cli_needs direction' -a r2o -d 'RVA to raw file offset'
+complete -c peoffset-cli -n '__peoffset_cli_needs direction' -a a2r -d 'address to RVA'
+complete -c peoffset-cli -n '__peoffset_cli_needs direction' -a r2a -d 'RVA to address'
 complete -c peoffset-cli -n '__peoffset_cli_needs direction' -a sections -d 'the bases and the section table'

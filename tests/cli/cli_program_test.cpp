@@ -15,6 +15,7 @@
 #include "tests/support/pe_builder.h"
 #include "tests/support/process_runner.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/windows_path.h"
 
 #ifndef _WIN32
 #include <sys/stat.h>
@@ -81,6 +82,7 @@ struct DirectionRun {
   bool address;  // the values are ImageBase + RVA
   bool resultIsAddress;
   const char* missText;
+  bool resultIsRva = false;  // the result is the value's RVA (a2r, r2a): they decide as r2o does
 };
 
 constexpr DirectionRun kDirectionRuns[] = {
@@ -88,6 +90,8 @@ constexpr DirectionRun kDirectionRuns[] = {
     {"o2a", MapFrom::RawOffset, false, true, "raw offset"},
     {"r2o", MapFrom::Rva, false, false, "RVA"},
     {"a2o", MapFrom::Rva, true, false, "address"},
+    {"r2a", MapFrom::Rva, false, true, "RVA", true},
+    {"a2r", MapFrom::Rva, true, false, "address", true},
 };
 
 // The shared table, through the real program: every case of a fixture and direction in one run, one
@@ -147,7 +151,7 @@ TEST_F(Program, AnswersEveryCaseOfTheSharedMappingTable) {
             object["where_name"] = {true, entryName, 0};
           }
         } else {
-          uint64_t result = c.result;
+          uint64_t result = d.resultIsRva ? c.value : c.result;
           std::string digits = Hex8(result);
           if (d.resultIsAddress) {
             result = plus ? c.layout.imageBase + result : static_cast<uint32_t>(c.layout.imageBase + result);
@@ -346,6 +350,132 @@ TEST_F(Program, ReadsLinesAsOtherToolsPrintThem) {
                 R"({"value":"0x1800","result":"00003000","section":1,"name":".b","rest":"$s: \"q\""})",
             }));
   EXPECT_EQ(json.exitStatus, 0);
+}
+
+// The forms users copy: a section's or the module's name plus an offset, on the command line and as a
+// line's first field; a name that is none and a module's RVA given as a raw offset say so.
+TEST_F(Program, TakesValuesWrittenRelativeToANameAsCrashReportsWriteThem) {
+  const std::string path = Write("Sample.dll", BuildPe(SampleLayout()));
+  const ProgramRun run =
+      RunProgram(kProgram, {path, "r2a", ".a+1233", "sample+1A2B", "SAMPLE.DLL+0x3000", "other+1", ".b+800"});
+  EXPECT_EQ(SplitLines(run.out), (std::vector<std::string>{
+                                     ".a+1233 00402233 .a",
+                                     "sample+1A2B 00401A2B .a",
+                                     "SAMPLE.DLL+0x3000 00403000 .b",
+                                     "other+1: no section or module has this name",
+                                     ".b+800: past .b's VirtualSize 00000800",
+                                 }));
+  EXPECT_EQ(run.exitStatus, 1);
+  const ProgramRun lines = RunProgram(kProgram, {"--lines", path, "o2a"}, ".b+10: hit\nsample+10 x\n.c+0\n");
+  EXPECT_EQ(SplitLines(lines.out), (std::vector<std::string>{
+                                       ".b+10 00403010 .b\t hit",
+                                       "sample+10: the module's offsets are RVAs, not raw offsets\tx",
+                                       ".c+0 00404000 .c\t",
+                                   }));
+  const ProgramRun json = RunProgram(kProgram, {"--json", path, "a2r", "nothere+1"});
+  EXPECT_EQ(json.out,
+            R"({"value":"nothere+1","error":"no section or module has this name","code":"unknown-name"})"
+            "\n");
+}
+
+// A wrapped address is an error in every direction that gives or takes one, and sections ends its
+// address ranges at the last address.
+TEST_F(Program, SaysWhereAnAddressWouldPassTheEndOfTheAddressSpace) {
+  const std::string path = Write("sample.dll", BuildPe(SampleLayout()));
+  const ProgramRun run = RunProgram(kProgram, {"--base", "FFFFE000", path, "o2a", "400", "0x17ff"});
+  EXPECT_EQ(SplitLines(run.out), (std::vector<std::string>{
+                                     "400 FFFFF000 .a",
+                                     "0x17ff: --base FFFFE000 + RVA 000023FF reaches 2^32",
+                                 }));
+  EXPECT_EQ(run.exitStatus, 1);
+  const ProgramRun json = RunProgram(kProgram, {"--json", "--base", "FFFFE000", path, "a2o", ".c+0", "0"});
+  EXPECT_EQ(
+      SplitLines(json.out),
+      (std::vector<std::string>{
+          R"({"value":".c+0","error":"--base FFFFE000 + RVA 00004000 reaches 2^32","code":"address-wraps"})",
+          R"({"value":"0","error":"below --base FFFFE000","code":"below-image-base"})",
+      }));
+  const ProgramRun listing = RunProgram(kProgram, {"--base", "FFFFE000", path, "sections"});
+  const std::vector<std::string> rows = SplitLines(listing.out);
+  ASSERT_EQ(rows.size(), 6u);
+  EXPECT_EQ(rows[3].substr(rows[2].find("address range")), "FFFFF000-FFFFFFFF (wraps)");
+  EXPECT_EQ(rows[4].substr(rows[2].find("address range")), "none (wraps)");
+  EXPECT_EQ(rows[5].substr(rows[2].find("address range")), "none (wraps)");
+}
+
+// The sample with entry 2 named by the string table, and entry 0 named /N where the table's size field
+// promises more than the file holds and the name lies past its end.
+std::vector<uint8_t> LongNamedSample() {
+  const PeLayout layout = SampleLayout();
+  std::vector<uint8_t> bytes = BuildPe(layout);
+  const std::vector<uint32_t> offsets = AddStringTable(&bytes, layout, 3, {".debug_abbrev"});
+  PutSectionName(&bytes, layout, 2, "/" + std::to_string(offsets[0]));
+  const uint32_t table = static_cast<uint32_t>(bytes.size()) - offsets[0] - 14;
+  PutLe32(&bytes, table, 0x10000);
+  PutSectionName(&bytes, layout, 0, "/40000");
+  return bytes;
+}
+
+// Answers show the long names of entries named /N, as sections does; a /N past the file's end stays /N.
+TEST_F(Program, AnswersWithTheLongNamesOfTheStringTable) {
+  const std::string path = Write("long.dll", LongNamedSample());
+  const ProgramRun run = RunProgram(kProgram, {path, "r2o", "4010", "5000", "1000", ".debug_abbrev+1"});
+  EXPECT_EQ(SplitLines(run.out), (std::vector<std::string>{
+                                     "4010 00002010 .debug_abbrev",
+                                     "5000: no section holds this RVA (uninitialised, in .debug_abbrev)",
+                                     "1000 00000400 /40000",
+                                     ".debug_abbrev+1 00002001 .debug_abbrev",
+                                 }));
+  const ProgramRun listing = RunProgram(kProgram, {path, "sections"});
+  const std::vector<std::string> rows = SplitLines(listing.out);
+  ASSERT_EQ(rows.size(), 6u);
+  EXPECT_EQ(rows[3].substr(0, 15), "0      /40000  ");
+  EXPECT_EQ(rows[5].substr(0, 21), "2      .debug_abbrev ");
+}
+
+#ifndef _WIN32
+// A FILE that cannot seek cannot go back to its string table: its entries keep their /N.
+TEST_F(Program, KeepsTheNameFieldsOfAFileThatCannotSeek) {
+  const std::vector<uint8_t> bytes = LongNamedSample();
+  Conversation* talk = StartConversation(kProgram, {"/dev/stdin", "r2o", "4010"});
+  ASSERT_NE(talk, nullptr);
+  Converse(talk, {{std::string(bytes.begin(), bytes.end()), "4010 00002010 /4"}});
+  EXPECT_EQ(EndConversation(talk), 0);
+}
+#endif
+
+// Wine's own Notepad, which MinGW built with long-named debugging sections: every new form on a real file.
+TEST_F(Program, AnswersOnARealImageInEveryNewForm) {
+  const std::string linuxPath = "/usr/lib/i386-linux-gnu/wine/i386-windows/notepad.exe";
+#ifdef _WIN32
+  const std::string notepad = ToWindowsPath(linuxPath);
+#else
+  const std::string notepad = linuxPath;
+#endif
+  if (!std::filesystem::exists(notepad)) {
+    GTEST_SKIP() << "no " << linuxPath << " (Debian's wine32)";
+  }
+  const ProgramRun run = RunProgram(
+      kProgram, {notepad, "r2a", "1a2b", "notepad+0x1A2B", ".debug_info+12eb9", ".debug_info+12eba", "0"});
+  EXPECT_EQ(SplitLines(run.out), (std::vector<std::string>{
+                                     "1a2b 00401A2B .text",
+                                     "notepad+0x1A2B 00401A2B .text",
+                                     ".debug_info+12eb9 00454EB9 .debug_info",
+                                     ".debug_info+12eba: past .debug_info's VirtualSize 00012EBA",
+                                     "0: no section holds this RVA (headers)",
+                                 }));
+  const ProgramRun toRva =
+      RunProgram(kProgram, {"--base", "10000000", notepad, "a2r", "10042010", ".text+0"});
+  EXPECT_EQ(SplitLines(toRva.out),
+            (std::vector<std::string>{"10042010 00042010 .debug_info", ".text+0 00001000 .text"}));
+  const ProgramRun wraps = RunProgram(kProgram, {"--base", "FFFFC000", notepad, "o2a", "4000"});
+  EXPECT_EQ(wraps.out, "4000: --base FFFFC000 + RVA 00004000 reaches 2^32\n");
+  const ProgramRun listing = RunProgram(kProgram, {"--base", "FFFC0000", notepad, "sections"});
+  const std::vector<std::string> rows = SplitLines(listing.out);
+  ASSERT_EQ(rows.size(), 18u);
+  const size_t column = rows[2].find("address range");
+  EXPECT_EQ(rows[9].substr(column, 17), "FFFCE000-FFFFFFFF");  // .rsrc ends at the last address
+  EXPECT_EQ(rows[10].substr(column), "none (wraps)");          // .reloc
 }
 
 // Standard input is read as its bytes on Windows too: in text mode a 0x1A byte would end the input there.
@@ -639,9 +769,9 @@ TEST_F(Program, ReportsEveryErrorOnStandardErrorWithItsExitStatus) {
        2},
       {{folder.PathOf(""), "o2a", "400"}, folder.PathOf("") + ": cannot read: Is a directory", 2},
       {{good, "o2x", "400"},
-       good + ": unknown direction 'o2x' (o2a, a2o, o2r, r2o or sections)" + tryHelp,
+       good + ": unknown direction 'o2x' (o2a, a2o, o2r, r2o, a2r, r2a or sections)" + tryHelp,
        2},
-      {{good}, good + ": missing DIRECTION (o2a, a2o, o2r, r2o or sections)" + tryHelp, 2},
+      {{good}, good + ": missing DIRECTION (o2a, a2o, o2r, r2o, a2r, r2a or sections)" + tryHelp, 2},
       {{}, "missing FILE and DIRECTION" + tryHelp, 2},
       {{good, "o2a", "--hex"}, "unknown option '--hex'" + tryHelp, 2},
       {{good, "o2a", "400", "-400"}, "unknown option '-400'" + hint + tryHelp, 2},

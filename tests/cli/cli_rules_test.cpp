@@ -9,6 +9,7 @@
 #include "cli/arguments.h"
 #include "cli/console.h"
 #include "cli/conversion_run.h"
+#include "cli/image_names.h"
 #include "cli/section_listing.h"
 #include "cli/values.h"
 #include "tests/support/json_line.h"
@@ -79,13 +80,13 @@ TEST(CommandLine, ParsesFileDirectionValuesAndOptions) {
        false,
        Direction::OffsetToAddress,
        {},
-       "f.dll: missing DIRECTION (o2a, a2o, o2r, r2o or sections)"},
+       "f.dll: missing DIRECTION (o2a, a2o, o2r, r2o, a2r, r2a or sections)"},
       {{"f.dll", "O2A"},
        Action::UsageError,
        false,
        Direction::OffsetToAddress,
        {},
-       "f.dll: unknown direction 'O2A' (o2a, a2o, o2r, r2o or sections)"},
+       "f.dll: unknown direction 'O2A' (o2a, a2o, o2r, r2o, a2r, r2a or sections)"},
       {{"f.dll", "o2a", "-x"},
        Action::UsageError,
        false,
@@ -224,7 +225,8 @@ TEST(ValueText, ABaseStandsInForImageBaseInAddressesAlone) {
       {pe32, Direction::AddressToOffset, 0x10000000, "401000", "401000: below --base 10000000"},
       {pe32, Direction::OffsetToRva, 0x10000000, "400", "400 00001000 .a"},
       {pe32, Direction::RvaToOffset, 0x10000000, "1000", "1000 00000400 .a"},
-      {pe32, Direction::OffsetToAddress, 0xFFFFF000, "401", "401 00000001 .a"},  // wraps as ImageBase does
+      {pe32, Direction::OffsetToAddress, 0xFFFFF000, "401",
+       "401: --base FFFFF000 + RVA 00001001 reaches 2^32"},
       {pe32, Direction::OffsetToAddress, 0, "400", "400 00001000 .a"},
       {plus, Direction::OffsetToAddress, 0x7FF612340000, "c10", "c10 00007FF612342010 .b"},
       {plus, Direction::AddressToOffset, 0x7FF612340000, "7FF612341234", "7FF612341234 00000634 .a"},
@@ -308,12 +310,39 @@ TEST(ValueText, HexInEitherCaseWithOrWithout0xUpToTheDigitLimit) {
   });
 }
 
-TEST(ValueText, APe32AddressWrapsModulo2To32AsInTheWindow) {
+// The window wraps a PE32 address modulo 2^32; the companion says that the address is past the end of the
+// address space, whether it gives the address (o2a, r2a) or takes one written as NAME+HEX (a2o, a2r).
+TEST(ValueText, AnAddressPastTheEndOfTheAddressSpaceIsAnError) {
   PeLayout layout = SampleLayout();
-  layout.imageBase = 0xFFFFF000;
-  const Fixture f(layout);
-  EXPECT_EQ(Convert(f, Direction::OffsetToAddress, "400"), "400 00000000 .a");
-  EXPECT_EQ(Convert(f, Direction::OffsetToAddress, "401"), "401 00000001 .a");
+  layout.imageBase = 0xFFFFE000;
+  const Fixture pe32(layout);
+  PeLayout plusLayout = Pe32PlusLayout();
+  plusLayout.imageBase = 0xFFFFFFFFFFFFE000;
+  const Fixture plus(plusLayout);
+  ExpectLines({
+      {pe32, Direction::OffsetToAddress, "400", "400 FFFFF000 .a"},
+      {pe32, Direction::OffsetToAddress, "13ff", "13ff FFFFFFFF .a"},
+      {pe32, Direction::OffsetToAddress, "1400", "1400: ImageBase FFFFE000 + RVA 00002000 reaches 2^32"},
+      {pe32, Direction::RvaToAddress, "1fff", "1fff FFFFFFFF .a"},
+      {pe32, Direction::RvaToAddress, "2000", "2000: ImageBase FFFFE000 + RVA 00002000 reaches 2^32"},
+      {pe32, Direction::AddressToOffset, "FFFFFFFF", "FFFFFFFF 000013FF .a"},
+      {pe32, Direction::AddressToOffset, ".a+fff", ".a+fff 000013FF .a"},
+      {pe32, Direction::AddressToOffset, ".a+1000",
+       ".a+1000: ImageBase FFFFE000 + RVA 00002000 reaches 2^32"},
+      {pe32, Direction::AddressToRva, ".b+0", ".b+0: ImageBase FFFFE000 + RVA 00003000 reaches 2^32"},
+      {pe32, Direction::AddressToOffset, "0", "0: below ImageBase FFFFE000"},
+      {plus, Direction::OffsetToAddress, "400", "400 FFFFFFFFFFFFF000 .a"},
+      {plus, Direction::OffsetToAddress, "c00",
+       "c00: ImageBase FFFFFFFFFFFFE000 + RVA 00002000 reaches 2^64"},
+      {plus, Direction::RvaToAddress, "2000", "2000: ImageBase FFFFFFFFFFFFE000 + RVA 00002000 reaches 2^64"},
+      {plus, Direction::AddressToRva, ".b+10",
+       ".b+10: ImageBase FFFFFFFFFFFFE000 + RVA 00002010 reaches 2^64"},
+  });
+  ExpectLines({{pe32, Direction::OffsetToAddress, "400", "400: --base FFFFF000 + RVA 00001000 reaches 2^32"}},
+              Rebased(0xFFFFF000));
+  std::map<std::string, JsonMember> object;
+  ASSERT_TRUE(ParseJsonLine(Convert(pe32, Direction::RvaToAddress, "2000", true), &object));
+  EXPECT_EQ(object["code"].text, "address-wraps");
 }
 
 TEST(ValueText, ALongTextIsKeptCutAndShownWithAnEllipsis) {
@@ -512,6 +541,118 @@ TEST(ExitStatus, IsOneWhenAnyValueFailed) {
   EXPECT_EQ(ExitStatusFor(0), 0);
   EXPECT_EQ(ExitStatusFor(1), 1);
   EXPECT_EQ(ExitStatusFor(10000000000ull), 1);
+}
+
+// The sample with its entry 1 named /4, ".debug_info" in a COFF string table, and entry 2 named "x y",
+// as FILE "dir/Sample.DLL": the names a run knows, read from the fixture's bytes.
+struct NamedFixture {
+  NamedFixture() : f(NamedBytes()) {
+    source = MemoryByteSource(f.bytes.data(), f.bytes.size());
+    names = ImageNamesOf(&f.headers, &source, "dir/Sample.DLL");
+  }
+  ~NamedFixture() { FreeImageNames(&names); }
+  static std::vector<uint8_t> NamedBytes() {
+    const PeLayout layout = SampleLayout();
+    std::vector<uint8_t> bytes = BuildPe(layout);
+    const std::vector<uint32_t> offsets = AddStringTable(&bytes, layout, 2, {".debug_info"});
+    PutSectionName(&bytes, layout, 1, "/" + std::to_string(offsets[0]));
+    PutSectionName(&bytes, layout, 2, "x y");
+    return bytes;
+  }
+  ValueOptions Options(bool decimal = false) { return {decimal, false, 0, &names}; }
+  Fixture f;
+  ByteSource source;
+  ImageNames names;
+};
+
+// NAME+HEX: a section's raw start or VirtualAddress, or the module's RVA, plus HEX; a name that is none,
+// an offset past the entry's extent and the module's RVA given as a raw offset each say so.
+TEST(ValueForms, ANameGivesItsEntrysStartOrTheModulesRva) {
+  NamedFixture n;
+  const Fixture& f = n.f;
+  ExpectLines(
+      {
+          {f, Direction::OffsetToAddress, ".a+10", ".a+10 00401010 .a"},
+          {f, Direction::OffsetToRva, ".a+0x13FF", ".a+0x13FF 000023FF .a"},
+          {f, Direction::OffsetToRva, ".a+1400", ".a+1400: past .a's SizeOfRawData 00001400"},
+          {f, Direction::RvaToOffset, ".a+1233", ".a+1233 00001633 .a"},
+          {f, Direction::RvaToOffset, ".a+1234", ".a+1234: past .a's VirtualSize 00001234"},
+          {f, Direction::RvaToOffset, "x\\x20y+1fff",
+           "x\\x20y+1fff: no section holds this RVA (uninitialised, in x\\x20y)"},
+          {f, Direction::RvaToOffset, ".debug_info+10", ".debug_info+10 00001810 .debug_info"},
+          {f, Direction::RvaToOffset, "/4+7ff", "/4+7ff 00001FFF .debug_info"},
+          {f, Direction::AddressToOffset, ".debug_info+0x7ff", ".debug_info+0x7ff 00001FFF .debug_info"},
+          {f, Direction::AddressToRva, ".debug_info+1", ".debug_info+1 00003001 .debug_info"},
+          {f, Direction::RvaToAddress, "x\\x20y+1", "x\\x20y+1 00404001 x\\x20y"},
+          {f, Direction::AddressToRva, "sample+1a2b", "sample+1a2b 00001A2B .a"},
+          {f, Direction::RvaToOffset, "SAMPLE.dll+0X1A2B", "SAMPLE.dll+0X1A2B 00000E2B .a"},
+          {f, Direction::RvaToAddress, "Sample+3000", "Sample+3000 00403000 .debug_info"},
+          {f, Direction::OffsetToAddress, "sample+1a2b",
+           "sample+1a2b: the module's offsets are RVAs, not raw offsets"},
+          {f, Direction::RvaToOffset, "Sample.DL+1", "Sample.DL+1: no section or module has this name"},
+          {f, Direction::RvaToOffset, ".A+1", ".A+1: no section or module has this name"},
+          {f, Direction::RvaToOffset, "dir/Sample+1", "dir/Sample+1: no section or module has this name"},
+          {f, Direction::RvaToOffset, ".a+123456789", ".a+123456789: more than 8 hexadecimal digits"},
+          {f, Direction::RvaToOffset, ".a+", ".a+: not a hexadecimal number"},
+          {f, Direction::RvaToOffset, "+10", "+10: not a hexadecimal number"},
+          {f, Direction::RvaToOffset, ".a+1g", ".a+1g: not a hexadecimal number"},
+      },
+      n.Options());
+  // After a name HEX stays hexadecimal, also with --decimal, and has its 8 digits in a PE32+ address.
+  ExpectLines({{f, Direction::RvaToOffset, ".a+10", ".a+10 00000410 .a"},
+               {f, Direction::RvaToOffset, ".a+0x1f", ".a+0x1f 0000041F .a"},
+               {f, Direction::RvaToOffset, ".a+123456789", ".a+123456789: more than 8 hexadecimal digits"}},
+              n.Options(true));
+  const Fixture plus(Pe32PlusLayout());
+  ExpectLines({{plus, Direction::AddressToOffset, ".b+2ff", ".b+2ff 00000EFF .b"},
+               {plus, Direction::AddressToOffset, ".b+300", ".b+300: past .b's VirtualSize 00000300"}});
+  const struct {
+    Direction direction;
+    const char* text;
+    const char* code;
+  } codes[] = {
+      {Direction::RvaToOffset, "nothere+1", "unknown-name"},
+      {Direction::OffsetToRva, ".a+1400", "past-section-end"},
+      {Direction::OffsetToRva, "sample+1", "rva-not-offset"},
+  };
+  for (const auto& c : codes) {
+    std::map<std::string, JsonMember> object;
+    ASSERT_TRUE(ParseJsonLine(Convert(f, c.direction, c.text, true, n.Options()), &object)) << c.text;
+    EXPECT_EQ(object["code"].text, c.code) << c.text;
+  }
+}
+
+// An answer that an entry named /N decides, or names, shows its long name; without the names of a run
+// (a FILE that cannot seek) it keeps /N.
+TEST(ValueForms, AnswersShowTheLongNamesOfTheStringTable) {
+  NamedFixture n;
+  const Fixture& f = n.f;
+  EXPECT_EQ(Convert(f, Direction::RvaToOffset, "3010", false, n.Options()), "3010 00001810 .debug_info");
+  EXPECT_EQ(Convert(f, Direction::RvaToOffset, "3010", true, n.Options()),
+            R"({"value":"3010","result":"00001810","section":1,"name":".debug_info"})");
+  EXPECT_EQ(Convert(f, Direction::RvaToOffset, "3010"), "3010 00001810 /4");
+}
+
+// a2r takes an address, r2a gives one; both convert an RVA exactly when r2o does and name its entry.
+TEST(ValueForms, AddressesAndRvasConvertEachOther) {
+  const Fixture f(SampleLayout());
+  ExpectLines({
+      {f, Direction::AddressToRva, "401a2b", "401a2b 00001A2B .a"},
+      {f, Direction::AddressToRva, "0x403000", "0x403000 00003000 .b"},
+      {f, Direction::AddressToRva, "3fffff", "3fffff: below ImageBase 00400000"},
+      {f, Direction::AddressToRva, "405FFF", "405FFF: no section holds this address (uninitialised, in .c)"},
+      {f, Direction::RvaToAddress, "1a2b", "1a2b 00401A2B .a"},
+      {f, Direction::RvaToAddress, "2800", "2800: no section holds this RVA (gap)"},
+      {f, Direction::RvaToAddress, "6000", "6000: no section holds this RVA (past-size-of-image)"},
+  });
+  ExpectLines({{f, Direction::AddressToRva, "10001a2b", "10001a2b 00001A2B .a"},
+               {f, Direction::RvaToAddress, "1a2b", "1a2b 10001A2B .a"}},
+              Rebased(0x10000000));
+  const Fixture plus(Pe32PlusLayout());
+  ExpectLines({{plus, Direction::AddressToRva, "140002010", "140002010 00002010 .b"},
+               {plus, Direction::RvaToAddress, "2010", "2010 0000000140002010 .b"},
+               {plus, Direction::AddressToRva, "240002010",
+                "240002010: no section holds this address (past-size-of-image)"}});
 }
 
 }  // namespace

@@ -82,11 +82,23 @@ TEST(SectionListing, ShowsBothBasesAndTheAddressesAtTheGivenOne) {
   EXPECT_EQ(pe32.at(0), "ImageBase 00400000 (PE32), --base 10000000");
   EXPECT_EQ(pe32.at(3).substr(pe32.at(2).find("address range"), 17), "10001000-100023FF");
 
-  const uint64_t top = 0xFFFFF000;  // a PE32 address wraps modulo 2^32, as a conversion's does
-  EXPECT_EQ(ListingOf(ParsedHeaders(SampleLayout()), false, &top)
-                .at(3)
-                .substr(pe32.at(2).find("address range"), 17),
-            "00000000-000013FF");
+  // No address passes 2^32 - 1: a range that starts past it has none, one that runs past it ends there,
+  // and the column is as wide as its widest text.
+  const uint64_t top = 0xFFFFE000;
+  const std::vector<std::string> wraps = ListingOf(ParsedHeaders(SampleLayout()), false, &top);
+  const size_t column = wraps.at(2).find("address range");
+  EXPECT_EQ(wraps.at(3).substr(column), "FFFFF000-FFFFFFFF (wraps)");
+  EXPECT_EQ(wraps.at(4).substr(column), "none (wraps)");
+  EXPECT_EQ(wraps.at(2).substr(column), "address range              note");
+  const std::vector<std::string> wrapsJson = ListingOf(ParsedHeaders(SampleLayout()), true, &top);
+  std::map<std::string, JsonMember> entry;
+  ASSERT_TRUE(ParseJsonLine(wrapsJson.at(2), &entry)) << wrapsJson.at(2);
+  EXPECT_EQ(entry["address_range"].text, "none (wraps)");
+  const uint64_t plusTop = 0xFFFFFFFFFFFFE000;
+  const std::vector<std::string> plusWraps = ListingOf(ParsedHeaders(Pe32PlusLayout()), false, &plusTop);
+  EXPECT_EQ(plusWraps.at(3).substr(plusWraps.at(2).find("address range")),
+            "FFFFFFFFFFFFF000-FFFFFFFFFFFFF7FF");
+  EXPECT_EQ(plusWraps.at(4).substr(plusWraps.at(2).find("address range")), "none (wraps)");
 
   const uint64_t loaded = 0x7FF612340000;
   const std::vector<std::string> plus = ListingOf(ParsedHeaders(Pe32PlusLayout()), false, &loaded);

@@ -1,0 +1,86 @@
+#include "cli/image_names.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+char LowerAscii(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool SameIgnoringCase(const char* a, const char* b, uint32_t length) {
+  for (uint32_t i = 0; i < length; ++i) {
+    if (LowerAscii(a[i]) != LowerAscii(b[i])) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// The long name of entry index, read the first time it is asked for; nullptr where it stays "/N".
+const KnownLongName* LongNameOf(ImageNames* names, uint32_t index) {
+  const PeHeaders& headers = *names->headers;
+  uint32_t offset = 0;
+  if (names->source == nullptr || names->noMemory || !LongNameOffset(headers.sections[index], &offset)) {
+    return nullptr;
+  }
+  if (names->known == nullptr) {
+    names->known = static_cast<KnownLongName*>(std::calloc(headers.table.count, sizeof(KnownLongName)));
+    if (names->known == nullptr) {
+      names->noMemory = true;
+      return nullptr;
+    }
+  }
+  KnownLongName& known = names->known[index];
+  if (!known.asked) {
+    known.asked = true;
+    known.found = ReadLongSectionName(*names->source, headers, headers.sections[index], known.bytes,
+                                      kLongNameCapacity, &known.length, &known.cut) == LongNameResult::Found;
+  }
+  return known.found ? &known : nullptr;
+}
+
+}  // namespace
+
+ImageNames ImageNamesOf(const PeHeaders* headers, const ByteSource* source, const char* file) {
+  return {headers, source, file, nullptr, false};
+}
+
+void FreeImageNames(ImageNames* names) {
+  std::free(names->known);
+  names->known = nullptr;
+}
+
+bool HasLongNameFields(const PeHeaders& headers) {
+  uint32_t offset = 0;
+  for (uint32_t i = 0; i < headers.table.count; ++i) {
+    if (LongNameOffset(headers.sections[i], &offset)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+uint32_t EntryNameText(ImageNames* names, const PeHeaders& headers, uint32_t index,
+                       char text[kListedNameTextCapacity]) {
+  const KnownLongName* known = names != nullptr ? LongNameOf(names, index) : nullptr;
+  if (known == nullptr) {
+    SectionNameText(headers.sections[index].name, text);
+    return static_cast<uint32_t>(std::strlen(text));
+  }
+  return LongNameText(known->bytes, known->length, known->cut, text);
+}
+
+bool IsModuleName(const char* file, const char* name, uint32_t length) {
+  const char* base = file;
+  for (const char* c = file; *c != '\0'; ++c) {
+    if (*c == '/' || *c == '\\') {
+      base = c + 1;
+    }
+  }
+  const uint32_t whole = static_cast<uint32_t>(std::strlen(base));
+  const char* dot = std::strrchr(base, '.');
+  const uint32_t stem = dot != nullptr && dot != base ? static_cast<uint32_t>(dot - base) : whole;
+  return (length == whole || length == stem) && length > 0 && SameIgnoringCase(base, name, length);
+}

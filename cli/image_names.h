@@ -1,0 +1,46 @@
+// The names that a run of conversions shows and reads: each entry's name as the answers show it, a long
+// name "/N" as the COFF string table gives it (as `sections` shows it), and FILE's module name, which a
+// value may be written relative to (NAME+HEX). Pure, but for the long names, which are read through a
+// ByteSource the first time an answer needs one, once per entry and run, and kept.
+#pragma once
+
+#include <cstdint>
+
+#include "cli/output_line.h"
+#include "cli/section_listing.h"
+#include "pe/pe_headers.h"
+
+// One entry's long name, once it has been asked for.
+struct KnownLongName {
+  bool asked;  // the name has been read, or its reading has failed
+  bool found;  // the string table gives it: bytes, length and cut hold it
+  bool cut;
+  uint32_t length;
+  uint8_t bytes[kLongNameCapacity];
+};
+
+struct ImageNames {
+  const PeHeaders* headers;
+  const ByteSource* source;  // FILE, still open; nullptr: every "/N" stays as it is (FILE cannot seek)
+  const char* file;          // FILE as given: its last component is the module's name
+  KnownLongName* known;      // one per entry, made when the first long name is asked for
+  bool noMemory;             // none could be made: every "/N" stays as it is
+};
+
+// The names of headers' entries and of file, the long ones read from source (nullptr: none are).
+ImageNames ImageNamesOf(const PeHeaders* headers, const ByteSource* source, const char* file);
+void FreeImageNames(ImageNames* names);
+
+// Whether some entry's name field is "/N": only then does a run need FILE after the headers.
+bool HasLongNameFields(const PeHeaders& headers);
+
+// Entry index's name as the answers show it, escaped as a section name is, a long name cut after
+// kLongNameCapacity bytes ending in "...": the long name of a "/N" field where the string table gives it,
+// else the field. names nullptr: the field. text has kListedNameTextCapacity bytes; gives its length.
+uint32_t EntryNameText(ImageNames* names, const PeHeaders& headers, uint32_t index,
+                       char text[kListedNameTextCapacity]);
+
+// Whether name (length bytes) is FILE's module name: its last path component (after the last '/' or
+// '\'), with or without its extension (from its last '.', when that is not its first byte), in any
+// case of the ASCII letters.
+bool IsModuleName(const char* file, const char* name, uint32_t length);
