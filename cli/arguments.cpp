@@ -30,6 +30,39 @@ __attribute__((format(printf, 2, 3))) Arguments UsageError(Arguments arguments, 
   return arguments;
 }
 
+bool FindDirection(const char* word, Direction* direction) {
+  for (const DirectionName& d : kDirections) {
+    if (std::strcmp(word, d.name) == 0) {
+      *direction = d.direction;
+      return true;
+    }
+  }
+  return false;
+}
+
+// With --files the only argument is DIRECTION: the files and the values come from standard input.
+Arguments FilesArguments(Arguments arguments, const char* const positionals[2], int positionalCount) {
+  if (positionalCount == 0) {
+    return UsageError(arguments, "--files: missing DIRECTION (o2a, a2o, o2r or r2o)");
+  }
+  const char* word = positionals[0];
+  if (std::strcmp(word, kSectionsWord) == 0) {
+    return UsageError(arguments, "--files answers values; sections lists the table of one FILE");
+  }
+  if (positionalCount > 1 || arguments.valueCount > 0) {
+    const char* extra = positionalCount > 1 ? positionals[1] : arguments.values[0];
+    return UsageError(arguments, "--files takes no FILE or VALUE, but got '%s' (each input line names its file)",
+                      extra);
+  }
+  if (arguments.lines) {
+    return UsageError(arguments, "--files reads standard input line by line itself; --lines is for one FILE");
+  }
+  if (!FindDirection(word, &arguments.direction)) {
+    return UsageError(arguments, "--files: unknown direction '%s' (o2a, a2o, o2r or r2o)", word);
+  }
+  return arguments;
+}
+
 }  // namespace
 
 const char kUsageText[] =
@@ -105,6 +138,8 @@ Arguments ParseArguments(int argc, const char* const* argv, const char** values)
         arguments.lines = true;
       } else if (std::strcmp(arg, "--decimal") == 0) {
         arguments.decimal = true;
+      } else if (std::strcmp(arg, "--files") == 0) {
+        arguments.files = true;
       } else if (std::strncmp(arg, kBaseOption, sizeof kBaseOption - 1) == 0 &&
                  (arg[sizeof kBaseOption - 1] == '\0' || arg[sizeof kBaseOption - 1] == '=')) {
         // "--base ADDR" or "--base=ADDR".
@@ -142,6 +177,9 @@ Arguments ParseArguments(int argc, const char* const* argv, const char** values)
       values[arguments.valueCount++] = arg;
     }
   }
+  if (arguments.files) {
+    return FilesArguments(arguments, positionals, positionalCount);
+  }
   if (positionalCount == 0) {
     return UsageError(arguments, "missing FILE and DIRECTION");
   }
@@ -162,11 +200,8 @@ Arguments ParseArguments(int argc, const char* const* argv, const char** values)
     arguments.action = Action::ListSections;
     return arguments;
   }
-  for (const DirectionName& d : kDirections) {
-    if (std::strcmp(word, d.name) == 0) {
-      arguments.direction = d.direction;
-      return arguments;
-    }
+  if (FindDirection(word, &arguments.direction)) {
+    return arguments;
   }
   return UsageError(arguments, "%s: unknown direction '%s' (o2a, a2o, o2r, r2o or sections)", arguments.file,
                     word);

@@ -235,6 +235,10 @@ LineEvents LineWriterEvents(LineWriter* writer) {
   return {writer, WriteNumber, WriteOther, WriteText, WriteEnd};
 }
 
+ByteSink LineWriterSink(LineWriter* writer) {
+  return LineSink(writer);
+}
+
 void FlushLineWriter(LineWriter* writer) {
   if (writer->pending.length > 0) {
     writer->sink.write(writer->sink.context, writer->pending.text, writer->pending.length);

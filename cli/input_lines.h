@@ -66,3 +66,5 @@ struct LineWriter {
 LineEvents LineWriterEvents(LineWriter* writer);
 // Writes what the writer holds of a line that has not ended yet: before the program waits for input.
 void FlushLineWriter(LineWriter* writer);
+// Where a line's own bytes go through writer, for the start of a --files line.
+ByteSink LineWriterSink(LineWriter* writer);

@@ -1,0 +1,131 @@
+#include "cli/files_run.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "cli/arguments.h"
+#include "cli/conversion_run.h"
+#include "cli/header_messages.h"
+
+namespace {
+
+FilesRun* RunOf(void* context) {
+  return static_cast<FilesRun*>(context);
+}
+
+// The code of a file whose headers cannot be used, for JSON readers: it never changes with the wording.
+const char* HeaderReadCode(HeaderReadResult result) {
+  switch (result) {
+    case HeaderReadResult::NoMzSignature:
+    case HeaderReadResult::NoPeSignature:
+      return "not-pe";
+    case HeaderReadResult::CutShort:
+      return "cut-short";
+    case HeaderReadResult::TablePast4GiB:
+      return "table-past-4-gib";
+    case HeaderReadResult::OutOfMemory:
+      return "out-of-memory";
+    case HeaderReadResult::ReadError:
+      return "cannot-read";
+    case HeaderReadResult::Whole:
+      break;
+  }
+  return "";
+}
+
+void Fail(CachedFile* file, const char* code, const char* reason) {
+  file->usable = false;
+  file->code = code;
+  std::snprintf(file->reason, sizeof file->reason, "%s", reason);
+}
+
+// The reader's verdict, then --base against the file's addresses: 8 digits for a PE32 image.
+void LoadAndJudge(void* context, CachedFile* file) {
+  FilesRun* run = RunOf(context);
+  run->reader.load(run->reader.context, file);
+  file->options = {run->decimal, false, 0};
+  if (!file->usable || run->base == nullptr) {
+    return;
+  }
+  char error[kUsageErrorCapacity];
+  if (ReadBase(run->base, !file->headers.pe32Plus, &file->options.base, error, sizeof error)) {
+    file->options.rebased = true;
+    return;
+  }
+  FreePeHeaders(&file->headers);
+  Fail(file, "base-too-long", error);
+}
+
+// An answer that the file gives each of its lines, whatever the value.
+OutputLine FileErrorAnswer(const Printer& printer, const ValueText& value, const char* code, const char* reason) {
+  AnswerWords words = {};
+  words.value = &value;
+  words.converted = false;
+  std::snprintf(words.reason, sizeof words.reason, "%s", reason);
+  words.code = code;
+  words.place = nullptr;
+  words.placeLink = nullptr;
+  return printer.answer(words);
+}
+
+void AnswerFileLine(void* context, const char* path, uint32_t pathLength, bool pathCut, const ValueText& value) {
+  FilesRun* run = RunOf(context);
+  OutputLine answer;
+  if (pathCut) {
+    char reason[kReasonCapacity];
+    std::snprintf(reason, sizeof reason, "path too long (its rule line passes %u bytes)",
+                  static_cast<unsigned>(kLineStartCapacity));
+    answer = FileErrorAnswer(run->printer, value, "path-too-long", reason);
+    ++run->failed;
+  } else {
+    const CachedFile* file = FileNamed(run->cache, path, pathLength, {run, LoadAndJudge});
+    if (file->usable) {
+      ConversionRun conversions = {file->headers, run->direction, file->options, run->printer, 0};
+      answer = AnswerValue(&conversions, value);
+      run->failed += conversions.failed;
+    } else {
+      answer = FileErrorAnswer(run->printer, value, file->code, file->reason);
+      ++run->failed;
+    }
+  }
+  run->printer.startFileAnswer(path, pathLength, pathCut, answer, LineWriterSink(run->writer));
+}
+
+void PassOther(void* context) {
+  LineWriter* writer = RunOf(context)->writer;
+  LineWriterEvents(writer).other(writer);
+}
+
+void PassText(void* context, const char* bytes, uint32_t length) {
+  LineWriter* writer = RunOf(context)->writer;
+  LineWriterEvents(writer).text(writer, bytes, length);
+}
+
+void PassEnd(void* context) {
+  LineWriter* writer = RunOf(context)->writer;
+  LineWriterEvents(writer).end(writer);
+}
+
+}  // namespace
+
+FileLineEvents FilesRunEvents(FilesRun* run) {
+  return {run, AnswerFileLine, PassOther, PassText, PassEnd};
+}
+
+void JudgeFileRead(CachedFile* file, bool opened, HeaderReadResult result, int error) {
+  char reason[kReasonCapacity];
+  if (!opened) {
+    // A directory opens on some systems and not on others; either way it is there but cannot be read.
+    const bool directory = error == EISDIR;
+    std::snprintf(reason, sizeof reason, "%s: %s", directory ? "cannot read" : "cannot open", std::strerror(error));
+    Fail(file, directory ? "cannot-read" : "cannot-open", reason);
+  } else if (result == HeaderReadResult::ReadError) {
+    std::snprintf(reason, sizeof reason, "cannot read: %s", std::strerror(error));
+    Fail(file, HeaderReadCode(result), reason);
+  } else if (result != HeaderReadResult::Whole) {
+    Fail(file, HeaderReadCode(result), HeaderReadText(result));
+  } else {
+    file->usable = true;
+  }
+}
