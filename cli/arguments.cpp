@@ -51,8 +51,8 @@ Arguments FilesArguments(Arguments arguments, const char* const positionals[2], 
   }
   if (positionalCount > 1 || arguments.valueCount > 0) {
     const char* extra = positionalCount > 1 ? positionals[1] : arguments.values[0];
-    return UsageError(arguments, "--files takes no FILE or VALUE, but got '%s' (each input line names its file)",
-                      extra);
+    return UsageError(arguments,
+                      "--files takes no FILE or VALUE, but got '%s' (each input line names its file)", extra);
   }
   if (arguments.lines) {
     return UsageError(arguments, "--files reads standard input line by line itself; --lines is for one FILE");

@@ -206,7 +206,8 @@ void TakeContent(FileLineFilter* filter, const char* bytes, uint32_t length, con
 
 }  // namespace
 
-void FilterFileLines(FileLineFilter* filter, const char* bytes, uint32_t length, const FileLineEvents& events) {
+void FilterFileLines(FileLineFilter* filter, const char* bytes, uint32_t length,
+                     const FileLineEvents& events) {
   uint32_t at = 0;
   while (at < length) {
     if (filter->pendingCr) {

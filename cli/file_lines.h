@@ -55,6 +55,7 @@ struct FileLineFilter {
 };
 
 // A line ends at LF or at the end of the input; a CR just before it belongs to the line end.
-void FilterFileLines(FileLineFilter* filter, const char* bytes, uint32_t length, const FileLineEvents& events);
+void FilterFileLines(FileLineFilter* filter, const char* bytes, uint32_t length,
+                     const FileLineEvents& events);
 // The end of the input ends the last line, if it has any byte.
 void EndFileLines(FileLineFilter* filter, const FileLineEvents& events);

@@ -58,7 +58,8 @@ void LoadAndJudge(void* context, CachedFile* file) {
 }
 
 // An answer that the file gives each of its lines, whatever the value.
-OutputLine FileErrorAnswer(const Printer& printer, const ValueText& value, const char* code, const char* reason) {
+OutputLine FileErrorAnswer(const Printer& printer, const ValueText& value, const char* code,
+                           const char* reason) {
   AnswerWords words = {};
   words.value = &value;
   words.converted = false;
@@ -69,7 +70,8 @@ OutputLine FileErrorAnswer(const Printer& printer, const ValueText& value, const
   return printer.answer(words);
 }
 
-void AnswerFileLine(void* context, const char* path, uint32_t pathLength, bool pathCut, const ValueText& value) {
+void AnswerFileLine(void* context, const char* path, uint32_t pathLength, bool pathCut,
+                    const ValueText& value) {
   FilesRun* run = RunOf(context);
   OutputLine answer;
   if (pathCut) {
@@ -118,7 +120,8 @@ void JudgeFileRead(CachedFile* file, bool opened, HeaderReadResult result, int e
   if (!opened) {
     // A directory opens on some systems and not on others; either way it is there but cannot be read.
     const bool directory = error == EISDIR;
-    std::snprintf(reason, sizeof reason, "%s: %s", directory ? "cannot read" : "cannot open", std::strerror(error));
+    std::snprintf(reason, sizeof reason, "%s: %s", directory ? "cannot read" : "cannot open",
+                  std::strerror(error));
     Fail(file, directory ? "cannot-read" : "cannot-open", reason);
   } else if (result == HeaderReadResult::ReadError) {
     std::snprintf(reason, sizeof reason, "cannot read: %s", std::strerror(error));

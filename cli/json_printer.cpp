@@ -201,6 +201,6 @@ OutputLine ListingLine(const SectionListing& listing, uint32_t line) {
 }  // namespace
 
 const Printer kJsonPrinter = {
-    JsonAnswer, StartAnsweredLine, StartPassedLine, LineText, EndLine, ListingLineCount, ListingLine,
-    StartFileAnswer,
+    JsonAnswer, StartAnsweredLine, StartPassedLine, LineText,
+    EndLine,    ListingLineCount,  ListingLine,     StartFileAnswer,
 };

@@ -111,8 +111,14 @@ int AnswerFiles(const Arguments& arguments, const Printer& printer) {
     return kExitUsageOrFileError;
   }
   LineWriter writer(printer, {nullptr, nullptr}, OutputSink());
-  FilesRun run = {arguments.direction, arguments.decimal, arguments.base, printer, &cache, {nullptr, ReadNamedFile},
-                  &writer, 0};
+  FilesRun run = {arguments.direction,
+                  arguments.decimal,
+                  arguments.base,
+                  printer,
+                  &cache,
+                  {nullptr, ReadNamedFile},
+                  &writer,
+                  0};
   const bool read = AnswerInputFiles(&run);
   FreeFileCache(&cache);
   return read ? ExitStatusFor(run.failed) : kExitUsageOrFileError;

@@ -200,6 +200,6 @@ OutputLine ListingLine(const SectionListing& listing, uint32_t line) {
 }  // namespace
 
 const Printer kPlainPrinter = {
-    PlainAnswer, StartAnsweredLine, StartPassedLine, LineText, EndLine, ListingLineCount, ListingLine,
-    StartFileAnswer,
+    PlainAnswer, StartAnsweredLine, StartPassedLine, LineText,
+    EndLine,     ListingLineCount,  ListingLine,     StartFileAnswer,
 };
