@@ -21,7 +21,8 @@ namespace {
 
 // The filter's events as text: [PATH|VALUE] for a line that names a file's value (PATH... when cut),
 // then the text; a passed-on line is its text alone; each line ends with "\n".
-void RecordAnswer(void* context, const char* path, uint32_t pathLength, bool pathCut, const ValueText& value) {
+void RecordAnswer(void* context, const char* path, uint32_t pathLength, bool pathCut,
+                  const ValueText& value) {
   std::string& out = *static_cast<std::string*>(context);
   out += "[" + std::string(path, pathLength) + (pathCut ? "..." : "") + "|" +
          std::string(value.text, value.length) + (value.cut ? "+" : "") + "]";
@@ -58,20 +59,27 @@ TEST(FileLines, EachFormNamesItsFileAndValue) {
   const std::string longRule = "r " + std::string(kLineStartCapacity, 'p');
   const std::string longPath(kLineStartCapacity - 4, 'q');
   const std::vector<FormCase> cases = {
-      {"grep -b, its rest after the second colon", "dir/a.exe:37022:N.o:12:x\n", "[dir/a.exe|37022]N.o:12:x\n"},
-      {"grep -Z: a NUL ends the path", std::string("a:b c.exe\0" "12:x\n", 15), "[a:b c.exe|12]x\n"},
+      {"grep -b, its rest after the second colon", "dir/a.exe:37022:N.o:12:x\n",
+       "[dir/a.exe|37022]N.o:12:x\n"},
+      {"grep -Z: a NUL ends the path",
+       std::string("a:b c.exe\0"
+                   "12:x\n",
+                   15),
+       "[a:b c.exe|12]x\n"},
       {"strings -f -t x: spaces, then the offset and one space", "s/b c.dll:    1a2b  text\n",
        "[s/b c.dll|1a2b] text\n"},
       {"a colon that starts no separator stays in the path", "C:\\x\\a:b.exe:   40 DOS\n",
        "[C:\\x\\a:b.exe|40]DOS\n"},
       {"a path that holds a separator is read short", "a:1:b.exe:2:x\n", "[a|1]b.exe:2:x\n"},
       {"a yara block: the rule line passed on, its match lines answered against its path",
-       "rule_1 my dir/x.exe\n0x909e:$t: N\n0X1A:$u: M\n", "rule_1 my dir/x.exe\n[my dir/x.exe|0x909e]$t: N\n[my dir/x.exe|0X1A]$u: M\n"},
+       "rule_1 my dir/x.exe\n0x909e:$t: N\n0X1A:$u: M\n",
+       "rule_1 my dir/x.exe\n[my dir/x.exe|0x909e]$t: N\n[my dir/x.exe|0X1A]$u: M\n"},
       {"any other line ends the block", "r a.exe\nplain\n0x10:$t: x\n", "r a.exe\nplain\n0x10:$t: x\n"},
       {"a grep line ends the block", "r a.exe\nb.exe:5:x\n0x10:$t: x\n", "r a.exe\n[b.exe|5]x\n0x10:$t: x\n"},
       {"a match line outside a block passes", "0x10:$t: x\n", "0x10:$t: x\n"},
       {"a file named 0x10 in grep's form", "r a.exe\n0x10:37:x\n", "r a.exe\n[0x10|37]x\n"},
-      {"CR LF ends a line; a lone CR is a byte", "a.exe:5:x\r\nr b\rc\r\n0x1:$t\r", "[a.exe|5]x\nr b\rc\n[b\rc|0x1]$t\n"},
+      {"CR LF ends a line; a lone CR is a byte", "a.exe:5:x\r\nr b\rc\r\n0x1:$t\r",
+       "[a.exe|5]x\nr b\rc\n[b\rc|0x1]$t\n"},
       {"no path, no rule: passed on", ":5:x\n5 a.exe\n\nr \n", ":5:x\n5 a.exe\n\nr \n"},
       {"a NUL in the path: passed on", std::string("a\0b:5:x\nr a\0b\n0x1:$t\n", 21),
        std::string("a\0b:5:x\nr a\0b\n0x1:$t\n", 21)},
@@ -79,8 +87,8 @@ TEST(FileLines, EachFormNamesItsFileAndValue) {
        "[a.exe|" + std::string(64, '1') + "+]x\n"},
       {"the last line needs no line end", "a.exe:5:x", "[a.exe|5]x\n"},
       {"a path that fills the line's start", longPath + ":5:x\n", "[" + longPath + "|5]x\n"},
-      {"a rule line longer than the start held: its block's path is cut",
-       longRule + "\n0x5:$t: x\n", longRule + "\n[" + longRule.substr(2, kLineStartCapacity - 2) + "...|0x5]$t: x\n"},
+      {"a rule line longer than the start held: its block's path is cut", longRule + "\n0x5:$t: x\n",
+       longRule + "\n[" + longRule.substr(2, kLineStartCapacity - 2) + "...|0x5]$t: x\n"},
       {"a line longer than the start held with no form passes", std::string(5000, 'z') + ":5:x\n",
        std::string(5000, 'z') + ":5:x\n"},
   };
@@ -197,8 +205,8 @@ TEST(FileCache, KeepsItsTablesWithinItsBudgetOfBytes) {
 
 // --- A run: each line's answer against its file, or its file's error.
 
-std::string RunFiles(const std::string& input, const FileLoader& reader, bool json, const char* base = nullptr,
-                     bool decimal = false) {
+std::string RunFiles(const std::string& input, const FileLoader& reader, bool json,
+                     const char* base = nullptr, bool decimal = false) {
   std::string out;
   FileCache cache;
   EXPECT_TRUE(StartFileCache(&cache, kCachedFileCount, kCachedFileBytes));
@@ -228,7 +236,8 @@ TEST(FilesRun, AnswersEachLineAgainstItsFileOrGivesTheFilesError) {
   reader.files["cut.exe"] = cut;
   const std::string input =
       "a b.exe:400:x\nr missing.dll\n0x1:$t: y\ntext.txt:    1 z\ncut.exe:1:w\nplain\nplus.dll:401:v\n"
-      "a b.exe:zz:no\na b.exe:" + std::string(70, '4') + ":long\n";
+      "a b.exe:zz:no\na b.exe:" +
+      std::string(70, '4') + ":long\n";
   EXPECT_EQ(RunFiles(input, {&reader, ReadCounted}, false),
             "a\\x20b.exe 400 00401000 .a\tx\n"
             "r missing.dll\n"
@@ -238,18 +247,24 @@ TEST(FilesRun, AnswersEachLineAgainstItsFileOrGivesTheFilesError) {
             "plain\n"
             "plus.dll 401 0000000140001001 .a\tv\n"
             "a b.exe:zz:no\n"
-            "a\\x20b.exe " + std::string(64, '4') + "...: more than 8 hexadecimal digits\tlong\n"
-            "failed 4\n");
+            "a\\x20b.exe " +
+                std::string(64, '4') +
+                "...: more than 8 hexadecimal digits\tlong\n"
+                "failed 4\n");
   EXPECT_EQ(reader.reads["a b.exe"], 1);
-  EXPECT_EQ(RunFiles("a b.exe:1024:x\nplus.dll:1025:v\nmissing.dll:" + std::string(70, '1') + ":y\n",
-                     {&reader, ReadCounted}, true, "0x7FF612300000", true),
-            "{\"file\":\"a b.exe\",\"value\":\"1024\",\"error\":\"--base '0x7FF612300000': more than 8 hexadecimal "
-            "digits (the addresses of a PE32 image)\",\"code\":\"base-too-long\",\"rest\":\"x\"}\n"
-            "{\"file\":\"plus.dll\",\"value\":\"1025\",\"result\":\"00007FF612301001\",\"section\":0,\"name\":\".a\","
-            "\"rest\":\"v\"}\n"
-            "{\"file\":\"missing.dll\",\"value\":\"" + std::string(64, '1') + "\",\"cut\":true,\"error\":\"cannot "
-            "open: No such file or directory\",\"code\":\"cannot-open\",\"rest\":\"y\"}\n"
-            "failed 2\n");
+  EXPECT_EQ(
+      RunFiles("a b.exe:1024:x\nplus.dll:1025:v\nmissing.dll:" + std::string(70, '1') + ":y\n",
+               {&reader, ReadCounted}, true, "0x7FF612300000", true),
+      "{\"file\":\"a b.exe\",\"value\":\"1024\",\"error\":\"--base '0x7FF612300000': more than 8 hexadecimal "
+      "digits (the addresses of a PE32 image)\",\"code\":\"base-too-long\",\"rest\":\"x\"}\n"
+      "{\"file\":\"plus.dll\",\"value\":\"1025\",\"result\":\"00007FF612301001\",\"section\":0,\"name\":\"."
+      "a\","
+      "\"rest\":\"v\"}\n"
+      "{\"file\":\"missing.dll\",\"value\":\"" +
+          std::string(64, '1') +
+          "\",\"cut\":true,\"error\":\"cannot "
+          "open: No such file or directory\",\"code\":\"cannot-open\",\"rest\":\"y\"}\n"
+          "failed 2\n");
 }
 
 // Every file error's code and reason, as JSON, through the run: what the reader says, and a path too long.
@@ -280,7 +295,8 @@ TEST(FilesRun, GivesEachFileErrorItsCode) {
       {true, HeaderReadResult::OutOfMemory, 0, "out-of-memory", "not enough memory for its headers"},
   };
   for (const ErrorCase& c : cases) {
-    const std::string out = RunFiles("f.exe:1:x\nf.exe:2:y\n", {const_cast<ErrorCase*>(&c), ReadScripted}, true);
+    const std::string out =
+        RunFiles("f.exe:1:x\nf.exe:2:y\n", {const_cast<ErrorCase*>(&c), ReadScripted}, true);
     const std::vector<std::string> lines = SplitLines(out);
     ASSERT_EQ(lines.size(), 3u) << out;
     for (int i = 0; i < 2; ++i) {
