@@ -17,7 +17,9 @@ constexpr size_t kCliBaseAt = 4;
 constexpr size_t kCliBaseSize = 8;
 constexpr size_t kCliFileStart = kCliBaseAt + kCliBaseSize;
 
-// The way: the direction (o2a, a2o, o2r, r2o) in the low two bits, then decimal values, then --base.
+// The way: the direction (o2a, a2o, o2r, r2o) in the low two bits, then decimal values, then --base, then
+// --files (standard input also as --files lines that name the file and a missing one).
 constexpr uint8_t kCliWayDirections = 0x03;
 constexpr uint8_t kCliWayDecimal = 0x04;
 constexpr uint8_t kCliWayRebased = 0x08;
+constexpr uint8_t kCliWayFiles = 0x10;
