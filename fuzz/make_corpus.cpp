@@ -390,7 +390,7 @@ std::vector<Fixture> CliInputs(const std::vector<Fixture>& fixtures) {
   // PE image.
   const std::string filesLines =
       std::string("marker s.exe\n0x400:$m: MARKER\n0x1010:$m: M\nplain\n0x5:$m: x\n") +
-      "s.exe:1024:MARKER\ns.exe:     400 MARKER\r\ngone.exe:16:x\na:1:b:2:x\n" +
+      "s.exe:1024:MARKER\ns.exe:     400 MARKER\r\ngone.exe:16:x\na:1:b:2:x\ns.exe:cafe x\n" +
       std::string(
           "s.exe\0"
           "12:x\n",
