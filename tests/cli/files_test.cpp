@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/arguments.h"
 #include "cli/file_cache.h"
 #include "cli/file_lines.h"
 #include "cli/files_run.h"
@@ -316,6 +317,39 @@ TEST(FilesRun, GivesEachFileErrorItsCode) {
   const std::string out = RunFiles(rule + "\n0x5:$t: x\n", {&reader, ReadCounted}, true);
   EXPECT_NE(out.find("\"code\":\"path-too-long\",\"rest\":\"$t: x\"}\nfailed 1\n"), std::string::npos) << out;
   EXPECT_TRUE(reader.reads.empty()) << "a cut path is never opened";
+}
+
+// --files takes DIRECTION alone: the files and values come from standard input.
+TEST(FilesArguments, TakeDirectionAloneAndRefuseWhatTheyCannotUse) {
+  struct ArgumentCase {
+    std::vector<const char*> argv;
+    const char* error;  // nullptr: accepted
+  };
+  const ArgumentCase cases[] = {
+      {{"p", "--files", "--json", "--decimal", "--base", "10000000", "a2o"}, nullptr},
+      {{"p", "r2o", "--files"}, nullptr},
+      {{"p", "--files"}, "--files: missing DIRECTION (o2a, a2o, o2r or r2o)"},
+      {{"p", "--files", "x.dll", "o2a"},
+       "--files takes no FILE or VALUE, but got 'o2a' (each input line names its file)"},
+      {{"p", "--files", "o2a", "400"},
+       "--files takes no FILE or VALUE, but got '400' (each input line names its file)"},
+      {{"p", "--files", "sections"}, "--files answers values; sections lists the table of one FILE"},
+      {{"p", "--files", "--lines", "o2a"},
+       "--files reads standard input line by line itself; --lines is for one FILE"},
+      {{"p", "--files", "x2y"}, "--files: unknown direction 'x2y' (o2a, a2o, o2r or r2o)"},
+  };
+  for (const ArgumentCase& c : cases) {
+    std::vector<const char*> values(c.argv.size() + 1);
+    const Arguments arguments = ParseArguments(static_cast<int>(c.argv.size()), c.argv.data(), values.data());
+    if (c.error == nullptr) {
+      EXPECT_EQ(arguments.action, Action::Convert) << arguments.error;
+      EXPECT_TRUE(arguments.files);
+      EXPECT_EQ(arguments.file, nullptr);
+    } else {
+      EXPECT_EQ(arguments.action, Action::UsageError);
+      EXPECT_STREQ(arguments.error, c.error);
+    }
+  }
 }
 
 }  // namespace
