@@ -30,11 +30,37 @@ bool LinesReadInput(const Arguments& arguments) {
   return false;
 }
 
+// With --files the only argument is DIRECTION: the files and the values come from standard input.
+Arguments FilesArguments(Arguments arguments, const char* const positionals[2], int positionalCount) {
+  char choices[kUsageErrorCapacity];
+  DirectionChoices(choices, sizeof choices, false);
+  if (positionalCount == 0) {
+    return UsageError(arguments, "--files: missing DIRECTION (%s)", choices);
+  }
+  const char* word = positionals[0];
+  if (std::strcmp(word, kSectionsAction) == 0) {
+    return UsageError(arguments, "--files answers values; sections lists the table of one FILE");
+  }
+  if (positionalCount > 1 || arguments.valueCount > 0) {
+    const char* extra = positionalCount > 1 ? positionals[1] : arguments.values[0];
+    return UsageError(arguments,
+                      "--files takes no FILE or VALUE, but got '%s' (each input line names its file)", extra);
+  }
+  if (arguments.lines) {
+    return UsageError(arguments, "--files reads standard input line by line itself; --lines is for one FILE");
+  }
+  if (!FindDirection(word, &arguments.direction)) {
+    return UsageError(arguments, "--files: unknown direction '%s' (%s)", word, choices);
+  }
+  return arguments;
+}
+
 }  // namespace
 
 const char kUsageText[] =
     "Usage: peoffset-cli [OPTION...] FILE DIRECTION [VALUE...]\n"
     "       peoffset-cli [--json] [--base ADDR] FILE sections\n"
+    "       peoffset-cli --files [--json] [--decimal] [--base ADDR] DIRECTION\n"
     "Converts between raw file offsets and addresses of a PE image (PE32 or PE32+) through its\n"
     "section table, reading only the file's headers.\n"
     "\n"
@@ -89,6 +115,24 @@ const char kUsageText[] =
     "               ':', any other line is written unchanged (with --json: a key rest, or an object\n"
     "               with line), once its line has ended; values on the command line need - among\n"
     "               them\n"
+    "  --files      no FILE: each line of standard input names its file, as grep -b, yara -s and\n"
+    "               strings -f -t x print them, and its value is answered against that file. A\n"
+    "               line is the first of these that it matches, within its first 4096 bytes:\n"
+    "                 0xHEX:$REST       yara -s match line: value 0xHEX, the file of its block\n"
+    "                 PATH:DIGITS:REST  grep -b (grep -Z: PATH, NUL, DIGITS:REST); use --decimal\n"
+    "                 PATH: HEX REST    strings -f -t x: one or more spaces before HEX\n"
+    "                 RULE PATH         yara -s rule line (RULE a yara identifier, one space):\n"
+    "                                   written unchanged; opens a block of the 0x lines after it\n"
+    "               PATH ends at the first ':' (or NUL) that starts one of those separators, so it\n"
+    "               may hold ':' and spaces, but a path that holds such a separator is read short\n"
+    "               and taken for that form; a rule line's PATH is all of its line after the first\n"
+    "               space. Any other line, and a 0x line outside a block, is written unchanged.\n"
+    "               An answered line is PATH ANSWER<tab>REST, PATH escaped as a name is (--json:\n"
+    "               key file first). A file that cannot be used gives each of its lines an error\n"
+    "               with a code (cannot-open, not-pe, ...). Each file's headers are read once while\n"
+    "               held: at most 1024 files and 16 MiB of paths and tables, the least recently\n"
+    "               named let go first; --base is checked against each file. Not with sections,\n"
+    "               --lines, FILE or VALUE\n"
     "  --decimal    values are decimal, at most 10 digits (20 for an address of a PE32+ image);\n"
     "               results stay hexadecimal\n"
     "  --base ADDR  the address the image is loaded at, in place of ImageBase for o2a, a2o, a2r,\n"
@@ -98,7 +142,8 @@ const char kUsageText[] =
     "  -h, --help   this text\n"
     "  --version    the program's version\n"
     "\n"
-    "Exit status: 0 when every value converted, 1 when some value did not, 2 for a usage or file error\n"
+    "Exit status: 0 when every value converted, 1 when some value did not (or, with --files, some\n"
+    "line's file could not be used), 2 for a usage or file error\n"
     "(a bad --base too) or input or output that cannot be read or written. A reader that closes the\n"
     "pipe early ends the program quietly, with the status of the values answered.\n"
     "The manual page, man peoffset-cli, is the full reference.\n";
@@ -139,6 +184,9 @@ Arguments ParseArguments(int argc, const char* const* argv, const char** values)
         case Option::Decimal:
           arguments.decimal = true;
           break;
+        case Option::Files:
+          arguments.files = true;
+          break;
         case Option::Base: {
           // "--base ADDR" or "--base=ADDR".
           if (attached != nullptr) {
@@ -169,12 +217,15 @@ Arguments ParseArguments(int argc, const char* const* argv, const char** values)
       values[arguments.valueCount++] = arg;
     }
   }
+  if (arguments.files) {
+    return FilesArguments(arguments, positionals, positionalCount);
+  }
   if (positionalCount == 0) {
     return UsageError(arguments, "missing FILE and DIRECTION");
   }
   arguments.file = positionals[0];
   char choices[kUsageErrorCapacity];
-  DirectionChoices(choices, sizeof choices);
+  DirectionChoices(choices, sizeof choices, true);
   if (positionalCount == 1) {
     return UsageError(arguments, "%s: missing DIRECTION (%s)", arguments.file, choices);
   }

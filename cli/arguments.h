@@ -13,6 +13,7 @@ struct Arguments {
   bool json;
   bool lines;        // standard input is read line by line, each line's first field its value
   bool decimal;      // values are decimal
+  bool files;        // --files: no FILE; each line of standard input names its file
   const char* base;  // --base: the load address in place of ImageBase, hexadecimal; nullptr when not given
   const char* file;
   Direction direction;  // Convert only

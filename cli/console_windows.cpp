@@ -14,7 +14,10 @@
 FILE* OpenForReading(const char* name) {
   wchar_t* path = CreateFilePathOf(name);
   if (path == nullptr) {
-    errno = ENOMEM;  // the name came from UTF-16 as UTF-8, so it converts back unless memory runs out
+    // A name from the command line came from UTF-16 as UTF-8 and converts back unless memory runs out; one
+    // from a --files line may be no UTF-8 at all.
+    const bool utf8 = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, name, -1, nullptr, 0) != 0;
+    errno = utf8 ? ENOMEM : EILSEQ;
     return nullptr;
   }
   // Binary: a text-mode read would turn CR LF into LF and end at the first 0x1A, and a DOS stub holds both.

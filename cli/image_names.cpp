@@ -22,7 +22,14 @@ bool SameIgnoringCase(const char* a, const char* b, uint32_t length) {
 const KnownLongName* LongNameOf(ImageNames* names, uint32_t index) {
   const PeHeaders& headers = *names->headers;
   uint32_t offset = 0;
-  if (names->source == nullptr || names->noMemory || !LongNameOffset(headers.sections[index], &offset)) {
+  if (names->noMemory || !LongNameOffset(headers.sections[index], &offset)) {
+    return nullptr;
+  }
+  // A name read before the file was closed is kept; no other can be read any more.
+  if (names->known != nullptr && names->known[index].asked) {
+    return names->known[index].found ? &names->known[index] : nullptr;
+  }
+  if (names->source == nullptr) {
     return nullptr;
   }
   if (names->known == nullptr) {
@@ -50,6 +57,12 @@ ImageNames ImageNamesOf(const PeHeaders* headers, const ByteSource* source, cons
 void FreeImageNames(ImageNames* names) {
   std::free(names->known);
   names->known = nullptr;
+}
+
+void ReadEveryLongName(ImageNames* names) {
+  for (uint32_t i = 0; i < names->headers->table.count; ++i) {
+    LongNameOf(names, i);
+  }
 }
 
 bool HasLongNameFields(const PeHeaders& headers) {

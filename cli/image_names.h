@@ -31,6 +31,10 @@ struct ImageNames {
 ImageNames ImageNamesOf(const PeHeaders* headers, const ByteSource* source, const char* file);
 void FreeImageNames(ImageNames* names);
 
+// Reads the long name of every "/N" entry now, while the source is open: after it, the names serve
+// without the source (a --files file, closed once its headers and names are read).
+void ReadEveryLongName(ImageNames* names);
+
 // Whether some entry's name field is "/N": only then does a run need FILE after the headers.
 bool HasLongNameFields(const PeHeaders& headers);
 

@@ -204,6 +204,8 @@ ByteSink LineSink(LineWriter* writer) {
 
 void StartLine(LineWriter* writer, bool answered) {
   writer->answered = answered;
+  writer->formed = false;
+  writer->formedLength = 0;
   writer->spilled = false;
   writer->keptLength = 0;
   writer->held = {};
@@ -221,7 +223,9 @@ void WriteOther(void* context) {
 
 // The line's start and the text held of it go to the printer.
 void WriteHeld(LineWriter* writer) {
-  if (writer->answered) {
+  if (writer->formed) {
+    Put(writer, writer->formedStart, writer->formedLength);
+  } else if (writer->answered) {
     writer->printer.startAnsweredLine(writer->answerLine, LineSink(writer));
   } else {
     writer->printer.startPassedLine(LineSink(writer));
@@ -262,7 +266,15 @@ void WriteEnd(void* context) {
 }  // namespace
 
 LineWriter::LineWriter(const Printer& printer, AnswerSource answer, ByteSink sink)
-    : printer(printer), answer(answer), sink(sink), held{}, answered(false), spilled(false), keptLength(0) {
+    : printer(printer),
+      answer(answer),
+      sink(sink),
+      held{},
+      answered(false),
+      spilled(false),
+      keptLength(0),
+      formed(false),
+      formedLength(0) {
   // Not zero-filled: only what the lengths cover is read.
   pending.length = 0;
   pending.text[0] = '\0';
@@ -271,6 +283,25 @@ LineWriter::LineWriter(const Printer& printer, AnswerSource answer, ByteSink sin
 
 LineEvents LineWriterEvents(LineWriter* writer) {
   return {writer, WriteNumber, WriteOther, WriteText, WriteEnd};
+}
+
+namespace {
+
+// Bytes of a formed start: kFormedStartCapacity holds the longest the caller forms.
+void PutFormed(void* context, const char* bytes, uint32_t length) {
+  LineWriter* writer = WriterOf(context);
+  const uint32_t room = kFormedStartCapacity - writer->formedLength;
+  const uint32_t take = length < room ? length : room;
+  std::memcpy(writer->formedStart + writer->formedLength, bytes, take);
+  writer->formedLength += take;
+}
+
+}  // namespace
+
+ByteSink StartFormedLine(LineWriter* writer) {
+  StartLine(writer, true);
+  writer->formed = true;
+  return {writer, PutFormed};
 }
 
 void FlushLineWriter(LineWriter* writer) {

@@ -59,6 +59,10 @@ constexpr uint32_t kLineHoldCapacity = 64 * 1024;
 // The lines the filter's events make, in the printer's form: the answer and the rest of the line, or
 // the line passed on. Nothing of a line reaches the sink before its end, unless its text outgrows the
 // hold; a line goes to the sink in one write where it fits in an output line.
+// --files: the start of an answered line that the caller forms (the path, then the answer) takes at most
+// this many bytes: a path of up to 4096 bytes escaped for JSON (6 bytes each at most), and the answer.
+constexpr uint32_t kFormedStartCapacity = 6 * 4096 + 2 * kLineCapacity;
+
 struct LineWriter {
   LineWriter(const Printer& printer, AnswerSource answer, ByteSink sink);
   const Printer& printer;
@@ -71,6 +75,9 @@ struct LineWriter {
   bool spilled;  // the line's text outgrew the hold: its start has been written
   uint32_t keptLength;
   char kept[kLineHoldCapacity];  // the line's text, up to the hold
+  bool formed;                   // the line's start is formedStart, as the caller formed it
+  uint32_t formedLength;
+  char formedStart[kFormedStartCapacity];
 };
 
 // The events that write through writer; their context is writer.
@@ -78,3 +85,6 @@ LineEvents LineWriterEvents(LineWriter* writer);
 // Writes the output of the lines that have ended (and of a long line's pieces), before the program waits
 // for input; a line that has not ended stays held.
 void FlushLineWriter(LineWriter* writer);
+// Starts an answered line whose start the caller writes through the sink this gives (a --files line:
+// its path and its answer); the start is held with the line's text, as any line's is.
+ByteSink StartFormedLine(LineWriter* writer);

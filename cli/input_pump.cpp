@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "cli/console.h"
@@ -57,6 +58,18 @@ void FilterPiece(void* context, const char* piece, uint32_t length) {
   FlushLineWriter(lines->writer);
 }
 
+struct FilteredFileLines {
+  FileLineFilter filter;
+  LineWriter* writer;
+  FileLineEvents events;
+};
+
+void FilterFilePiece(void* context, const char* piece, uint32_t length) {
+  FilteredFileLines* lines = static_cast<FilteredFileLines*>(context);
+  FilterFileLines(&lines->filter, piece, length, lines->events);
+  FlushLineWriter(lines->writer);
+}
+
 }  // namespace
 
 bool AnswerInputValues(ConversionRun* run) {
@@ -76,5 +89,20 @@ bool AnswerInputLines(ConversionRun* run) {
   lines.events = LineWriterEvents(&writer);
   const bool read = ReadPieces(FilterPiece, &lines);
   EndLines(&lines.filter, lines.events);
+  return read;
+}
+
+bool AnswerInputFiles(FilesRun* run) {
+  // The filter holds two lines' starts: from the heap, not the stack.
+  FilteredFileLines* lines = static_cast<FilteredFileLines*>(std::calloc(1, sizeof(FilteredFileLines)));
+  if (lines == nullptr) {
+    std::fprintf(stderr, "%s: not enough memory for --files\n", kProgramName);
+    return false;
+  }
+  lines->writer = run->writer;
+  lines->events = FilesRunEvents(run);
+  const bool read = ReadPieces(FilterFilePiece, lines);
+  EndFileLines(&lines->filter, lines->events);
+  std::free(lines);
   return read;
 }

@@ -74,6 +74,36 @@ void StartPassedLine(const ByteSink& sink) {
   Write(sink, line);
 }
 
+// {"file":"PATH", then the answer's members and the rest's key. The path is escaped in pieces that end
+// between UTF-8 sequences, so that no character is split; the answer's object follows its "{".
+void StartFileAnswer(const char* path, uint32_t pathLength, bool, const OutputLine& answer,
+                     const ByteSink& sink) {
+  OutputLine line;
+  line.length = 0;
+  JsonOpen(&line);
+  JsonStringStart(&line, Key(AnswerKey::File));
+  Write(sink, line);
+  for (uint32_t at = 0; at < pathLength;) {
+    uint32_t end = pathLength - at < kJsonPieceSize ? pathLength : at + kJsonPieceSize;
+    for (uint32_t back = 0; back < 3 && end < pathLength && end > at + 1 &&
+                            (static_cast<unsigned char>(path[end]) & 0xC0) == 0x80;
+         ++back) {
+      --end;
+    }
+    line.length = 0;
+    AppendJsonText(&line, path + at, end - at);
+    Write(sink, line);
+    at = end;
+  }
+  line.length = 0;
+  JsonStringEnd(&line);
+  Append(&line, ",", 1);
+  Append(&line, answer.text + 1, answer.length - 1);
+  JsonReopen(&line);
+  JsonStringStart(&line, "rest");
+  Write(sink, line);
+}
+
 // Escapes the held bytes and bytes as one JSON text, but holds back a last UTF-8 sequence that the next
 // piece may end.
 void LineText(HeldText* held, const char* bytes, uint32_t length, const ByteSink& sink) {
@@ -208,5 +238,6 @@ OutputLine ListingLine(const SectionListing& listing, uint32_t line) {
 }  // namespace
 
 const Printer kJsonPrinter = {
-    JsonAnswer, StartAnsweredLine, StartPassedLine, LineText, EndLine, ListingLineCount, ListingLine,
+    JsonAnswer, StartAnsweredLine, StartPassedLine, LineText,
+    EndLine,    ListingLineCount,  ListingLine,     StartFileAnswer,
 };

@@ -11,7 +11,9 @@
 #include "cli/arguments.h"
 #include "cli/console.h"
 #include "cli/conversion_run.h"
+#include "cli/file_cache.h"
 #include "cli/file_source.h"
+#include "cli/files_run.h"
 #include "cli/header_messages.h"
 #include "cli/image_names.h"
 #include "cli/input_pump.h"
@@ -92,6 +94,42 @@ int AnswerAll(const Arguments& arguments, const Printer& printer, const PeHeader
   return inputRead ? ExitStatusFor(run.failed) : kExitUsageOrFileError;
 }
 
+// --files: the reader of a named file's headers, as FILE's are read; the file is closed once they are.
+void ReadNamedFile(void*, CachedFile* file) {
+  FILE* opened = OpenForReading(file->path);
+  if (opened == nullptr) {
+    JudgeFileRead(file, false, HeaderReadResult::ReadError, errno);
+    return;
+  }
+  FileSource state = {};
+  // The long names are read while the file is open, and kept with its headers; errno is the header
+  // reader's when it failed, as no name is read then.
+  const HeaderReadResult read = ReadFileHeadersAndNames(file, FileByteSource(opened, &state));
+  const int readError = errno;
+  std::fclose(opened);
+  JudgeFileRead(file, true, read, readError);
+}
+
+int AnswerFiles(const Arguments& arguments, const Printer& printer) {
+  FileCache cache;
+  if (!StartFileCache(&cache, kCachedFileCount, kCachedFileBytes)) {
+    std::fprintf(stderr, "%s: not enough memory for --files\n", kProgramName);
+    return kExitUsageOrFileError;
+  }
+  LineWriter writer(printer, {nullptr, nullptr}, OutputSink());
+  FilesRun run = {arguments.direction,
+                  arguments.decimal,
+                  arguments.base,
+                  printer,
+                  &cache,
+                  {nullptr, ReadNamedFile},
+                  &writer,
+                  0};
+  const bool read = AnswerInputFiles(&run);
+  FreeFileCache(&cache);
+  return read ? ExitStatusFor(run.failed) : kExitUsageOrFileError;
+}
+
 int RunArguments(const Arguments& arguments, const Printer& printer) {
   switch (arguments.action) {
     case Action::Help:
@@ -109,6 +147,9 @@ int RunArguments(const Arguments& arguments, const Printer& printer) {
     case Action::Convert:
     case Action::ListSections:
       break;
+  }
+  if (arguments.files) {
+    return AnswerFiles(arguments, printer);
   }
 
   FILE* file = OpenForReading(arguments.file);

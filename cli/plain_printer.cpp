@@ -56,6 +56,25 @@ void LineText(HeldText*, const char* bytes, uint32_t length, const ByteSink& sin
 
 void EndLine(HeldText*, const HeldLineBytes&, const ByteSink&) {}
 
+// Path bytes escaped at a time: 4 output bytes each at most ("\xNN").
+constexpr uint32_t kPathPieceSize = 256;
+
+// The path as a name shows, so that it stays one field: a space, a tab, a backslash are escaped.
+void StartFileAnswer(const char* path, uint32_t pathLength, bool cut, const OutputLine& answer,
+                     const ByteSink& sink) {
+  char escaped[4 * kPathPieceSize + 1];
+  for (uint32_t at = 0; at < pathLength; at += kPathPieceSize) {
+    const uint32_t size = pathLength - at < kPathPieceSize ? pathLength - at : kPathPieceSize;
+    const uint32_t length = EscapedNameText(reinterpret_cast<const uint8_t*>(path + at), size, escaped);
+    sink.write(sink.context, escaped, length);
+  }
+  if (cut) {
+    sink.write(sink.context, kCutMark, sizeof kCutMark - 1);
+  }
+  sink.write(sink.context, " ", 1);
+  StartAnsweredLine(answer, sink);
+}
+
 // --- The listing: the bases, where the table lies, a column heading, then one row per entry.
 
 constexpr uint32_t kHeadingLines = 3;
@@ -182,5 +201,6 @@ OutputLine ListingLine(const SectionListing& listing, uint32_t line) {
 }  // namespace
 
 const Printer kPlainPrinter = {
-    PlainAnswer, StartAnsweredLine, StartPassedLine, LineText, EndLine, ListingLineCount, ListingLine,
+    PlainAnswer, StartAnsweredLine, StartPassedLine, LineText,
+    EndLine,     ListingLineCount,  ListingLine,     StartFileAnswer,
 };

@@ -41,15 +41,20 @@ struct Printer {
   // The listing of `sections`, line by line.
   uint32_t (*listingLineCount)(const SectionListing& listing);
   OutputLine (*listingLine)(const SectionListing& listing, uint32_t line);
+  // --files: an answered line starts with its file's path (pathLength bytes, no NUL; cut: it went on
+  // past them) and the value's answer; the line's text and end follow as with --lines.
+  void (*startFileAnswer)(const char* path, uint32_t pathLength, bool cut, const OutputLine& answer,
+                          const ByteSink& sink);
 };
 
 // "VALUE RESULT NAME" or "VALUE: reason (place)"; "ANSWER\tREST" or the line unchanged; the listing as
-// an aligned table under its bases and the table's position.
+// an aligned table under its bases and the table's position; "PATH ANSWER\tREST", the path escaped as a
+// section name is.
 extern const Printer kPlainPrinter;
 // One object per answer (value, result, section and name, or value, error, code and where); the
 // answer's object with a key "rest", or {"line": LINE}, each text that is not UTF-8 followed by its
 // exact bytes in base64 ("value_bytes", "rest_bytes", "line_bytes"); the image's object, then one per
-// entry.
+// entry; with --files, the answer's object with "file" first.
 extern const Printer kJsonPrinter;
 
 const Printer& PrinterFor(bool json);

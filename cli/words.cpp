@@ -31,19 +31,20 @@ bool FindDirection(const char* word, Direction* direction) {
   return false;
 }
 
-void DirectionChoices(char* text, size_t capacity) {
+void DirectionChoices(char* text, size_t capacity, bool withSections) {
+  constexpr size_t kCount = sizeof kDirectionWords / sizeof kDirectionWords[0];
   size_t length = 0;
   text[0] = '\0';
-  for (const DirectionWord& d : kDirectionWords) {
-    const int written = std::snprintf(text + length, capacity - length, "%s, ", d.word);
-    length +=
-        written > 0 && static_cast<size_t>(written) < capacity - length ? static_cast<size_t>(written) : 0;
+  // The last word is joined to the others by "or" instead of a comma.
+  for (size_t i = 0; i < kCount && length < capacity; ++i) {
+    const char* separator = i == 0 ? "" : i + 1 == kCount && !withSections ? " or " : ", ";
+    const int written =
+        std::snprintf(text + length, capacity - length, "%s%s", separator, kDirectionWords[i].word);
+    length += written > 0 ? static_cast<size_t>(written) : 0;
   }
-  // The last direction is joined to the action by "or" instead of a comma.
-  if (length >= 2) {
-    length -= 2;
+  if (withSections && length < capacity) {
+    std::snprintf(text + length, capacity - length, " or %s", kSectionsAction);
   }
-  std::snprintf(text + length, capacity - length, " or %s", kSectionsAction);
 }
 
 const char* CodeOf(ValueStatus status) {

@@ -26,6 +26,7 @@
 #define PEOFFSET_OPTIONS(OPTION)                 \
   OPTION(Json, "--json", nullptr, nullptr)       \
   OPTION(Lines, "--lines", nullptr, nullptr)     \
+  OPTION(Files, "--files", nullptr, nullptr)     \
   OPTION(Decimal, "--decimal", nullptr, nullptr) \
   OPTION(Base, "--base", nullptr, "ADDR")        \
   OPTION(EndOfOptions, "--", nullptr, nullptr)   \
@@ -68,7 +69,7 @@ constexpr char kSectionsAction[] = "sections";
 
 bool FindDirection(const char* word, Direction* direction);
 // "o2a, a2o, o2r, r2o or sections", as the usage errors list what may stand there.
-void DirectionChoices(char* text, size_t capacity);
+void DirectionChoices(char* text, size_t capacity, bool withSections);
 
 // --- A value that does not convert.
 
@@ -91,6 +92,24 @@ constexpr ErrorCodeWord kErrorCodeWords[] = {
 };
 // "" for Converted, which has no code.
 const char* CodeOf(ValueStatus status);
+
+// With --files, the code of a line whose file cannot be used, whatever its value.
+#define PEOFFSET_FILE_CODES(CODE)         \
+  CODE(CannotOpen, "cannot-open")         \
+  CODE(CannotRead, "cannot-read")         \
+  CODE(NotPe, "not-pe")                   \
+  CODE(CutShort, "cut-short")             \
+  CODE(TablePast4GiB, "table-past-4-gib") \
+  CODE(OutOfMemory, "out-of-memory")      \
+  CODE(BaseTooLong, "base-too-long")      \
+  CODE(PathTooLong, "path-too-long")
+
+enum class FileCode { PEOFFSET_FILE_CODES(PEOFFSET_WORD_NAME) };
+constexpr const char* kFileCodeWords[] = {PEOFFSET_FILE_CODES(PEOFFSET_WORD_TEXT)};
+
+constexpr const char* WordOf(FileCode code) {
+  return kFileCodeWords[static_cast<size_t>(code)];
+}
 
 // The word of each place where a value that no section holds lies, the same in plain lines and in JSON's
 // "where", in the order in which the places are tested; a place that lies in an entry names it after its
@@ -117,6 +136,7 @@ constexpr const PlaceWord& WordOf(Place place) {
 
 // An answer to a value (rest: with --lines, the rest of its line).
 #define PEOFFSET_ANSWER_KEYS(KEY)    \
+  KEY(File, "file")                  \
   KEY(Value, "value")                \
   KEY(ValueBytes, "value_bytes")     \
   KEY(Cut, "cut")                    \

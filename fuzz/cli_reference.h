@@ -879,4 +879,136 @@ inline const char* VerdictText(reference::Verdict verdict) {
   return "";
 }
 
+// Its code, with --files.
+inline const char* VerdictCode(reference::Verdict verdict) {
+  switch (verdict) {
+    case reference::Verdict::NoMzSignature:
+    case reference::Verdict::NoPeSignature:
+      return "not-pe";
+    case reference::Verdict::CutShort:
+      return "cut-short";
+    case reference::Verdict::TablePast4GiB:
+      return "table-past-4-gib";
+    case reference::Verdict::Whole:
+      break;
+  }
+  return "";
+}
+
+// --- --files: each line names its file (the manual page's "THE --files RULE").
+
+// A line's form shows within its first bytes: the byte that decides it lies at most this far in.
+constexpr size_t kFilesLineStart = 4096;
+
+struct FilesLine {
+  std::string text;  // the line without its end
+  bool answered;
+  std::string path;
+  bool pathCut;  // the path of a rule line too long to hold: its first bytes
+  std::string value;
+  std::string rest;
+};
+
+inline bool IsIdentifierChar(char c, bool first) {
+  const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+  return letter || (!first && IsDecimalDigit(c));
+}
+
+// A rule line: a yara identifier, one space, then the path (at least a byte, no NUL); npos when none.
+inline size_t RulePath(const std::string& text) {
+  size_t at = 0;
+  while (at < text.size() && IsIdentifierChar(text[at], at == 0)) {
+    ++at;
+  }
+  if (at == 0 || at + 1 >= text.size() || text[at] != ' ' || text.find('\0', at + 1) != std::string::npos) {
+    return std::string::npos;
+  }
+  return at + 1;
+}
+
+// Where the grep or strings separator that starts at p ends (its last byte), or npos: ':' or NUL, digits,
+// ':'; or ':', spaces, hexadecimal digits, ' '. value: its digits.
+inline size_t SeparatorEnd(const std::string& t, size_t p, std::string* value) {
+  if (t[p] != ':' && t[p] != '\0') {
+    return std::string::npos;
+  }
+  size_t q = p + 1;
+  while (q < t.size() && IsDecimalDigit(t[q])) {
+    ++q;
+  }
+  if (q > p + 1 && q < t.size() && t[q] == ':') {
+    *value = t.substr(p + 1, q - p - 1);
+    return q;
+  }
+  if (t[p] != ':') {
+    return std::string::npos;
+  }
+  q = p + 1;
+  while (q < t.size() && t[q] == ' ') {
+    ++q;
+  }
+  const size_t digits = q;
+  while (q < t.size() && IsHexDigit(t[q])) {
+    ++q;
+  }
+  if (q > p + 1 && digits > p + 1 && q > digits && q < t.size() && t[q] == ' ') {
+    *value = t.substr(digits, q - digits);
+    return q;
+  }
+  return std::string::npos;
+}
+
+// The lines of --files input, each with the file and value it names, in order: a yara match line
+// belongs to the block of the rule line before it, which any other line ends.
+inline std::vector<FilesLine> ReadFilesLines(const std::string& input) {
+  std::vector<FilesLine> lines;
+  bool inBlock = false;
+  bool blockCut = false;
+  std::string block;
+  for (const InputLine& line : InputLines(input, false)) {
+    const std::string& t = line.text;
+    FilesLine f = {t, false, "", false, "", ""};
+    // A match line: "0x", hexadecimal digits, ":$".
+    size_t q = 2;
+    while (q < t.size() && IsHexDigit(t[q])) {
+      ++q;
+    }
+    const bool match = t.size() > 2 && t[0] == '0' && (t[1] == 'x' || t[1] == 'X') && q > 2 &&
+                       q + 1 < t.size() && t[q] == ':' && t[q + 1] == '$' && q + 1 <= kFilesLineStart;
+    if (match) {
+      if (inBlock) {
+        f = {t, true, block, blockCut, t.substr(0, q), t.substr(q + 1)};
+      }
+      lines.push_back(f);
+      continue;
+    }
+    bool decided = false;
+    for (size_t p = 1; p < t.size() && !decided; ++p) {
+      std::string value;
+      const size_t end = SeparatorEnd(t, p, &value);
+      if (end == std::string::npos || end > kFilesLineStart) {
+        continue;
+      }
+      decided = true;
+      inBlock = false;
+      const std::string path = t.substr(0, p);
+      if (path.find('\0') == std::string::npos) {
+        f = {t, true, path, false, value, t.substr(end + 1)};
+      }
+    }
+    if (!decided) {
+      const bool overflow = t.size() > kFilesLineStart;
+      const std::string held = t.substr(0, kFilesLineStart);
+      const size_t at = RulePath(held);
+      inBlock = at != std::string::npos;
+      if (inBlock) {
+        block = held.substr(at);
+        blockCut = overflow;
+      }
+    }
+    lines.push_back(f);
+  }
+  return lines;
+}
+
 }  // namespace cli_reference

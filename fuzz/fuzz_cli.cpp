@@ -15,6 +15,7 @@
 //
 // Input layout: see cli_input_layout.h.
 #include <algorithm>
+#include <cerrno>
 #include <cinttypes>
 #include <cstddef>
 #include <cstdint>
@@ -27,6 +28,9 @@
 #include "cli/arguments.h"
 #include "cli/console.h"
 #include "cli/conversion_run.h"
+#include "cli/file_cache.h"
+#include "cli/file_lines.h"
+#include "cli/files_run.h"
 #include "cli/header_messages.h"
 #include "cli/image_names.h"
 #include "cli/input_lines.h"
@@ -684,6 +688,144 @@ std::string CheckJsonLines(const Input& in, Run run, ExpectedMemo* memo,
   return written;
 }
 
+// --- --files.
+
+constexpr char kFuzzedName[] = "s.exe";
+constexpr char kMissingName[] = "gone.exe";
+
+// Standard input as it is, then each of its lines again naming the fuzzed file in each tool's form, or a
+// missing file.
+std::string FilesInput(const std::string& input) {
+  std::string files = input;
+  if (!files.empty() && files.back() != '\n') {
+    files += '\n';
+  }
+  size_t i = 0;
+  for (const cli_reference::InputLine& line : cli_reference::InputLines(input, false)) {
+    switch (i++ % 4) {
+      case 0:
+        files += std::string(kFuzzedName) + ":" + line.text;
+        break;
+      case 1:
+        files += std::string(kFuzzedName) + ": " + line.text;
+        break;
+      case 2:
+        files += std::string("rule ") + kFuzzedName + "\n" + line.text;
+        break;
+      default:
+        files += std::string(kMissingName) + ":" + line.text;
+        break;
+    }
+    files += kLineEnd;
+  }
+  return files;
+}
+
+struct FuzzedFiles {
+  const Input* in;
+  uint32_t loads;
+};
+
+// The fuzzed file is read as the companion reads a file; any other name cannot be opened.
+void LoadFuzzed(void* context, CachedFile* file) {
+  FuzzedFiles* files = static_cast<FuzzedFiles*>(context);
+  if (std::strcmp(file->path, kFuzzedName) != 0) {
+    JudgeFileRead(file, false, HeaderReadResult::ReadError, ENOENT);
+    return;
+  }
+  ++files->loads;
+  const std::vector<uint8_t>& bytes = files->in->file;
+  JudgeFileRead(file, true, ReadFileHeadersAndNames(file, MemoryByteSource(bytes.data(), bytes.size())), 0);
+}
+
+// The --files input through the filter and the run, in reads of the input's piece size.
+std::string FilterFiles(const Input& in, const std::string& input, const Run& run, const std::string& base,
+                        bool json, uint64_t* failed) {
+  std::string output;
+  FileCache cache;
+  Require(StartFileCache(&cache, kCachedFileCount, kCachedFileBytes), "the file cache starts");
+  const Printer& printer = PrinterFor(json);
+  LineWriter writer(printer, {nullptr, nullptr}, {&output, Collect});
+  FuzzedFiles files = {&in, 0};
+  FilesRun filesRun = {run.direction.engine,
+                       run.options.decimal,
+                       run.options.rebased ? base.c_str() : nullptr,
+                       printer,
+                       &cache,
+                       {&files, LoadFuzzed},
+                       &writer,
+                       0};
+  std::vector<FileLineFilter> filter(1);
+  const FileLineEvents events = FilesRunEvents(&filesRun);
+  const size_t piece = in.pieceSize != 0 ? in.pieceSize : std::max<size_t>(input.size(), 1);
+  for (size_t at = 0; at < input.size(); at += piece) {
+    FilterFileLines(&filter[0], input.data() + at, static_cast<uint32_t>(std::min(piece, input.size() - at)),
+                    events);
+    FlushLineWriter(&writer);
+  }
+  EndFileLines(&filter[0], events);
+  Require(writer.pending.length == 0, "--files: every line is written once it ends");
+  Require(files.loads <= 1, "--files: a file's headers are read once");
+  FreeFileCache(&cache);
+  *failed = filesRun.failed;
+  return output;
+}
+
+// Every line as the manual page's rule reads it: the answer against its file with the path first, or
+// the line unchanged; the fuzzed file's answers as its values', or the verdict on its headers.
+void CheckFilesLines(const Input& in, const Run& run, ExpectedMemo* memo,
+                     const reference::Headers& expected) {
+  const std::string input = FilesInput(in.standardInput);
+  const std::vector<cli_reference::FilesLine> lines = cli_reference::ReadFilesLines(input);
+  const std::string base =
+      "0x" + cli_reference::Hex(run.options.base, cli_reference::AddressDigits(expected));
+  const bool whole = expected.verdict == reference::Verdict::Whole;
+  std::string plain;
+  std::vector<Members> objects;
+  uint64_t failures = 0;
+  for (const cli_reference::FilesLine& line : lines) {
+    Members members;
+    if (!line.answered) {
+      plain += line.text + kLineEnd;
+      members.Text("line", line.text, cli_reference::kHeldLineBytes);
+      objects.push_back(members);
+      continue;
+    }
+    const cli_reference::Value value = cli_reference::ValueOf(line.value);
+    ExpectedLines answer;
+    if (line.path == kFuzzedName && whole && !line.pathCut) {
+      answer = ExpectedFor(run, memo, value);
+    } else {
+      const cli_reference::Answer failure =
+          line.pathCut
+              ? cli_reference::Failed("path too long (its rule line passes 4096 bytes)", "path-too-long")
+          : line.path != kFuzzedName
+              ? cli_reference::Failed(std::string("cannot open: ") + std::strerror(ENOENT), "cannot-open")
+              : cli_reference::Failed(cli_reference::VerdictText(expected.verdict),
+                                      cli_reference::VerdictCode(expected.verdict));
+      answer = {false, cli_reference::PlainLine(value, failure), cli_reference::JsonMembers(value, failure)};
+    }
+    failures += answer.converted ? 0 : 1;
+    const std::string path =
+        cli_reference::NameText(reinterpret_cast<const uint8_t*>(line.path.data()), line.path.size());
+    plain += path + (line.pathCut ? "..." : "") + " " + answer.plain + "\t" + line.rest + kLineEnd;
+    members.String("file", cli_reference::AsJsonDecodes(line.path));
+    for (const auto& member : answer.json.list) {
+      members.list.push_back(member);
+    }
+    members.Text("rest", line.rest, cli_reference::kHeldLineBytes);
+    objects.push_back(members);
+  }
+  uint64_t failed = 0;
+  RequireSameText(FilterFiles(in, input, run, base, false, &failed), plain, "--files: the plain output");
+  Require(failed == failures, "--files: the lines that failed are counted");
+  const std::vector<std::string> output = OutputLines(FilterFiles(in, input, run, base, true, &failed));
+  Require(output.size() == objects.size(), "--files --json: one output line per input line");
+  for (size_t i = 0; i < objects.size(); ++i) {
+    RequireJsonLine(output[i], objects[i], "--files --json: a line");
+  }
+}
+
 // --- The section listing.
 
 // The plain table's rows: each cell padded to its column's width and two spaces, nothing after the last
@@ -812,6 +954,9 @@ void CheckCompanion(const Input& in, const PeHeaders& headers, const reference::
         cli_reference::InputLines(in.standardInput, run.options.decimal);
     writtenLines[0] = CheckPlainLines(in, run, &memo, lines);
     writtenLines[1] = CheckJsonLines(in, run, &memo, lines);
+    if (!g_oneWayPerInput || (in.way & kCliWayFiles) != 0) {
+      CheckFilesLines(in, run, &memo, expected);
+    }
   }
   FreeImageNames(&names);
   CheckLongNames(in, headers, expected);
@@ -842,6 +987,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // On any other verdict the companion stops at its message.
   if (read == HeaderReadResult::Whole) {
     CheckCompanion(in, headers, expected);
+  } else if (!g_oneWayPerInput || (in.way & kCliWayFiles) != 0) {
+    // With --files the run goes on: each line that names the file gets the verdict.
+    ExpectedMemo memo;
+    const Run run = {&headers,          &expected, kDirections[in.way & kCliWayDirections],
+                     {false, false, 0}, false,     nullptr};
+    CheckFilesLines(in, run, &memo, expected);
   }
   FreePeHeaders(&headers);
   return 0;

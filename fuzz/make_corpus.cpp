@@ -385,6 +385,21 @@ std::vector<Fixture> CliInputs(const std::vector<Fixture>& fixtures) {
   Bytes compactBytes = BuildPe(compact);
   PutSectionName(&compactBytes, compact, 0, "/4");
   inputs.push_back({"pe32-plus-long-line", CliInput(64, 3, 0, compactBytes, longLine)});
+  // --files: the lines of yara -s, grep -b and strings -f -t x naming the fuzzed file (s.exe) and others,
+  // a rule line and a path too long to hold, a path that fills the line's start; and a file that is no
+  // PE image.
+  const std::string filesLines =
+      std::string("marker s.exe\n0x400:$m: MARKER\n0x1010:$m: M\nplain\n0x5:$m: x\n") +
+      "s.exe:1024:MARKER\ns.exe:     400 MARKER\r\ngone.exe:16:x\na:1:b:2:x\ns.exe:cafe x\n" +
+      std::string(
+          "s.exe\0"
+          "12:x\n",
+          10) +
+      "r " + std::string(4100, 'p') + "\n0x5:$m: x\n" + std::string(4094, 'q') + ":5:x\n";
+  inputs.push_back({"files-tool-lines", CliInput(5, kCliWayFiles, 0x10000000, RichImage(false), filesLines)});
+  const Bytes text = {'h', 'e', 'l', 'l', 'o'};
+  inputs.push_back(
+      {"files-not-pe", CliInput(0, kCliWayFiles, 0, text, "marker s.exe\n0x1:$m: x\ns.exe:1:y\n")});
   uint8_t way = 0;
   for (const Fixture& fixture : fixtures) {
     // The large ones would be cut by the fuzzer's length limit; the rich images cover what they hold.

@@ -2,6 +2,7 @@
 # share/bash-completion/completions/peoffset-cli (or sourced by hand).
 #   peoffset-cli [--json] [--lines] [--decimal] [--base ADDR] FILE DIRECTION [VALUE...]
 #   peoffset-cli [--json] [--base ADDR] FILE sections
+#   peoffset-cli --files [--json] [--decimal] [--base ADDR] DIRECTION
 # FILE is any file or folder: PE images come with many extensions (.exe, .dll, .sys, .efi, .ocx, none).
 # Values and --base's address are numbers of the user's own: nothing is offered for them.
 
@@ -39,15 +40,26 @@ _peoffset_cli() {
 
   if ((!options_ended)) && [[ $cur == -* ]]; then
     local option offered=()
-    for option in --json --lines --decimal --base -h --help --version; do
-      # sections reads no values: --lines and --decimal are for conversions.
-      if [[ $direction == sections && ($option == --lines || $option == --decimal) ]]; then continue; fi
+    for option in --json --lines --decimal --files --base -h --help --version; do
+      # sections reads no values: --lines, --decimal and --files are for conversions.
+      if [[ $direction == sections && ($option == --lines || $option == --decimal || $option == --files) ]]; then
+        continue
+      fi
+      # --files reads standard input line by line itself: not with --lines.
+      if [[ ($option == --lines && -n ${given[--files]:-}) || ($option == --files && -n ${given[--lines]:-}) ]]; then
+        continue
+      fi
       if [[ -z ${given[$option]:-} ]]; then offered+=("$option"); fi
     done
     mapfile -t COMPREPLY < <(compgen -W "${offered[*]}" -- "$cur")
     return 0
   fi
 
+  # With --files the one operand is DIRECTION: the files are named on standard input.
+  if [[ -n ${given[--files]:-} ]]; then
+    if ((operands == 0)); then mapfile -t COMPREPLY < <(compgen -W "o2a a2o o2r r2o a2r r2a" -- "$cur"); fi
+    return 0
+  fi
   case $operands in
     0)
       compopt -o filenames 2>/dev/null

@@ -1,6 +1,7 @@
 # fish completion for peoffset-cli, loaded from share/fish/vendor_completions.d/peoffset-cli.fish.
 #   peoffset-cli [--json] [--lines] [--decimal] [--base ADDR] FILE DIRECTION [VALUE...]
 #   peoffset-cli [--json] [--base ADDR] FILE sections
+#   peoffset-cli --files [--json] [--decimal] [--base ADDR] DIRECTION
 # FILE is any file or folder: PE images come with many extensions (.exe, .dll, .sys, .efi, .ocx, none).
 # Values and --base's address are numbers of the user's own: nothing is offered for them.
 
@@ -38,27 +39,38 @@ function __peoffset_cli_state
         set operands (math $operands + 1)
         test $operands = 2; and set direction $word
     end
-    switch $operands
-        case 0
-            echo file
+    # With --files the one operand is DIRECTION: the files are named on standard input.
+    if contains -- --files $given
+        test $operands = 0; and echo files-direction; or echo value
+    else
+        switch $operands
+            case 0
+                echo file
         case 1
             echo direction
-        case '*'
-            test "$direction" = sections; and echo sections; or echo value
+            case '*'
+                test "$direction" = sections; and echo sections; or echo value
+        end
     end
     test $options_ended = 1; and echo options-ended
     printf '%s\n' $given
 end
 
-# Whether OPTION may come next: not after --, -h, --help or --version, not twice, and not --lines or
-# --decimal after sections (which reads no values).
+# Whether OPTION may come next: not after --, -h, --help or --version, not twice, not --lines,
+# --decimal or --files after sections (which reads no values), and not --lines with --files.
 function __peoffset_cli_offers -a option
     set -l state (__peoffset_cli_state)
     contains -- $state[1] done; and return 1
     contains -- options-ended $state; and return 1
     contains -- $option $state[2..]; and return 1
-    if test $state[1] = sections; and contains -- $option --lines --decimal
+    if test $state[1] = sections; and contains -- $option --lines --decimal --files
         return 1
+    end
+    # --files reads standard input line by line itself: not with --lines.
+    if contains -- $option --lines --files
+        if contains -- --lines $state[2..]; or contains -- --files $state[2..]
+            return 1
+        end
     end
     return 0
 end
@@ -76,15 +88,16 @@ complete -c peoffset-cli -f
 complete -c peoffset-cli -n '__peoffset_cli_offers --json' -l json -d 'one JSON object per value'
 complete -c peoffset-cli -n '__peoffset_cli_offers --lines' -l lines -d 'read standard input line by line'
 complete -c peoffset-cli -n '__peoffset_cli_offers --decimal' -l decimal -d 'values are decimal'
+complete -c peoffset-cli -n '__peoffset_cli_offers --files' -l files -d 'each input line names its file'
 complete -c peoffset-cli -n '__peoffset_cli_offers --base' -l base -x -d 'the address the image is loaded at'
 complete -c peoffset-cli -n '__peoffset_cli_offers -h' -s h -d 'the usage'
 complete -c peoffset-cli -n '__peoffset_cli_offers --help' -l help -d 'the usage'
 complete -c peoffset-cli -n '__peoffset_cli_offers --version' -l version -d "the program's version"
 complete -c peoffset-cli -n '__peoffset_cli_needs file' -F
-complete -c peoffset-cli -n '__peoffset_cli_needs direction' -a o2a -d 'raw file offset to address'
-complete -c peoffset-cli -n '__peoffset_cli_needs direction' -a a2o -d 'address to raw file offset'
-complete -c peoffset-cli -n '__peoffset_cli_needs direction' -a o2r -d 'raw file offset to RVA'
-complete -c peoffset-cli -n '__peoffset_cli_needs direction' -a r2o -d 'RVA to raw file offset'
-complete -c peoffset-cli -n '__peoffset_cli_needs direction' -a a2r -d 'address to RVA'
-complete -c peoffset-cli -n '__peoffset_cli_needs direction' -a r2a -d 'RVA to address'
+complete -c peoffset-cli -n '__peoffset_cli_needs direction; or __peoffset_cli_needs files-direction' -a o2a -d 'raw file offset to address'
+complete -c peoffset-cli -n '__peoffset_cli_needs direction; or __peoffset_cli_needs files-direction' -a a2o -d 'address to raw file offset'
+complete -c peoffset-cli -n '__peoffset_cli_needs direction; or __peoffset_cli_needs files-direction' -a o2r -d 'raw file offset to RVA'
+complete -c peoffset-cli -n '__peoffset_cli_needs direction; or __peoffset_cli_needs files-direction' -a r2o -d 'RVA to raw file offset'
+complete -c peoffset-cli -n '__peoffset_cli_needs direction; or __peoffset_cli_needs files-direction' -a a2r -d 'address to RVA'
+complete -c peoffset-cli -n '__peoffset_cli_needs direction; or __peoffset_cli_needs files-direction' -a r2a -d 'RVA to address'
 complete -c peoffset-cli -n '__peoffset_cli_needs direction' -a sections -d 'the bases and the section table'

@@ -10,6 +10,7 @@
 #include <cinttypes>
 #include <cstdio>
 #include <fstream>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -185,7 +186,15 @@ bool IsWordByte(char c) {
 
 // Option-like tokens of a text: "--json", "-h", "--" (before a blank or punctuation), not a lone "-" nor
 // the hyphens inside a word ("peoffset-cli").
-Words OptionTokens(const std::string& text) {
+// The options of the tools whose output --files reads, where the text names them after the tool
+// ("grep -b", "strings -f -t x"): they are not the program's.
+std::string WithoutToolOptions(const std::string& text) {
+  static const std::regex kToolOptions(R"(\b(grep|yara|strings)((\s+-[A-Za-z]+)(\s+[a-z]\b)?)+)");
+  return std::regex_replace(text, kToolOptions, "$1");
+}
+
+Words OptionTokens(const std::string& input) {
+  const std::string text = WithoutToolOptions(input);
   Words tokens;
   for (size_t i = 0; i < text.size(); ++i) {
     if (text[i] != '-' || (i > 0 && (IsWordByte(text[i - 1]) || text[i - 1] == '\\'))) {
@@ -473,6 +482,7 @@ TEST_F(Documents, TheManualPageDescribesEveryWordTheProgramPrintsAndNoOther) {
   const SectionWords expected[] = {
       {"WHERE A VALUE LIES", 1, "place word", PlaceWords()},
       {"ERROR CODES", 1, "error code", ErrorCodes()},
+      {"ERROR CODES", 2, "code of a --files line whose file cannot be used", WordsOf(kFileCodeWords)},
       {"JSON", 1, "key of an answer or a line", answerKeys},
       {"JSON", 2, "key of the image's object", WordsOf(kImageKeys)},
       {"JSON", 3, "key of an entry's object", WordsOf(kEntryKeys)},

@@ -52,7 +52,11 @@ cases=(
   'peoffset-cli --base=' ''
   'peoffset-cli notepad.exe o2a ' ''
   'peoffset-cli notepad.exe o2a 1a2b -' "$options"
-  'peoffset-cli notepad.exe sections -' "$(without --lines --decimal)"
+  'peoffset-cli notepad.exe sections -' "$(without --lines --decimal --files)"
+  'peoffset-cli --files ' "$(grep -vx sections <<<"$directions")"
+  'peoffset-cli --files o2a ' ''
+  'peoffset-cli --files -' "$(without --files --lines)"
+  'peoffset-cli --lines -' "$(without --files --lines)"
   'peoffset-cli -- ' "$files"
   'peoffset-cli -- -' '-odd.exe'
   'peoffset-cli -- notepad.exe ' "$directions"

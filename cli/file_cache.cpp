@@ -1,0 +1,168 @@
+#include "cli/file_cache.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "cli/words.h"
+
+namespace {
+
+constexpr uint64_t kFnvOffsetBasis = 14695981039346656037ull;
+constexpr uint64_t kFnvPrime = 1099511628211ull;
+
+uint64_t PathHash(const char* path, uint32_t length) {
+  uint64_t hash = kFnvOffsetBasis;
+  for (uint32_t i = 0; i < length; ++i) {
+    hash = (hash ^ static_cast<unsigned char>(path[i])) * kFnvPrime;
+  }
+  return hash;
+}
+
+uint32_t ChainOf(const FileCache& cache, uint64_t hash) {
+  return static_cast<uint32_t>(hash & (cache.chainCount - 1));
+}
+
+void Unlink(FileCache* cache, uint32_t index) {
+  CachedFile& file = cache->files[index];
+  if (file.newer != kNoFile) {
+    cache->files[file.newer].older = file.older;
+  } else {
+    cache->newest = file.older;
+  }
+  if (file.older != kNoFile) {
+    cache->files[file.older].newer = file.newer;
+  } else {
+    cache->oldest = file.newer;
+  }
+}
+
+void LinkNewest(FileCache* cache, uint32_t index) {
+  CachedFile& file = cache->files[index];
+  file.newer = kNoFile;
+  file.older = cache->newest;
+  if (cache->newest != kNoFile) {
+    cache->files[cache->newest].newer = index;
+  } else {
+    cache->oldest = index;
+  }
+  cache->newest = index;
+}
+
+void Release(CachedFile* file) {
+  if (file->usable) {
+    FreeImageNames(&file->names);
+    FreePeHeaders(&file->headers);
+  }
+  std::free(file->path);
+  file->path = nullptr;
+}
+
+// Lets the oldest file go: its memory, its place in its chain, its record to the free ones.
+void LetOldestGo(FileCache* cache) {
+  const uint32_t index = cache->oldest;
+  CachedFile& file = cache->files[index];
+  uint32_t* link = &cache->chains[ChainOf(*cache, file.hash)];
+  while (*link != index) {
+    link = &cache->files[*link].nextInChain;
+  }
+  *link = file.nextInChain;
+  Unlink(cache, index);
+  cache->bytes -= file.bytes;
+  Release(&file);
+  file.older = cache->firstFree;
+  cache->firstFree = index;
+}
+
+uint32_t Find(const FileCache& cache, const char* path, uint32_t length, uint64_t hash) {
+  for (uint32_t i = cache.chains[ChainOf(cache, hash)]; i != kNoFile; i = cache.files[i].nextInChain) {
+    const CachedFile& file = cache.files[i];
+    if (file.hash == hash && file.pathLength == length && std::memcmp(file.path, path, length) == 0) {
+      return i;
+    }
+  }
+  return kNoFile;
+}
+
+}  // namespace
+
+bool StartFileCache(FileCache* cache, uint32_t capacity, uint64_t budget) {
+  *cache = {};
+  cache->capacity = capacity;
+  cache->budget = budget;
+  cache->chainCount = 1;
+  while (cache->chainCount < 2 * capacity) {
+    cache->chainCount *= 2;
+  }
+  cache->files = static_cast<CachedFile*>(std::calloc(capacity, sizeof(CachedFile)));
+  cache->chains = static_cast<uint32_t*>(std::malloc(sizeof(uint32_t) * cache->chainCount));
+  if (cache->files == nullptr || cache->chains == nullptr) {
+    FreeFileCache(cache);
+    return false;
+  }
+  for (uint32_t i = 0; i < cache->chainCount; ++i) {
+    cache->chains[i] = kNoFile;
+  }
+  for (uint32_t i = 0; i < capacity; ++i) {
+    cache->files[i].older = i + 1 < capacity ? i + 1 : kNoFile;
+  }
+  cache->firstFree = 0;
+  cache->newest = kNoFile;
+  cache->oldest = kNoFile;
+  cache->noMemory.code = WordOf(FileCode::OutOfMemory);
+  std::snprintf(cache->noMemory.reason, sizeof cache->noMemory.reason, "not enough memory for its path");
+  return true;
+}
+
+const CachedFile* FileNamed(FileCache* cache, const char* path, uint32_t length, const FileLoader& loader) {
+  const uint64_t hash = PathHash(path, length);
+  uint32_t index = Find(*cache, path, length, hash);
+  if (index != kNoFile) {
+    if (index != cache->newest) {
+      Unlink(cache, index);
+      LinkNewest(cache, index);
+    }
+    return &cache->files[index];
+  }
+  if (cache->firstFree == kNoFile) {
+    LetOldestGo(cache);
+  }
+  index = cache->firstFree;
+  CachedFile& file = cache->files[index];
+  char* kept = static_cast<char*>(std::malloc(length + 1));
+  if (kept == nullptr) {
+    return &cache->noMemory;
+  }
+  cache->firstFree = file.older;
+  file = {};
+  file.path = kept;
+  std::memcpy(file.path, path, length);
+  file.path[length] = '\0';
+  file.pathLength = length;
+  file.hash = hash;
+  loader.load(loader.context, &file);
+  ++cache->loads;
+  file.bytes =
+      length + 1 + (file.usable ? uint64_t{sizeof(SectionHeader)} * file.headers.table.count : 0) +
+      (file.usable && file.names.known != nullptr ? uint64_t{sizeof(KnownLongName)} * file.headers.table.count
+                                                  : 0);
+  while (cache->oldest != kNoFile && cache->bytes + file.bytes > cache->budget) {
+    LetOldestGo(cache);
+  }
+  cache->bytes += file.bytes;
+  const uint32_t chain = ChainOf(*cache, hash);
+  file.nextInChain = cache->chains[chain];
+  cache->chains[chain] = index;
+  LinkNewest(cache, index);
+  return &file;
+}
+
+void FreeFileCache(FileCache* cache) {
+  while (cache->files != nullptr && cache->oldest != kNoFile) {
+    LetOldestGo(cache);
+  }
+  std::free(cache->files);
+  std::free(cache->chains);
+  cache->files = nullptr;
+  cache->chains = nullptr;
+}

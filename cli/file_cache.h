@@ -1,0 +1,66 @@
+// The files that --files lines name, each held with its headers from the first line that names it, so
+// that its headers are read once however many lines name it and in whatever order; the memory held is
+// bounded: at most a count of files and a budget of bytes for their paths and section tables, the file
+// named longest ago let go first (least recently used). A file named again after it was let go is read
+// again. Pure: the reading is the loader's.
+#pragma once
+
+#include <cstdint>
+
+#include "cli/answers.h"
+#include "cli/image_names.h"
+#include "cli/values.h"
+#include "pe/pe_headers.h"
+
+// The companion's bounds: 1024 files, and 16 MiB for their paths and tables. A table has at most 65535
+// entries, 40 bytes each in memory (2.5 MiB), so any one file fits.
+constexpr uint32_t kCachedFileCount = 1024;
+constexpr uint64_t kCachedFileBytes = 16 * 1024 * 1024;
+
+constexpr uint32_t kNoFile = UINT32_MAX;
+
+struct CachedFile {
+  char* path;  // zero-terminated
+  uint32_t pathLength;
+  uint64_t hash;
+  // Usable: the headers, whole, and how values are read and converted on them (--base checked against
+  // its addresses). Otherwise why not, as a code ("cannot-open") and in words.
+  bool usable;
+  PeHeaders headers;
+  ValueOptions options;
+  ImageNames names;  // usable: the entries' names, the long ones read before the file was closed
+  const char* code;
+  char reason[kReasonCapacity];
+  uint64_t bytes;  // what it holds beyond its record: its path, its entries and their long names
+  // The list from the newest to the oldest, and the file's hash chain; kNoFile ends each.
+  uint32_t newer;
+  uint32_t older;
+  uint32_t nextInChain;
+};
+
+// Fills file's usable, headers, options or code and reason for the file at file->path.
+struct FileLoader {
+  void* context;
+  void (*load)(void* context, CachedFile* file);
+};
+
+struct FileCache {
+  uint32_t capacity;
+  uint64_t budget;
+  CachedFile* files;  // capacity records
+  uint32_t* chains;   // chainCount heads of hash chains
+  uint32_t chainCount;
+  uint32_t firstFree;  // the free records, linked through older
+  uint32_t newest;
+  uint32_t oldest;
+  uint64_t bytes;
+  uint64_t loads;       // files read so far
+  CachedFile noMemory;  // the answer when no memory is left for a path
+};
+
+// False when there is no memory for the records.
+bool StartFileCache(FileCache* cache, uint32_t capacity, uint64_t budget);
+// The file at path (length bytes, no NUL among them), read through loader unless it is held. The record
+// stays valid until the next call.
+const CachedFile* FileNamed(FileCache* cache, const char* path, uint32_t length, const FileLoader& loader);
+void FreeFileCache(FileCache* cache);
