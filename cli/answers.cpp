@@ -2,6 +2,7 @@
 
 #include <cinttypes>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -135,5 +136,35 @@ AnswerWords AnswerWordsFor(const PeHeaders& headers, Direction direction, const 
   if (words.hasOther) {
     SectionNameText(headers.sections[words.otherIndex].name, words.otherName);
   }
+  words.structureAsked = false;
+  words.structures.count = 0;
+  words.exportAsked = false;
+  words.exportBefore.found = false;
   return words;
+}
+
+void AddLookupWords(const PeHeaders& headers, const ValueOutcome& outcome, const AnswerLookups& lookups,
+                    AnswerWords* words) {
+  words->structureAsked = lookups.structure;
+  if (lookups.structure && outcome.located) {
+    words->structures =
+        FindHoldingStructures(headers, outcome.location, outcome.locationFrom, lookups.stringTableSize);
+  }
+  words->exportAsked = lookups.exports;
+  if (lookups.exports && outcome.hasRva && lookups.exportTable != nullptr) {
+    words->exportBefore = FindExportBefore(*lookups.exportTable, outcome.rva);
+  }
+}
+
+uint32_t ExportNameText(const ExportLookup& lookup, char text[kExportNameTextCapacity]) {
+  if (lookup.name == nullptr) {
+    return static_cast<uint32_t>(
+        std::snprintf(text, kExportNameTextCapacity, "#%u", static_cast<unsigned>(lookup.ordinal)));
+  }
+  uint32_t length = EscapedNameText(lookup.name, lookup.nameLength, text);
+  if (lookup.nameCut) {
+    std::memcpy(text + length, kCutMark, sizeof kCutMark);
+    length += sizeof kCutMark - 1;
+  }
+  return length;
 }

@@ -105,6 +105,12 @@ Arguments ParseArguments(int argc, const char* const* argv, const char** values)
         arguments.lines = true;
       } else if (std::strcmp(arg, "--decimal") == 0) {
         arguments.decimal = true;
+      } else if (std::strcmp(arg, "--structure") == 0) {
+        arguments.structure = true;
+      } else if (std::strcmp(arg, "--exports") == 0) {
+        arguments.exports = true;
+      } else if (std::strcmp(arg, "--mapped") == 0) {
+        arguments.mapped = true;
       } else if (std::strncmp(arg, kBaseOption, sizeof kBaseOption - 1) == 0 &&
                  (arg[sizeof kBaseOption - 1] == '\0' || arg[sizeof kBaseOption - 1] == '=')) {
         // "--base ADDR" or "--base=ADDR".
@@ -158,6 +164,11 @@ Arguments ParseArguments(int argc, const char* const* argv, const char** values)
     if (arguments.lines || arguments.decimal) {
       return UsageError(arguments, "%s: sections reads no values; --lines and --decimal are for conversions",
                         arguments.file);
+    }
+    if (arguments.structure || arguments.exports || arguments.mapped) {
+      return UsageError(
+          arguments, "%s: sections reads no values; --structure, --exports and --mapped are for conversions",
+          arguments.file);
     }
     arguments.action = Action::ListSections;
     return arguments;

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "pe/mapped_layout.h"
+
 namespace {
 
 bool IsSpace(char c) {
@@ -73,13 +75,58 @@ ValueOutcome MapOrPlace(const PeHeaders& headers, uint64_t value, MapFrom from) 
     const uint32_t v = static_cast<uint32_t>(value);
     const SectionMatch match = FindSectionInHeaders(headers.sections, headers.table.count, v, from);
     if (match.found) {
-      ValueOutcome outcome = {ValueStatus::Converted, match.result, match.index, kOffsetDigits, {}, false, 0};
+      ValueOutcome outcome = Failure(ValueStatus::Converted);
+      outcome.result = match.result;
+      outcome.section = match.index;
+      outcome.resultDigits = kOffsetDigits;
       outcome.shadowed = FindShadowedOwner(headers, match.index, v, from, &outcome.owner);
       return outcome;
     }
   }
   ValueOutcome outcome = Failure(ValueStatus::NoSection);
   outcome.place = PlaceValue(headers, value, from);
+  return outcome;
+}
+
+// The same in a file laid out as mapped, where a value is an offset and an RVA at once: converted, to
+// itself, by the first entry whose loaded extent holds it (a result of 0 is no match there too), or where
+// it lies in the loaded image.
+ValueOutcome MapOrPlaceInDump(const PeHeaders& headers, uint64_t value) {
+  const MappedMatch match = FindSectionInMapped(headers, headers.sectionAlignment, value);
+  ValueOutcome outcome = Failure(ValueStatus::NoSection);
+  if (match.found && value != 0) {
+    outcome.status = ValueStatus::Converted;
+    outcome.result = value;
+    outcome.section = match.index;
+    outcome.resultDigits = kOffsetDigits;
+  } else if (match.found) {
+    outcome.place = {Place::MapsToZero, match.index};
+  } else {
+    outcome.place = {PlaceInMapped(headers, headers.sectionAlignment, value), 0};
+  }
+  return outcome;
+}
+
+// A raw offset converted to an RVA, on disk or in a dump, and the places --structure and --exports read.
+ValueOutcome MapRawOffset(const PeHeaders& headers, uint32_t value, bool mapped) {
+  ValueOutcome outcome =
+      mapped ? MapOrPlaceInDump(headers, value) : MapOrPlace(headers, value, MapFrom::RawOffset);
+  outcome.located = true;
+  outcome.location = value;
+  outcome.locationFrom = mapped ? MapFrom::Rva : MapFrom::RawOffset;
+  outcome.hasRva = mapped || outcome.status == ValueStatus::Converted;
+  outcome.rva = mapped ? value : outcome.result;
+  return outcome;
+}
+
+// An RVA (64 bits: an address far above its base) converted to a raw offset, on disk or in a dump.
+ValueOutcome MapRva(const PeHeaders& headers, uint64_t rva, bool mapped) {
+  ValueOutcome outcome = mapped ? MapOrPlaceInDump(headers, rva) : MapOrPlace(headers, rva, MapFrom::Rva);
+  outcome.located = true;
+  outcome.location = rva;
+  outcome.locationFrom = MapFrom::Rva;
+  outcome.hasRva = true;
+  outcome.rva = rva;
   return outcome;
 }
 
@@ -143,11 +190,11 @@ ValueOutcome ConvertValue(const PeHeaders& headers, Direction direction, const V
   const uint64_t base = options.rebased ? options.base : headers.imageBase;
   switch (direction) {
     case Direction::OffsetToRva:
-      return MapOrPlace(headers, static_cast<uint32_t>(v), MapFrom::RawOffset);
+      return MapRawOffset(headers, static_cast<uint32_t>(v), options.mapped);
     case Direction::RvaToOffset:
-      return MapOrPlace(headers, static_cast<uint32_t>(v), MapFrom::Rva);
+      return MapRva(headers, static_cast<uint32_t>(v), options.mapped);
     case Direction::OffsetToAddress: {
-      ValueOutcome outcome = MapOrPlace(headers, static_cast<uint32_t>(v), MapFrom::RawOffset);
+      ValueOutcome outcome = MapRawOffset(headers, static_cast<uint32_t>(v), options.mapped);
       if (outcome.status == ValueStatus::Converted) {
         // A PE32 address wraps modulo 2^32, as the window's does.
         outcome.result =
@@ -164,7 +211,7 @@ ValueOutcome ConvertValue(const PeHeaders& headers, Direction direction, const V
     outcome.result = base;
     return outcome;
   }
-  return MapOrPlace(headers, v - base, MapFrom::Rva);
+  return MapRva(headers, v - base, options.mapped);
 }
 
 bool ReadBase(const char* text, bool pe32Image, uint64_t* base, char* error, uint32_t capacity) {

@@ -46,6 +46,9 @@ struct ValueOptions {
   bool decimal;  // values are decimal (results stay hexadecimal)
   bool rebased;  // base stands in for ImageBase in o2a and a2o
   uint64_t base;
+  // FILE is laid out as the loader maps its image (a memory dump): a raw offset is its RVA, and each
+  // section spans its loaded extent (pe/mapped_layout.h).
+  bool mapped;
 };
 
 // Decimal values have at most 10 digits and 32 bits where hexadecimal ones have 8, at most 20 digits and
@@ -64,6 +67,15 @@ struct ValueOutcome {
   // entry, inside its own.
   bool shadowed;
   uint32_t owner;
+  // Once the value reads as a number (and an address lies at or above the base): the raw offset or RVA
+  // that it stands for, as its direction takes it (an address minus the base), and where, for --structure.
+  bool located;
+  uint64_t location;
+  MapFrom locationFrom;  // RawOffset on disk for o2a and o2r; Rva otherwise, a dump's offsets too
+  // The RVA the answer lies at, for --exports: the value's for r2o and a2o; for o2a and o2r the one it
+  // converts to (in a dump, the offset itself).
+  bool hasRva;
+  uint64_t rva;
 };
 
 // Converts the value's text: hexadecimal, either case, "0x" or "0X" allowed in front, at most 8 digits

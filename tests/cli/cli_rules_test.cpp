@@ -26,11 +26,11 @@ std::string Line(const OutputLine& line) {
 
 std::string Convert(const Fixture& f, Direction direction, const char* text, bool json = false,
                     const ValueOptions& options = {}) {
-  ConversionRun run = {f.headers, direction, options, PrinterFor(json), 0};
+  ConversionRun run = {f.headers, direction, options, PrinterFor(json), 0, {}};
   return Line(AnswerValue(&run, ValueTextOf(text)));
 }
 
-constexpr ValueOptions kDecimal = {true, false, 0};
+constexpr ValueOptions kDecimal = {true, false, 0, false};
 
 // A value's text, converted in direction on a fixture, and the line that answers it.
 struct ValueCase {
@@ -47,7 +47,7 @@ void ExpectLines(const std::vector<ValueCase>& cases, const ValueOptions& option
 }
 
 ValueOptions Rebased(uint64_t base) {
-  return {false, true, base};
+  return {false, true, base, false};
 }
 
 TEST(CommandLine, ParsesFileDirectionValuesAndOptions) {
