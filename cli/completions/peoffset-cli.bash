@@ -1,6 +1,7 @@
 # bash completion for peoffset-cli, loaded by bash-completion from
 # share/bash-completion/completions/peoffset-cli (or sourced by hand).
-#   peoffset-cli [--json] [--lines] [--decimal] [--base ADDR] FILE DIRECTION [VALUE...]
+#   peoffset-cli [--json] [--lines] [--decimal] [--structure] [--exports] [--mapped] [--base ADDR] FILE
+#                DIRECTION [VALUE...]
 #   peoffset-cli [--json] [--base ADDR] FILE sections
 # FILE is any file or folder: PE images come with many extensions (.exe, .dll, .sys, .efi, .ocx, none).
 # Values and --base's address are numbers of the user's own: nothing is offered for them.
@@ -39,9 +40,9 @@ _peoffset_cli() {
 
   if ((!options_ended)) && [[ $cur == -* ]]; then
     local option offered=()
-    for option in --json --lines --decimal --base -h --help --version; do
-      # sections reads no values: --lines and --decimal are for conversions.
-      if [[ $direction == sections && ($option == --lines || $option == --decimal) ]]; then continue; fi
+    for option in --json --lines --decimal --structure --exports --mapped --base -h --help --version; do
+      # sections reads no values: --lines, --decimal, --structure, --exports and --mapped are for conversions.
+      if [[ $direction == sections && $option =~ ^--(lines|decimal|structure|exports|mapped)$ ]]; then continue; fi
       if [[ -z ${given[$option]:-} ]]; then offered+=("$option"); fi
     done
     mapfile -t COMPREPLY < <(compgen -W "${offered[*]}" -- "$cur")

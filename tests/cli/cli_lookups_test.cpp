@@ -12,6 +12,7 @@
 
 #include "pe/exports.h"
 #include "pe/pe_headers.h"
+#include "pe/structure_place.h"
 #include "tests/support/json_line.h"
 #include "tests/support/pe_builder.h"
 #include "tests/support/process_runner.h"
@@ -109,7 +110,27 @@ struct FieldCase {
   const char* field;
 };
 
-// Runs one direction on values and expects each line's last field, one line per value.
+// The plain field that a JSON answer's members stand for: the innermost structure as
+// WORD[INDEX]+0xOFF (a directory by its name), or the export as NAME+0xOFF; or the word for none.
+std::string FieldOfJson(std::map<std::string, JsonMember>& object, bool exports) {
+  const std::string word = exports ? "export" : "structure";
+  if (object.count(word) == 0) {
+    return exports ? "no-export" : "no-structure";
+  }
+  std::string field = object[word].text;
+  if (object.count("structure_index") != 0 && !exports) {
+    const uint32_t index = static_cast<uint32_t>(object["structure_index"].number);
+    field += "[" +
+             (field == "data-directory" ? std::string(DataDirectoryName(index)) : std::to_string(index)) +
+             "]";
+  }
+  const std::string offset = object[word + "_offset"].text;
+  const size_t digits = offset.find_first_not_of('0');
+  return field + "+0x" + (digits == std::string::npos ? "0" : offset.substr(digits));
+}
+
+// Runs one direction on values and expects each line's last field, one line per value; and the same
+// with --json, whose members must say what the plain field says.
 void ExpectLastFields(const std::vector<std::string>& options, const std::string& path, const char* direction,
                       const std::vector<FieldCase>& cases, const std::string& err = "") {
   std::vector<std::string> args = options;
@@ -126,6 +147,16 @@ void ExpectLastFields(const std::vector<std::string>& options, const std::string
     EXPECT_EQ(LastField(lines[i]), cases[i].field) << direction << " " << lines[i];
   }
   EXPECT_EQ(run.err, err) << direction;
+
+  const bool exports = options.back() == "--exports";
+  args.insert(args.begin(), "--json");
+  const std::vector<std::string> json = SplitLines(RunProgram(kProgram, args).out);
+  ASSERT_EQ(json.size(), cases.size());
+  for (size_t i = 0; i < cases.size(); ++i) {
+    std::map<std::string, JsonMember> object;
+    ASSERT_TRUE(ParseJsonLine(json[i], &object)) << json[i];
+    EXPECT_EQ(FieldOfJson(object, exports), cases[i].field) << json[i];
+  }
 }
 
 // Every structure word that can be the innermost, each by the value that lies 4 bytes (or so) into it:
@@ -238,6 +269,25 @@ TEST_F(Lookups, NamesTheExportBeforeAnRva) {
             "\"export\":\"Caf\\\\xC3\\\\xA9\\\\\\\\x\",\"export_ordinal\":5,\"export_offset\":\"00000001\"}\n"
             "{\"value\":\"fff\",\"error\":\"no section holds this "
             "RVA\",\"code\":\"no-section\",\"where\":\"gap\"}\n");
+}
+
+// A name past the 256 bytes read is shown cut, with "...", and JSON says so.
+TEST_F(Lookups, ShowsANameLongerThanTheLimitCut) {
+  PeLayout layout = LookupsLayout();
+  std::vector<uint8_t> bytes = BuildPe(layout);
+  ExportSpec spec;
+  spec.functions = {{0x1000, ""}};
+  spec.names = {{std::string(300, 'n'), 0}};
+  const ExportDirectoryPlace place = PutExportDirectory(&bytes, layout, kExportRva, spec);
+  PutLe32(&bytes, DataDirectoryOffset(layout, 0), place.rva);
+  PutLe32(&bytes, DataDirectoryOffset(layout, 0) + 4, place.size);
+  const std::string path = Write("long.dll", bytes);
+  const std::string cut = std::string(256, 'n') + "...";
+  EXPECT_EQ(RunProgram(kProgram, {"--exports", path, "r2o", "1010"}).out,
+            "1010 00000410 .a " + cut + "+0x10\n");
+  EXPECT_EQ(RunProgram(kProgram, {"--json", "--exports", path, "r2o", "1010"}).out,
+            "{\"value\":\"1010\",\"result\":\"00000410\",\"section\":0,\"name\":\".a\",\"export\":\"" + cut +
+                "\",\"export_cut\":true,\"export_ordinal\":1,\"export_offset\":\"00000010\"}\n");
 }
 
 // A directory that cannot be read gives one note with its word, and no answer names an export.

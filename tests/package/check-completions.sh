@@ -52,7 +52,7 @@ cases=(
   'peoffset-cli --base=' ''
   'peoffset-cli notepad.exe o2a ' ''
   'peoffset-cli notepad.exe o2a 1a2b -' "$options"
-  'peoffset-cli notepad.exe sections -' "$(without --lines --decimal)"
+  'peoffset-cli notepad.exe sections -' "$(without --lines --decimal --structure --exports --mapped)"
   'peoffset-cli -- ' "$files"
   'peoffset-cli -- -' '-odd.exe'
   'peoffset-cli -- notepad.exe ' "$directions"
