@@ -17,7 +17,11 @@ constexpr size_t kCliBaseAt = 4;
 constexpr size_t kCliBaseSize = 8;
 constexpr size_t kCliFileStart = kCliBaseAt + kCliBaseSize;
 
-// The way: the direction (o2a, a2o, o2r, r2o) in the low two bits, then decimal values, then --base.
+// The way: the direction (o2a, a2o, o2r, r2o) in the low two bits, then decimal values, then --base,
+// then --structure, --exports and --mapped.
 constexpr uint8_t kCliWayDirections = 0x03;
 constexpr uint8_t kCliWayDecimal = 0x04;
 constexpr uint8_t kCliWayRebased = 0x08;
+constexpr uint8_t kCliWayStructure = 0x10;
+constexpr uint8_t kCliWayExports = 0x20;
+constexpr uint8_t kCliWayMapped = 0x40;

@@ -25,7 +25,8 @@ const std::string kProgram = PEOFFSET_CLI_PATH;
 const char kWineModules[] = "/usr/lib/i386-linux-gnu/wine/i386-windows/";
 
 // A PE32 image whose SizeOfOptionalHeader (240) runs 16 bytes past its 16 data directories, so that
-// those bytes are the optional header's alone; the section table at 188. .a [1000,2000) raw at 400,
+// those bytes are the optional header's alone; the section table at 188. .a [1000,2000) raw at 400
+// (VirtualSize C10, so that only SectionAlignment rounds its loaded extent up to 2000),
 // .b [2000,3000) raw at 1400 with a directory of each kind, .c [3000,5000) with 0x200 bytes of
 // raw data at 2400; the certificate table in the overlay at 2600, the COFF symbols at 2700 and the
 // string table after them at 2724.
@@ -40,7 +41,7 @@ PeLayout LookupsLayout() {
   layout.sectionAlignment = 0x1000;
   layout.fileAlignment = 0x200;
   layout.sections = {
-      {0x1000, 0x1000, 0x1000, 0x400},
+      {0x1000, 0xC10, 0x1000, 0x400},
       {0x2000, 0x1000, 0x1000, 0x1400},
       {0x3000, 0x2000, 0x200, 0x2400},
   };
@@ -357,12 +358,13 @@ TEST_F(Lookups, ReadsAMemoryDumpAtItsRvas) {
     EXPECT_EQ(run.err, "");
     return SplitLines(run.out);
   };
-  EXPECT_EQ(lines("o2r", {"0", "1e0", "400", "1000", "2014", "3100", "4fff", "5000"}),
+  EXPECT_EQ(lines("o2r", {"0", "1e0", "400", "1000", "1f00", "2014", "3100", "4fff", "5000"}),
             (std::vector<std::string>{
                 "0: no section holds this raw offset (headers) dos-header+0x0 no-export",
                 "1e0: no section holds this raw offset (headers) section-header[2]+0x8 no-export",
                 "400: no section holds this raw offset (headers) no-structure no-export",
                 "1000 00001000 .a no-structure Alpha+0x0",
+                "1f00 00001F00 .a no-structure Caf\\xC3\\xA9\\\\x+0x700",
                 "2014 00002014 .b import-directory+0x14 Caf\\xC3\\xA9\\\\x+0x814",
                 "3100 00003100 .c no-structure Caf\\xC3\\xA9\\\\x+0x1900",
                 "4fff 00004FFF .c no-structure Caf\\xC3\\xA9\\\\x+0x37FF",
