@@ -3,6 +3,7 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 namespace {
 
@@ -147,8 +148,9 @@ void AddLookupWords(const PeHeaders& headers, const ValueOutcome& outcome, const
                     AnswerWords* words) {
   words->structureAsked = lookups.structure;
   if (lookups.structure && outcome.located) {
-    words->structures =
-        FindHoldingStructures(headers, outcome.location, outcome.locationFrom, lookups.stringTableSize);
+    // Built in place: the list is most of a line's size, and a copy of it per value would show.
+    ::new (static_cast<void*>(&words->structures)) HoldingStructures(
+        FindHoldingStructures(headers, outcome.location, outcome.locationFrom, lookups.stringTableSize));
   }
   words->exportAsked = lookups.exports;
   if (lookups.exports && outcome.hasRva && lookups.exportTable != nullptr) {
