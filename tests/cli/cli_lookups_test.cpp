@@ -210,6 +210,52 @@ TEST_F(Lookups, NamesTheInnermostStructureOfEveryKind) {
                    {{"402204", "import-address-table+0x4"}, {"3ff000", "no-structure"}});
 }
 
+// Where the rule helps no reading: a last entry whose raw data start at 0 and run over the whole file
+// converts the header parts, the certificate table and the COFF tables, which still name themselves,
+// and the directories lie in .c's uninitialised tail, where no RVA converts and each still names its
+// directory.
+TEST_F(Lookups, NamesStructuresWhereTheRuleDoesNotHelp) {
+  PeLayout layout = LookupsLayout();
+  layout.sections.push_back({0x10000, 0x3000, 0x3000, 0});
+  layout.sizeOfImage = 0x13000;
+  for (uint32_t i = 1; i < 15; ++i) {
+    if (i != 4) {
+      layout.directories[i].virtualAddress += 0x1200;
+    }
+  }
+  std::vector<uint8_t> bytes = BuildPe(layout);
+  AddStringTable(&bytes, layout, 2, {"abc"});
+  const std::string path = Write("hostile.dll", bytes);
+  ExpectLastFields({"--structure"}, path, "o2r",
+                   {
+                       {"50", "dos-stub+0x10"},
+                       {"82", "pe-signature+0x2"},
+                       {"86", "file-header+0x2"},
+                       {"9c", "optional-header-standard-fields+0x4"},
+                       {"104", "data-directory[import]+0x4"},
+                       {"17c", "optional-header+0xE4"},
+                       {"2610", "certificate-table+0x10"},
+                       {"2705", "coff-symbol-table+0x5"},
+                       {"2726", "coff-string-table+0x2"},
+                   });
+  ExpectLastFields({"--structure"}, path, "r2o",
+                   {
+                       {"3204", "import-directory+0x4"},
+                       {"3244", "resource-directory+0x4"},
+                       {"3284", "base-relocation-directory+0x4"},
+                       {"32a4", "debug-directory+0x4"},
+                       {"32c4", "architecture-directory+0x4"},
+                       {"32e4", "global-pointer-directory+0x4"},
+                       {"3304", "tls-directory+0x4"},
+                       {"3324", "load-config-directory+0x4"},
+                       {"3384", "bound-import-directory+0x4"},
+                       {"3404", "import-address-table+0x4"},
+                       {"3444", "clr-header+0x4"},
+                   });
+  const ProgramRun converted = RunProgram(kProgram, {"--structure", path, "o2r", "82"});
+  EXPECT_EQ(converted.out, "82 00010082 .d pe-signature+0x2\n");
+}
+
 // JSON: the innermost structure's word, index and offset, then every structure that holds the value,
 // innermost first; a value in none has an empty list.
 TEST_F(Lookups, GivesEveryHoldingStructureInJson) {
@@ -286,6 +332,10 @@ TEST_F(Lookups, ShowsANameLongerThanTheLimitCut) {
   const std::string cut = std::string(256, 'n') + "...";
   EXPECT_EQ(RunProgram(kProgram, {"--exports", path, "r2o", "1010"}).out,
             "1010 00000410 .a " + cut + "+0x10\n");
+  const ProgramRun failed = RunProgram(kProgram, {"--json", "--exports", path, "r2o", "3300"});
+  EXPECT_EQ(failed.out.substr(failed.out.find("\"export\"")),
+            "\"export\":\"" + cut +
+                "\",\"export_cut\":true,\"export_ordinal\":1,\"export_offset\":\"00002300\"}\n");
   EXPECT_EQ(RunProgram(kProgram, {"--json", "--exports", path, "r2o", "1010"}).out,
             "{\"value\":\"1010\",\"result\":\"00000410\",\"section\":0,\"name\":\".a\",\"export\":\"" + cut +
                 "\",\"export_cut\":true,\"export_ordinal\":1,\"export_offset\":\"00000010\"}\n");
