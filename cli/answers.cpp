@@ -2,6 +2,8 @@
 
 #include <cinttypes>
 #include <cstdio>
+#include <cstring>
+#include <new>
 
 #include "cli/image_names.h"
 #include "cli/words.h"
@@ -54,7 +56,8 @@ void ReasonText(const PeHeaders& headers, Direction direction, const ValueOutcom
       break;
     case ValueStatus::PastSectionEnd: {
       const SectionHeader& entry = headers.sections[outcome.namedEntry];
-      const bool raw = TakesRawOffsets(direction);
+      // In a dump a raw offset is an RVA, and the entry's VirtualSize bounds it.
+      const bool raw = TakesRawOffsets(direction) && !options.mapped;
       char name[kListedNameTextCapacity];
       EntryNameText(options.names, headers, outcome.namedEntry, name);
       std::snprintf(reason, kReasonCapacity, "past %s's %s %08" PRIX32, name,
@@ -103,5 +106,36 @@ AnswerWords AnswerWordsFor(const PeHeaders& headers, Direction direction, const 
   if (words.hasOther) {
     EntryNameText(options.names, headers, words.otherIndex, words.otherName);
   }
+  words.structureAsked = false;
+  words.structures.count = 0;
+  words.exportAsked = false;
+  words.exportBefore.found = false;
   return words;
+}
+
+void AddLookupWords(const PeHeaders& headers, const ValueOutcome& outcome, const AnswerLookups& lookups,
+                    AnswerWords* words) {
+  words->structureAsked = lookups.structure;
+  if (lookups.structure && outcome.located) {
+    // Built in place: the list is most of a line's size, and a copy of it per value would show.
+    ::new (static_cast<void*>(&words->structures)) HoldingStructures(
+        FindHoldingStructures(headers, outcome.location, outcome.locationFrom, lookups.stringTableSize));
+  }
+  words->exportAsked = lookups.exports;
+  if (lookups.exports && outcome.hasRva && lookups.exportTable != nullptr) {
+    words->exportBefore = FindExportBefore(*lookups.exportTable, outcome.rva);
+  }
+}
+
+uint32_t ExportNameText(const ExportLookup& lookup, char text[kExportNameTextCapacity]) {
+  if (lookup.name == nullptr) {
+    return static_cast<uint32_t>(
+        std::snprintf(text, kExportNameTextCapacity, "#%u", static_cast<unsigned>(lookup.ordinal)));
+  }
+  uint32_t length = EscapedNameText(lookup.name, lookup.nameLength, text);
+  if (lookup.nameCut) {
+    std::memcpy(text + length, kCutMark, sizeof kCutMark);
+    length += sizeof kCutMark - 1;
+  }
+  return length;
 }

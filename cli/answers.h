@@ -9,6 +9,8 @@
 #include "cli/output_line.h"
 #include "cli/section_listing.h"
 #include "cli/values.h"
+#include "pe/exports.h"
+#include "pe/structure_place.h"
 
 // Room for the longest reason, which names an entry (a long name, escaped).
 constexpr uint32_t kReasonCapacity = 96 + kListedNameTextCapacity;
@@ -33,8 +35,32 @@ struct AnswerWords {
   uint32_t otherIndex;
   char otherName[kListedNameTextCapacity];
   const char* placeLink;
+  // --structure: the structures that hold the value, innermost first (none for a value that is no
+  // number, or an address below the base).
+  bool structureAsked;
+  HoldingStructures structures;
+  // --exports: the export at or before the answer's RVA (not found: none, or no RVA, or no table).
+  bool exportAsked;
+  ExportLookup exportBefore;
 };
 
 // The words of the answer that outcome gives value in direction on headers.
 AnswerWords AnswerWordsFor(const PeHeaders& headers, Direction direction, const ValueText& value,
                            const ValueOutcome& outcome, const ValueOptions& options = {});
+
+// What --structure and --exports read once per run, before the file is closed.
+struct AnswerLookups {
+  bool structure;                  // --structure
+  uint64_t stringTableSize;        // the COFF string table's 4-byte size field, or kStringTableSizeUnknown
+  bool exports;                    // --exports
+  const ExportTable* exportTable;  // nullptr when the directory could not be read: no answer names one
+};
+
+// Adds to words what lookups ask for the value that outcome answers.
+void AddLookupWords(const PeHeaders& headers, const ValueOutcome& outcome, const AnswerLookups& lookups,
+                    AnswerWords* words);
+
+// The export's name as an answer shows it: escaped as a section name is, with "..." after a name cut at
+// kExportNameLimit bytes; "#ORDINAL" (decimal) for an export by ordinal only. Gives its length.
+constexpr uint32_t kExportNameTextCapacity = 4 * kExportNameLimit + sizeof kCutMark;
+uint32_t ExportNameText(const ExportLookup& lookup, char text[kExportNameTextCapacity]);

@@ -138,6 +138,24 @@ const char kUsageText[] =
     "  --base ADDR  the address the image is loaded at, in place of ImageBase for o2a, a2o, a2r,\n"
     "               r2a and sections: hexadecimal, at most 8 digits for a PE32 image, 16 for PE32+;\n"
     "               also --base=ADDR\n"
+    "  --structure  each answer ends with one more field: the innermost structure that holds the\n"
+    "               value (a raw offset, or the RVA of an RVA or address) and the value's offset in it,\n"
+    "               WORD+0xOFF, section-header[INDEX]+0xOFF or data-directory[NAME]+0xOFF, or\n"
+    "               no-structure. WORD: dos-header, dos-stub, pe-signature, file-header,\n"
+    "               optional-header-standard-fields, optional-header-windows-fields, optional-header,\n"
+    "               section-table, export-directory, import-directory, resource-directory,\n"
+    "               exception-directory, certificate-table, base-relocation-directory,\n"
+    "               debug-directory, architecture-directory, global-pointer-directory, tls-directory,\n"
+    "               load-config-directory, bound-import-directory, import-address-table,\n"
+    "               delay-import-directory, clr-header, coff-symbol-table, coff-string-table. With\n"
+    "               --json: structure, structure_index, structure_offset, and structures (each one\n"
+    "               that holds the value, innermost first: structure, index, offset)\n"
+    "  --exports    each answer ends with one more field: the exported function at or before its RVA,\n"
+    "               NAME+0xOFF (escaped as a section name), #ORDINAL+0xOFF for one by ordinal only, or\n"
+    "               no-export; with --json: export, export_cut, export_ordinal, export_offset. An\n"
+    "               export directory that cannot be read gives one note on standard error\n"
+    "  --mapped     FILE is laid out as the loader maps its image (a memory dump): a raw offset is its\n"
+    "               RVA, and each section spans VirtualSize rounded up to SectionAlignment\n"
     "  --           ends the options: every later argument is FILE, DIRECTION or a VALUE\n"
     "  -h, --help   this text\n"
     "  --version    the program's version\n"
@@ -186,6 +204,15 @@ Arguments ParseArguments(int argc, const char* const* argv, const char** values)
           break;
         case Option::Files:
           arguments.files = true;
+          break;
+        case Option::Structure:
+          arguments.structure = true;
+          break;
+        case Option::Exports:
+          arguments.exports = true;
+          break;
+        case Option::Mapped:
+          arguments.mapped = true;
           break;
         case Option::Base: {
           // "--base ADDR" or "--base=ADDR".
@@ -238,6 +265,11 @@ Arguments ParseArguments(int argc, const char* const* argv, const char** values)
     if (arguments.lines || arguments.decimal) {
       return UsageError(arguments, "%s: sections reads no values; --lines and --decimal are for conversions",
                         arguments.file);
+    }
+    if (arguments.structure || arguments.exports || arguments.mapped) {
+      return UsageError(
+          arguments, "%s: sections reads no values; --structure, --exports and --mapped are for conversions",
+          arguments.file);
     }
     arguments.action = Action::ListSections;
     return arguments;

@@ -15,6 +15,9 @@ struct Arguments {
   bool decimal;      // values are decimal
   bool files;        // --files: no FILE; each line of standard input names its file
   const char* base;  // --base: the load address in place of ImageBase, hexadecimal; nullptr when not given
+  bool structure;    // --structure: each answer names the structures that hold its value
+  bool exports;      // --exports: each answer names the export at or before its RVA
+  bool mapped;       // --mapped: FILE is laid out as the loader maps its image (a memory dump)
   const char* file;
   Direction direction;  // Convert only
   const char** values;  // in order; "-" stands for standard input; none: standard input

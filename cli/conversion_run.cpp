@@ -13,7 +13,9 @@ OutputLine AnswerValue(ConversionRun* run, const ValueText& value) {
   if (outcome.status != ValueStatus::Converted) {
     ++run->failed;
   }
-  return run->printer.answer(AnswerWordsFor(run->headers, run->direction, value, outcome, run->options));
+  AnswerWords words = AnswerWordsFor(run->headers, run->direction, value, outcome, run->options);
+  AddLookupWords(run->headers, outcome, run->lookups, &words);
+  return run->printer.answer(words);
 }
 
 AnswerSource AnswerSourceOf(ConversionRun* run) {

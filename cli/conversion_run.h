@@ -13,7 +13,8 @@ struct ConversionRun {
   Direction direction;
   ValueOptions options;
   const Printer& printer;
-  uint64_t failed;  // the values that did not convert so far
+  uint64_t failed;        // the values that did not convert so far
+  AnswerLookups lookups;  // --structure and --exports
 };
 
 // The line that answers value.

@@ -52,6 +52,62 @@ OutputLine JsonAnswer(const AnswerWords& words) {
   return line;
 }
 
+// --structure's members: the innermost structure's word, its index (a section-table entry's, a data
+// directory's) and the value's offset in it; then every structure that holds the value, innermost first.
+void JsonStructures(OutputLine* line, const HoldingStructures& structures) {
+  if (structures.count > 0) {
+    const HoldingStructure& inner = structures.list[0];
+    JsonText(line, Key(AnswerKey::Structure), StructureWord(inner.kind));
+    if (inner.kind == StructureKind::SectionHeader || inner.kind == StructureKind::DataDirectoryEntry) {
+      JsonNumber(line, Key(AnswerKey::StructureIndex), inner.index);
+    }
+    JsonHex(line, Key(AnswerKey::StructureOffset), inner.offset, kHexWidth);
+  }
+  JsonArrayStart(line, Key(AnswerKey::Structures));
+  for (uint32_t i = 0; i < structures.count; ++i) {
+    const HoldingStructure& holder = structures.list[i];
+    JsonElementOpen(line);
+    JsonText(line, Key(StructureKey::Structure), StructureWord(holder.kind));
+    if (holder.kind == StructureKind::SectionHeader || holder.kind == StructureKind::DataDirectoryEntry) {
+      JsonNumber(line, Key(StructureKey::Index), holder.index);
+    }
+    JsonHex(line, Key(StructureKey::Offset), holder.offset, kHexWidth);
+    JsonClose(line);
+  }
+  JsonArrayEnd(line);
+}
+
+// --exports' members, when an export lies at or before the answer's RVA.
+void JsonExport(OutputLine* line, const ExportLookup& lookup) {
+  if (!lookup.found) {
+    return;
+  }
+  char name[kExportNameTextCapacity];
+  JsonString(line, Key(AnswerKey::Export), name, ExportNameText(lookup, name));
+  if (lookup.nameCut) {
+    JsonBool(line, Key(AnswerKey::ExportCut), true);
+  }
+  JsonNumber(line, Key(AnswerKey::ExportOrdinal), lookup.ordinal);
+  JsonHex(line, Key(AnswerKey::ExportOffset), lookup.offset, kHexWidth);
+}
+
+// The answer's object, with the members of --structure and --exports last.
+OutputLine JsonAnswerWithLookups(const AnswerWords& words) {
+  OutputLine line = JsonAnswer(words);
+  if (!words.structureAsked && !words.exportAsked) {
+    return line;
+  }
+  JsonReopen(&line);
+  if (words.structureAsked) {
+    JsonStructures(&line, words.structures);
+  }
+  if (words.exportAsked) {
+    JsonExport(&line, words.exportBefore);
+  }
+  JsonClose(&line);
+  return line;
+}
+
 void Write(const ByteSink& sink, const OutputLine& line) {
   sink.write(sink.context, line.text, line.length);
 }
@@ -238,6 +294,6 @@ OutputLine ListingLine(const SectionListing& listing, uint32_t line) {
 }  // namespace
 
 const Printer kJsonPrinter = {
-    JsonAnswer, StartAnsweredLine, StartPassedLine, LineText,
-    EndLine,    ListingLineCount,  ListingLine,     StartFileAnswer,
+    JsonAnswerWithLookups, StartAnsweredLine, StartPassedLine, LineText, EndLine,
+    ListingLineCount,      ListingLine,       StartFileAnswer,
 };

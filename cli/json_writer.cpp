@@ -88,6 +88,23 @@ void JsonBool(OutputLine* line, const char* key, bool value) {
   AppendText(line, value ? "true" : "false");
 }
 
+void JsonArrayStart(OutputLine* line, const char* key) {
+  JsonKey(line, key);
+  Append(line, "[", 1);
+}
+
+// The first element follows the opening bracket; every other one a comma.
+void JsonElementOpen(OutputLine* line) {
+  if (line->length == 0 || line->text[line->length - 1] != '[') {
+    Append(line, ",", 1);
+  }
+  JsonOpen(line);
+}
+
+void JsonArrayEnd(OutputLine* line) {
+  Append(line, "]", 1);
+}
+
 void JsonStringStart(OutputLine* line, const char* key) {
   JsonKey(line, key);
   Append(line, "\"", 1);

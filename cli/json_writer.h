@@ -23,6 +23,12 @@ void JsonHex(OutputLine* line, const char* key, uint64_t value, uint32_t digits)
 void JsonNumber(OutputLine* line, const char* key, uint64_t value);
 void JsonBool(OutputLine* line, const char* key, bool value);
 
+// A member whose value is an array of objects: its key and opening bracket, each element opened (the
+// writer puts the commas between them), given its members and closed with JsonClose, then the bracket.
+void JsonArrayStart(OutputLine* line, const char* key);
+void JsonElementOpen(OutputLine* line);
+void JsonArrayEnd(OutputLine* line);
+
 // A string member written in pieces: its key and opening quote, any number of escaped pieces, its
 // closing quote.
 void JsonStringStart(OutputLine* line, const char* key);

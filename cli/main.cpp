@@ -19,8 +19,11 @@
 #include "cli/input_pump.h"
 #include "cli/output.h"
 #include "cli/printer.h"
+#include "cli/run_lookups.h"
 #include "cli/section_listing.h"
 #include "cli/values.h"
+#include "pe/exports.h"
+#include "pe/mapped_layout.h"
 #include "pe/pe_headers.h"
 
 namespace {
@@ -70,10 +73,46 @@ int ListSections(const Arguments& arguments, const Printer& printer, const PeHea
   return kExitAllConverted;
 }
 
+// What --structure and --exports read of the file, once, before it is closed; a directory that gives no
+// table gives one note, and no answer names an export. --mapped reads the export directory at its RVAs.
+void ReadLookups(const Arguments& arguments, const PeHeaders& headers, const ByteSource& file,
+                 ExportTable* table, AnswerLookups* lookups) {
+  *lookups = {arguments.structure, kStringTableSizeUnknown, arguments.exports, nullptr};
+  if (arguments.structure) {
+    lookups->stringTableSize = ReadStringTableSize(file, headers);
+  }
+  if (!arguments.exports) {
+    return;
+  }
+  const DataDirectory& directory = headers.directories[0];
+  const ExportReadResult read =
+      ReadExportTable(file, headers, arguments.mapped ? FileLayout::Mapped : FileLayout::OnDisk,
+                      directory.virtualAddress, directory.size, table);
+  if (read == ExportReadResult::Read) {
+    lookups->exportTable = table;
+  } else {
+    std::fprintf(stderr, "%s: %s: --exports: %s (%s); no answer names an export\n", kProgramName,
+                 arguments.file, ExportNoteText(read), ExportReadWord(read));
+  }
+}
+
+// The one warning of a file that the headers show to be laid out as mapped, read without --mapped.
+void WarnOfMappedLayout(const Arguments& arguments, const PeHeaders& headers) {
+  if (!arguments.mapped && LaidOutAsMapped(headers, headers.sectionAlignment)) {
+    std::fprintf(stderr,
+                 "%s: %s: warning: laid out as the loader maps it (a memory dump?): the file is SizeOfImage "
+                 "long and the raw data end before it; the answers read it as on disk, --mapped reads "
+                 "it as mapped\n",
+                 kProgramName, arguments.file);
+  }
+}
+
 // names: the entries' names, long ones read from FILE while it is open, and the module's.
 int AnswerAll(const Arguments& arguments, const Printer& printer, const PeHeaders& headers,
-              ImageNames* names) {
-  ConversionRun run = {headers, arguments.direction, {arguments.decimal, false, 0}, printer, 0};
+              const AnswerLookups& lookups, ImageNames* names) {
+  ConversionRun run = {
+      headers, arguments.direction, {arguments.decimal, false, 0, nullptr, arguments.mapped}, printer, 0,
+      lookups};
   if (!ReadGivenBase(arguments, headers, &run.options)) {
     return kExitUsageOrFileError;
   }
@@ -172,17 +211,23 @@ int RunArguments(const Arguments& arguments, const Printer& printer) {
   } else if (arguments.action == Action::ListSections) {
     status = ListSections(arguments, printer, headers, source);
   } else {
-    // The file is closed before the first value is converted unless an entry is named /N: then it stays
-    // open for the long names, each read the first time an answer needs it. A file that cannot seek
-    // cannot go back to its string table, and its /N stay as they are.
+    // The file is closed before the first value is converted, once what --structure and --exports read
+    // of it has been read, unless an entry is named /N: then it stays open for the long names, each read
+    // the first time an answer needs it. A file that cannot seek cannot go back to its string table, and
+    // its /N stay as they are.
+    WarnOfMappedLayout(arguments, headers);
+    ExportTable exports = {};
+    AnswerLookups lookups = {};
+    ReadLookups(arguments, headers, source, &exports, &lookups);
     const bool longNames = state.seekable && HasLongNameFields(headers);
     if (!longNames) {
       std::fclose(file);
       file = nullptr;
     }
     ImageNames names = ImageNamesOf(&headers, longNames ? &source : nullptr, arguments.file);
-    status = AnswerAll(arguments, printer, headers, &names);
+    status = AnswerAll(arguments, printer, headers, lookups, &names);
     FreeImageNames(&names);
+    FreeExportTable(&exports);
   }
   if (file != nullptr) {
     std::fclose(file);

@@ -42,6 +42,59 @@ OutputLine PlainAnswer(const AnswerWords& words) {
   return line;
 }
 
+// The offset inside a structure or past an export, "+0x" and its digits without leading zeros.
+void AppendOffset(OutputLine* line, uint64_t offset) {
+  uint32_t digits = 1;
+  while (digits < 16 && (offset >> (4 * digits)) != 0) {
+    ++digits;
+  }
+  AppendText(line, "+0x");
+  AppendHex(line, offset, digits);
+}
+
+// --structure's field: the innermost structure, "WORD+0xOFF", with the entry's index or the directory's
+// name in brackets ("section-header[2]+0x8", "data-directory[import]+0x4"); "no-structure" when none
+// holds the value.
+void AppendStructureField(OutputLine* line, const HoldingStructures& structures) {
+  AppendText(line, " ");
+  if (structures.count == 0) {
+    AppendText(line, kNoStructureWord);
+    return;
+  }
+  const HoldingStructure& inner = structures.list[0];
+  AppendText(line, StructureWord(inner.kind));
+  if (inner.kind == StructureKind::SectionHeader) {
+    AppendFormat(line, "[%u]", static_cast<unsigned>(inner.index));
+  } else if (inner.kind == StructureKind::DataDirectoryEntry) {
+    AppendFormat(line, "[%s]", DataDirectoryName(inner.index));
+  }
+  AppendOffset(line, inner.offset);
+}
+
+// --exports' field: "NAME+0xOFF" or "#ORDINAL+0xOFF", or "no-export".
+void AppendExportField(OutputLine* line, const ExportLookup& lookup) {
+  AppendText(line, " ");
+  if (!lookup.found) {
+    AppendText(line, kNoExportWord);
+    return;
+  }
+  char name[kExportNameTextCapacity];
+  Append(line, name, ExportNameText(lookup, name));
+  AppendOffset(line, lookup.offset);
+}
+
+// The answer, and after it the fields that --structure and --exports ask for, in that order.
+OutputLine PlainAnswerWithLookups(const AnswerWords& words) {
+  OutputLine line = PlainAnswer(words);
+  if (words.structureAsked) {
+    AppendStructureField(&line, words.structures);
+  }
+  if (words.exportAsked) {
+    AppendExportField(&line, words.exportBefore);
+  }
+  return line;
+}
+
 void StartAnsweredLine(const OutputLine& answer, const ByteSink& sink) {
   sink.write(sink.context, answer.text, answer.length);
   sink.write(sink.context, kRestSeparator, sizeof kRestSeparator - 1);
@@ -201,6 +254,6 @@ OutputLine ListingLine(const SectionListing& listing, uint32_t line) {
 }  // namespace
 
 const Printer kPlainPrinter = {
-    PlainAnswer, StartAnsweredLine, StartPassedLine, LineText,
-    EndLine,     ListingLineCount,  ListingLine,     StartFileAnswer,
+    PlainAnswerWithLookups, StartAnsweredLine, StartPassedLine, LineText, EndLine,
+    ListingLineCount,       ListingLine,       StartFileAnswer,
 };

@@ -4,6 +4,8 @@
 
 #include "cli/image_names.h"
 
+#include "pe/mapped_layout.h"
+
 namespace {
 
 bool IsSpace(char c) {
@@ -91,7 +93,10 @@ ValueOutcome MapOrPlace(const PeHeaders& headers, uint64_t value, MapFrom from) 
     const uint32_t v = static_cast<uint32_t>(value);
     const SectionMatch match = FindSectionInHeaders(headers.sections, headers.table.count, v, from);
     if (match.found) {
-      ValueOutcome outcome = {ValueStatus::Converted, match.result, match.index, kOffsetDigits, {}, false, 0};
+      ValueOutcome outcome = Failure(ValueStatus::Converted);
+      outcome.result = match.result;
+      outcome.section = match.index;
+      outcome.resultDigits = kOffsetDigits;
       outcome.shadowed = FindShadowedOwner(headers, match.index, v, from, &outcome.owner);
       return outcome;
     }
@@ -101,9 +106,52 @@ ValueOutcome MapOrPlace(const PeHeaders& headers, uint64_t value, MapFrom from) 
   return outcome;
 }
 
-// The answer to v, a value of direction's kind (a raw offset, an RVA or an address). a2r and r2a decide
-// as r2o does, and give the RVA itself, or the base added to it.
-ValueOutcome ConvertNumber(const PeHeaders& headers, Direction direction, uint64_t v, uint64_t base) {
+// The same in a file laid out as mapped, where a value is an offset and an RVA at once: converted, to
+// itself, by the first entry whose loaded extent holds it (a result of 0 is no match there too), or where
+// it lies in the loaded image.
+ValueOutcome MapOrPlaceInDump(const PeHeaders& headers, uint64_t value) {
+  const MappedMatch match = FindSectionInMapped(headers, headers.sectionAlignment, value);
+  ValueOutcome outcome = Failure(ValueStatus::NoSection);
+  if (match.found && value != 0) {
+    outcome.status = ValueStatus::Converted;
+    outcome.result = value;
+    outcome.section = match.index;
+    outcome.resultDigits = kOffsetDigits;
+  } else if (match.found) {
+    outcome.place = {Place::MapsToZero, match.index};
+  } else {
+    outcome.place = {PlaceInMapped(headers, headers.sectionAlignment, value), 0};
+  }
+  return outcome;
+}
+
+// A raw offset converted to an RVA, on disk or in a dump, and the places --structure and --exports read.
+ValueOutcome MapRawOffset(const PeHeaders& headers, uint64_t value, bool mapped) {
+  ValueOutcome outcome =
+      mapped ? MapOrPlaceInDump(headers, value) : MapOrPlace(headers, value, MapFrom::RawOffset);
+  outcome.located = true;
+  outcome.location = value;
+  outcome.locationFrom = mapped ? MapFrom::Rva : MapFrom::RawOffset;
+  outcome.hasRva = mapped || outcome.status == ValueStatus::Converted;
+  outcome.rva = mapped ? value : outcome.result;
+  return outcome;
+}
+
+// An RVA (64 bits: an address far above its base) converted to a raw offset, on disk or in a dump.
+ValueOutcome MapRva(const PeHeaders& headers, uint64_t rva, bool mapped) {
+  ValueOutcome outcome = mapped ? MapOrPlaceInDump(headers, rva) : MapOrPlace(headers, rva, MapFrom::Rva);
+  outcome.located = true;
+  outcome.location = rva;
+  outcome.locationFrom = MapFrom::Rva;
+  outcome.hasRva = true;
+  outcome.rva = rva;
+  return outcome;
+}
+
+// The answer to v, a value of direction's kind (a raw offset, an RVA or an address), on disk or in a dump.
+// a2r and r2a decide as r2o does, and give the RVA itself, or the base added to it.
+ValueOutcome ConvertNumber(const PeHeaders& headers, Direction direction, uint64_t v, uint64_t base,
+                           bool mapped) {
   if (TakesAddresses(direction)) {
     if (v < base) {
       ValueOutcome outcome = Failure(ValueStatus::BelowImageBase);
@@ -113,7 +161,7 @@ ValueOutcome ConvertNumber(const PeHeaders& headers, Direction direction, uint64
     v -= base;
   }
   ValueOutcome outcome =
-      MapOrPlace(headers, v, TakesRawOffsets(direction) ? MapFrom::RawOffset : MapFrom::Rva);
+      TakesRawOffsets(direction) ? MapRawOffset(headers, v, mapped) : MapRva(headers, v, mapped);
   if (outcome.status != ValueStatus::Converted) {
     return outcome;
   }
@@ -122,9 +170,15 @@ ValueOutcome ConvertNumber(const PeHeaders& headers, Direction direction, uint64
     outcome.result = rva;
   } else if (GivesAddresses(direction)) {
     if (AddressWraps(headers, base, rva)) {
+      // The value itself lies where it lies, for --structure; an offset on disk names no export, as
+      // only an answer gives it an RVA there.
       ValueOutcome wraps = Failure(ValueStatus::AddressWraps);
       wraps.result = base;
       wraps.rva = rva;
+      wraps.located = outcome.located;
+      wraps.location = outcome.location;
+      wraps.locationFrom = outcome.locationFrom;
+      wraps.hasRva = outcome.hasRva && outcome.locationFrom == MapFrom::Rva;
       return wraps;
     }
     outcome.result = base + rva;
@@ -158,7 +212,7 @@ ValueOutcome Named(ValueOutcome outcome) {
 // NAME+HEX: an entry's name gives its raw start for the directions that take raw offsets, else its
 // VirtualAddress (and an address the base added to that); the module's name gives an RVA.
 ValueOutcome ConvertNamedValue(const PeHeaders& headers, Direction direction, const ValueText& value,
-                               const NameForm& form, uint64_t base, ImageNames* names) {
+                               const NameForm& form, uint64_t base, bool mapped, ImageNames* names) {
   const uint32_t digits = value.length - form.hexStart;
   if (digits > kNamedOffsetDigits) {
     return Named(Failure(ValueStatus::TooManyDigits));
@@ -167,7 +221,8 @@ ValueOutcome ConvertNamedValue(const PeHeaders& headers, Direction direction, co
   for (uint32_t i = form.hexStart; i < value.length; ++i) {
     offset = offset * 16 + static_cast<uint64_t>(HexDigitValue(value.text[i]));
   }
-  const bool raw = TakesRawOffsets(direction);
+  // In a dump a raw offset is an RVA: the entry's VirtualAddress starts it, and the module's RVAs serve.
+  const bool raw = TakesRawOffsets(direction) && !mapped;
   uint32_t entry = 0;
   uint64_t v = 0;
   if (FindNamedEntry(headers, names, value.text, form.nameLength, &entry)) {
@@ -196,7 +251,7 @@ ValueOutcome ConvertNamedValue(const PeHeaders& headers, Direction direction, co
     }
     v += base;
   }
-  return Named(ConvertNumber(headers, direction, v, base));
+  return Named(ConvertNumber(headers, direction, v, base, mapped));
 }
 
 }  // namespace
@@ -308,7 +363,7 @@ ValueOutcome ConvertValue(const PeHeaders& headers, Direction direction, const V
   const uint64_t base = options.rebased ? options.base : headers.imageBase;
   NameForm form = {};
   if (SplitNameForm(value.text, value.length, value.cut, &form)) {
-    return ConvertNamedValue(headers, direction, value, form, base, options.names);
+    return ConvertNamedValue(headers, direction, value, form, base, options.mapped, options.names);
   }
   uint64_t v = 0;
   const uint32_t digits = MaxValueDigits(headers, direction);
@@ -317,7 +372,7 @@ ValueOutcome ConvertValue(const PeHeaders& headers, Direction direction, const V
   if (parsed != ValueStatus::Converted) {
     return Failure(parsed);
   }
-  return ConvertNumber(headers, direction, v, base);
+  return ConvertNumber(headers, direction, v, base, options.mapped);
 }
 
 bool ReadBase(const char* text, bool pe32Image, uint64_t* base, char* error, uint32_t capacity) {

@@ -80,6 +80,9 @@ struct ValueOptions {
   // The entries' names and the module's, for NAME+HEX values and the names of answers; nullptr: the
   // entries' name fields alone.
   ImageNames* names = nullptr;
+  // FILE is laid out as the loader maps its image (a memory dump): a raw offset is its RVA, and each
+  // section spans its loaded extent (pe/mapped_layout.h).
+  bool mapped = false;
 };
 
 // Decimal values have at most 10 digits and 32 bits where hexadecimal ones have 8, at most 20 digits and
@@ -100,7 +103,17 @@ struct ValueOutcome {
   uint32_t owner;
   bool named = false;       // the value was NAME+HEX: its HEX is an offset of 8 hexadecimal digits at most
   uint32_t namedEntry = 0;  // PastSectionEnd: the entry named
-  uint64_t rva = 0;         // AddressWraps: the RVA that the base was added to (result: the base)
+  // Once the value reads as a number (and an address lies at or above the base): the raw offset or RVA
+  // that it stands for, as its direction takes it (an address minus the base), and where, for --structure.
+  bool located = false;
+  uint64_t location = 0;
+  MapFrom locationFrom =
+      MapFrom::RawOffset;  // RawOffset on disk for o2a and o2r; Rva otherwise, a dump's too
+  // The RVA the answer lies at, for --exports: the value's for the directions that take RVAs or addresses;
+  // for o2a and o2r the one it converts to (in a dump, the offset itself). AddressWraps: the RVA that the
+  // base was added to (result: the base).
+  bool hasRva = false;
+  uint64_t rva = 0;
 };
 
 // NAME+HEX: a value written relative to an entry's name or the module's. The text splits at its last

@@ -23,14 +23,17 @@
 
 // Each option: its name, its short form (or nullptr) and what its argument stands for (or nullptr for
 // none); the argument is the next one, or follows '=' ("--base ADDR", "--base=ADDR").
-#define PEOFFSET_OPTIONS(OPTION)                 \
-  OPTION(Json, "--json", nullptr, nullptr)       \
-  OPTION(Lines, "--lines", nullptr, nullptr)     \
-  OPTION(Files, "--files", nullptr, nullptr)     \
-  OPTION(Decimal, "--decimal", nullptr, nullptr) \
-  OPTION(Base, "--base", nullptr, "ADDR")        \
-  OPTION(EndOfOptions, "--", nullptr, nullptr)   \
-  OPTION(Help, "--help", "-h", nullptr)          \
+#define PEOFFSET_OPTIONS(OPTION)                     \
+  OPTION(Json, "--json", nullptr, nullptr)           \
+  OPTION(Lines, "--lines", nullptr, nullptr)         \
+  OPTION(Files, "--files", nullptr, nullptr)         \
+  OPTION(Decimal, "--decimal", nullptr, nullptr)     \
+  OPTION(Base, "--base", nullptr, "ADDR")            \
+  OPTION(Structure, "--structure", nullptr, nullptr) \
+  OPTION(Exports, "--exports", nullptr, nullptr)     \
+  OPTION(Mapped, "--mapped", nullptr, nullptr)       \
+  OPTION(EndOfOptions, "--", nullptr, nullptr)       \
+  OPTION(Help, "--help", "-h", nullptr)              \
   OPTION(Version, "--version", nullptr, nullptr)
 
 enum class Option { PEOFFSET_OPTIONS(PEOFFSET_WORD_NAME) };
@@ -135,24 +138,43 @@ constexpr const PlaceWord& WordOf(Place place) {
 // --- The keys of each kind of JSON object, in the order in which its object holds them.
 
 // An answer to a value (rest: with --lines, the rest of its line).
-#define PEOFFSET_ANSWER_KEYS(KEY)    \
-  KEY(File, "file")                  \
-  KEY(Value, "value")                \
-  KEY(ValueBytes, "value_bytes")     \
-  KEY(Cut, "cut")                    \
-  KEY(Result, "result")              \
-  KEY(Section, "section")            \
-  KEY(Name, "name")                  \
-  KEY(Shadowed, "shadowed")          \
-  KEY(ShadowedName, "shadowed_name") \
-  KEY(Error, "error")                \
-  KEY(Code, "code")                  \
-  KEY(Where, "where")                \
-  KEY(WhereSection, "where_section") \
-  KEY(WhereName, "where_name")       \
-  KEY(Rest, "rest")                  \
-  KEY(RestBytes, "rest_bytes")       \
+#define PEOFFSET_ANSWER_KEYS(KEY)          \
+  KEY(File, "file")                        \
+  KEY(Value, "value")                      \
+  KEY(ValueBytes, "value_bytes")           \
+  KEY(Cut, "cut")                          \
+  KEY(Result, "result")                    \
+  KEY(Section, "section")                  \
+  KEY(Name, "name")                        \
+  KEY(Shadowed, "shadowed")                \
+  KEY(ShadowedName, "shadowed_name")       \
+  KEY(Error, "error")                      \
+  KEY(Code, "code")                        \
+  KEY(Where, "where")                      \
+  KEY(WhereSection, "where_section")       \
+  KEY(WhereName, "where_name")             \
+  KEY(Structure, "structure")              \
+  KEY(StructureIndex, "structure_index")   \
+  KEY(StructureOffset, "structure_offset") \
+  KEY(Structures, "structures")            \
+  KEY(Export, "export")                    \
+  KEY(ExportCut, "export_cut")             \
+  KEY(ExportOrdinal, "export_ordinal")     \
+  KEY(ExportOffset, "export_offset")       \
+  KEY(Rest, "rest")                        \
+  KEY(RestBytes, "rest_bytes")             \
   KEY(RestBytesCut, "rest_bytes_cut")
+
+// The plain field of --structure when no structure holds the value, and of --exports when no export
+// lies at or before its RVA.
+constexpr char kNoStructureWord[] = "no-structure";
+constexpr char kNoExportWord[] = "no-export";
+
+// Each structure of --structure's list "structures", innermost first.
+#define PEOFFSET_STRUCTURE_KEYS(KEY) \
+  KEY(Structure, "structure")        \
+  KEY(Index, "index")                \
+  KEY(Offset, "offset")
 
 // A line of --lines without a number.
 #define PEOFFSET_LINE_KEYS(KEY) \
@@ -196,11 +218,13 @@ enum class AnswerKey { PEOFFSET_ANSWER_KEYS(PEOFFSET_WORD_NAME) };
 enum class LineKey { PEOFFSET_LINE_KEYS(PEOFFSET_WORD_NAME) };
 enum class ImageKey { PEOFFSET_IMAGE_KEYS(PEOFFSET_WORD_NAME) };
 enum class EntryKey { PEOFFSET_ENTRY_KEYS(PEOFFSET_WORD_NAME) };
+enum class StructureKey { PEOFFSET_STRUCTURE_KEYS(PEOFFSET_WORD_NAME) };
 
 constexpr const char* kAnswerKeys[] = {PEOFFSET_ANSWER_KEYS(PEOFFSET_WORD_TEXT)};
 constexpr const char* kLineKeys[] = {PEOFFSET_LINE_KEYS(PEOFFSET_WORD_TEXT)};
 constexpr const char* kImageKeys[] = {PEOFFSET_IMAGE_KEYS(PEOFFSET_WORD_TEXT)};
 constexpr const char* kEntryKeys[] = {PEOFFSET_ENTRY_KEYS(PEOFFSET_WORD_TEXT)};
+constexpr const char* kStructureKeys[] = {PEOFFSET_STRUCTURE_KEYS(PEOFFSET_WORD_TEXT)};
 
 constexpr const char* Key(AnswerKey key) {
   return kAnswerKeys[static_cast<size_t>(key)];
@@ -213,6 +237,9 @@ constexpr const char* Key(ImageKey key) {
 }
 constexpr const char* Key(EntryKey key) {
   return kEntryKeys[static_cast<size_t>(key)];
+}
+constexpr const char* Key(StructureKey key) {
+  return kStructureKeys[static_cast<size_t>(key)];
 }
 
 // --- The exit statuses, from the best to the worst.

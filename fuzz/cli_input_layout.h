@@ -19,9 +19,12 @@ constexpr size_t kCliFileStart = kCliBaseAt + kCliBaseSize;
 
 // The way: the direction (o2a, a2o, o2r, r2o) in the low two bits, then decimal values, then --base;
 // bit 4 adds 4 to the direction (a2r, r2a; 6 and 7 wrap round to o2a and a2o); bit 5 is --files
-// (standard input also as --files lines that name the file and a missing one).
+// (standard input also as --files lines that name the file and a missing one); bit 6 --structure and
+// --exports together, bit 7 --mapped.
 constexpr uint8_t kCliWayDirections = 0x03;
 constexpr uint8_t kCliWayDecimal = 0x04;
 constexpr uint8_t kCliWayRebased = 0x08;
 constexpr uint8_t kCliWayMoreDirections = 0x10;
 constexpr uint8_t kCliWayFiles = 0x20;
+constexpr uint8_t kCliWayLookups = 0x40;
+constexpr uint8_t kCliWayMapped = 0x80;

@@ -4,6 +4,7 @@
 // pe_reference.h. Numbers are built with snprintf and checked with plain loops, texts as std::string.
 #pragma once
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstddef>
 #include <cstdint>
@@ -257,9 +258,13 @@ inline bool ReadValue(const Value& v, bool decimal, bool wide, uint64_t* value, 
   return true;
 }
 
+// What a value of dir is, as "no section holds this ..." names it.
+inline const char* ValueKind(Dir dir) {
+  return TakesAddress(dir) ? "address" : TakesRaw(dir) ? "raw offset" : "RVA";
+}
+
 inline Answer NoSection(const Headers& h, Dir dir, uint64_t value, From from) {
-  const char* what = TakesAddress(dir) ? "address" : TakesRaw(dir) ? "raw offset" : "RVA";
-  Answer a = Failed(std::string("no section holds this ") + what, "no-section");
+  Answer a = Failed(std::string("no section holds this ") + ValueKind(dir), "no-section");
   a.placed = true;
   a.where = reference::PlaceOf(h, value, from);
   return a;
@@ -282,6 +287,57 @@ inline Answer Mapped(const Headers& h, Dir dir, uint64_t value, From from) {
     }
   }
   return NoSection(h, dir, value, from);
+}
+
+// --- --mapped: a memory dump, where an offset is its RVA and each entry spans its loaded extent.
+
+inline uint64_t RoundedUp(uint64_t size, uint32_t alignment) {
+  return alignment == 0 ? size : (size + alignment - 1) / alignment * alignment;
+}
+
+// An entry's loaded extent: from its VirtualAddress, VirtualSize (SizeOfRawData when 0) rounded up to
+// SectionAlignment, held at 2^32.
+inline bool InLoadedExtent(const Headers& h, const reference::Entry& e, uint64_t value) {
+  const uint64_t loaded = e.virtualSize != 0 ? e.virtualSize : e.sizeOfRawData;
+  const uint64_t end = uint64_t{e.virtualAddress} + RoundedUp(loaded, h.sectionAlignment);
+  return e.virtualAddress <= value && value < (end < reference::kTwoTo32 ? end : reference::kTwoTo32);
+}
+
+// The first entry whose loaded extent holds value converts it to itself (a result of 0 is no match);
+// else it lies past the file's end, past SizeOfImage, in the headers (their end rounded up to
+// SectionAlignment) or in a gap.
+inline Answer InDump(const Headers& h, Dir dir, uint64_t value) {
+  Answer a = Failed(std::string("no section holds this ") + ValueKind(dir), "no-section");
+  a.placed = true;
+  for (size_t i = 0; i < h.entries.size(); ++i) {
+    if (InLoadedExtent(h, h.entries[i], value)) {
+      if (value == 0) {
+        a.where = {reference::Place::MapsToZero, static_cast<long>(i)};
+        return a;
+      }
+      Answer converted = {};
+      converted.converted = true;
+      converted.value = value;
+      converted.result = Hex(value, 8);
+      converted.section = i;
+      converted.shadowedBy = -1;
+      return converted;
+    }
+  }
+  if (value >= h.fileSize) {
+    a.where = {reference::Place::PastEndOfFile, -1};
+  } else if (value >= h.sizeOfImage) {
+    a.where = {reference::Place::PastSizeOfImage, -1};
+  } else if (value < RoundedUp(reference::HeadersEnd(h), h.sectionAlignment)) {
+    a.where = {reference::Place::Headers, -1};
+  } else {
+    a.where = {reference::Place::Gap, -1};
+  }
+  return a;
+}
+
+inline Answer MappedIn(const Headers& h, Dir dir, uint64_t value, From from, bool mapped) {
+  return mapped ? InDump(h, dir, value) : Mapped(h, dir, value, from);
 }
 
 // --- The names: each entry's as the answers show it, and the module's.
@@ -373,14 +429,15 @@ inline Answer Wrapped(const Headers& h, bool rebased, uint64_t base, uint64_t rv
 }
 
 // The answer to value, a raw offset, RVA or address as dir takes it. a2r and r2a decide as r2o does.
-inline Answer AnswerToNumber(const Headers& h, Dir dir, uint64_t value, bool rebased, uint64_t loadedAt) {
+inline Answer AnswerToNumber(const Headers& h, Dir dir, uint64_t value, bool rebased, uint64_t loadedAt,
+                             bool mapped) {
   if (TakesAddress(dir)) {
     if (value < loadedAt) {
       return Failed("below " + BaseWords(h, rebased, loadedAt), "below-image-base");
     }
     value -= loadedAt;
   }
-  Answer a = Mapped(h, dir, value, TakesRaw(dir) ? From::RawOffset : From::Rva);
+  Answer a = MappedIn(h, dir, value, TakesRaw(dir) ? From::RawOffset : From::Rva, mapped);
   if (!a.converted) {
     return a;
   }
@@ -396,16 +453,17 @@ inline Answer AnswerToNumber(const Headers& h, Dir dir, uint64_t value, bool reb
   return a;
 }
 
-// NAME+HEX: a section's raw start (raw directions) or VirtualAddress, plus HEX below its SizeOfRawData
-// or VirtualSize (SizeOfRawData when 0); the module's name gives the RVA HEX; an address is the base
-// plus that.
-inline Answer AnswerToNamed(const Headers& h, const Names& names, Dir dir, const std::string& name,
-                            const std::string& digits, bool rebased, uint64_t loadedAt) {
+// The number NAME+HEX stands for, as dir takes it (an address: the base added), or the failure.
+inline bool ResolveNamed(const Headers& h, const Names& names, Dir dir, const std::string& name,
+                         const std::string& digits, bool rebased, uint64_t loadedAt, bool mapped,
+                         uint64_t* number, Answer* failure) {
   if (digits.size() > 8) {
-    return Failed("more than 8 hexadecimal digits", "too-many-digits");
+    *failure = Failed("more than 8 hexadecimal digits", "too-many-digits");
+    return false;
   }
   const uint64_t offset = std::stoull(digits, nullptr, 16);
-  const bool raw = TakesRaw(dir);
+  // In a dump a raw offset is an RVA: a section's VirtualAddress starts it, and the module's RVAs serve.
+  const bool raw = TakesRaw(dir) && !mapped;
   uint64_t v = 0;
   size_t i = 0;
   while (i < h.entries.size() && names.shown[i] != name && names.fields[i] != name) {
@@ -416,26 +474,44 @@ inline Answer AnswerToNamed(const Headers& h, const Names& names, Dir dir, const
     const bool rawSize = raw || e.virtualSize == 0;
     const uint32_t extent = rawSize ? e.sizeOfRawData : e.virtualSize;
     if (offset >= extent) {
-      return Failed(
+      *failure = Failed(
           "past " + names.shown[i] + "'s " + (rawSize ? "SizeOfRawData " : "VirtualSize ") + Hex(extent, 8),
           "past-section-end");
+      return false;
     }
     v = (raw ? e.pointerToRawData : e.virtualAddress) + offset;
   } else if (IsModule(names, name)) {
     if (raw) {
-      return Failed("the module's offsets are RVAs, not raw offsets", "rva-not-offset");
+      *failure = Failed("the module's offsets are RVAs, not raw offsets", "rva-not-offset");
+      return false;
     }
     v = offset;
   } else {
-    return Failed("no section or module has this name", "unknown-name");
+    *failure = Failed("no section or module has this name", "unknown-name");
+    return false;
   }
   if (TakesAddress(dir)) {
     if (Wraps(h, loadedAt, v)) {
-      return Wrapped(h, rebased, loadedAt, v);
+      *failure = Wrapped(h, rebased, loadedAt, v);
+      return false;
     }
     v += loadedAt;
   }
-  return AnswerToNumber(h, dir, v, rebased, loadedAt);
+  *number = v;
+  return true;
+}
+
+// NAME+HEX: a section's raw start (raw directions) or VirtualAddress, plus HEX below its SizeOfRawData
+// or VirtualSize (SizeOfRawData when 0); the module's name gives the RVA HEX; an address is the base
+// plus that.
+inline Answer AnswerToNamed(const Headers& h, const Names& names, Dir dir, const std::string& name,
+                            const std::string& digits, bool rebased, uint64_t loadedAt, bool mapped) {
+  uint64_t v = 0;
+  Answer failure = {};
+  if (!ResolveNamed(h, names, dir, name, digits, rebased, loadedAt, mapped, &v, &failure)) {
+    return failure;
+  }
+  return AnswerToNumber(h, dir, v, rebased, loadedAt, mapped);
 }
 
 // The names the answer's line shows.
@@ -451,20 +527,21 @@ inline Answer WithNames(const Names& names, Answer a) {
 
 // The answer to a value. base: --base when rebased, else ImageBase; it counts in the directions that give
 // or take addresses only.
+// mapped: --mapped.
 inline Answer AnswerTo(const Headers& h, const Names& names, Dir dir, const Value& v, bool decimal,
-                       bool rebased, uint64_t base) {
+                       bool rebased, uint64_t base, bool mapped = false) {
   const uint64_t loadedAt = rebased ? base : h.imageBase;
   std::string name;
   std::string digits;
   if (SplitNamed(v, &name, &digits)) {
-    return WithNames(names, AnswerToNamed(h, names, dir, name, digits, rebased, loadedAt));
+    return WithNames(names, AnswerToNamed(h, names, dir, name, digits, rebased, loadedAt, mapped));
   }
   uint64_t value = 0;
   Answer failure = {};
   if (!ReadValue(v, decimal, Pe32PlusAddress(h, dir), &value, &failure)) {
     return failure;
   }
-  return WithNames(names, AnswerToNumber(h, dir, value, rebased, loadedAt));
+  return WithNames(names, AnswerToNumber(h, dir, value, rebased, loadedAt, mapped));
 }
 
 inline const char* PlaceWord(reference::Place place) {
@@ -515,8 +592,9 @@ inline std::string PlainLine(const Value& v, const Answer& a) {
 // --- JSON members as the strict reader of the tests gives them back.
 
 struct Member {
-  enum Kind { String, Number, Boolean, Bytes } kind;
-  std::string text;  // String: as the JSON string decodes; Bytes: the exact bytes its base64 stands for
+  enum Kind { String, Number, Boolean, Bytes, Array } kind;
+  std::string text;  // String: as the JSON string decodes; Bytes: the exact bytes its base64 stands for;
+                     // Array: as it is written
   long long number;
 };
 
@@ -545,6 +623,10 @@ struct Members {
         Boolean(key + "_bytes_cut", true);
       }
     }
+  }
+  // An array, as its text is written.
+  void Array(const std::string& key, const std::string& text) {
+    list.push_back({key, {Member::Array, text, 0}});
   }
 };
 
@@ -1009,6 +1091,303 @@ inline std::vector<FilesLine> ReadFilesLines(const std::string& input) {
     lines.push_back(f);
   }
   return lines;
+}
+
+// --- --structure and --exports: the fields after an answer, and their JSON members.
+
+// The structure words in the order that breaks ties between ranges of one size (a part before its whole,
+// the directories in their index order), as the manual page lists them.
+constexpr const char* kStructureWords[] = {
+    "dos-header",
+    "dos-stub",
+    "pe-signature",
+    "file-header",
+    "optional-header-standard-fields",
+    "optional-header-windows-fields",
+    "data-directory",
+    "optional-header",
+    "section-header",
+    "section-table",
+    "export-directory",
+    "import-directory",
+    "resource-directory",
+    "exception-directory",
+    "certificate-table",
+    "base-relocation-directory",
+    "debug-directory",
+    "architecture-directory",
+    "global-pointer-directory",
+    "tls-directory",
+    "load-config-directory",
+    "bound-import-directory",
+    "import-address-table",
+    "delay-import-directory",
+    "clr-header",
+    "coff-symbol-table",
+    "coff-string-table",
+};
+constexpr size_t kDataDirectoryEntryWord = 6;
+constexpr size_t kSectionHeaderWord = 8;
+constexpr size_t kExportDirectoryWord = 10;  // the directories 0 to 14 follow in order
+constexpr size_t kCoffSymbolTableWord = 25;
+constexpr const char* kDirectoryNames[] = {
+    "export",          "import",       "resource",     "exception",      "certificate",
+    "base-relocation", "debug",        "architecture", "global-pointer", "tls",
+    "load-config",     "bound-import", "iat",          "delay-import",   "clr",
+    "reserved",
+};
+constexpr uint64_t kStringTableSizeNotRead = UINT64_MAX;
+
+struct Holder {
+  size_t word;  // in kStructureWords
+  uint32_t index;
+  uint64_t size;  // as cut
+  uint64_t offset;
+};
+
+// Adds [start, end) cut at limit when it holds value.
+inline void Hold(std::vector<Holder>* holders, size_t word, uint32_t index, uint64_t start, uint64_t end,
+                 uint64_t limit, uint64_t value) {
+  const uint64_t cut = end < limit ? end : limit;
+  if (start <= value && value < cut) {
+    holders->push_back({word, index, cut - start, value - start});
+  }
+}
+
+// The header parts at a raw offset, cut at the file's size.
+inline void HoldHeaderParts(const Headers& h, uint64_t value, std::vector<Holder>* holders) {
+  const uint64_t limit = h.fileSize;
+  const uint64_t l = h.lfanew;
+  const uint64_t directories = l + h.directoriesStart;
+  const uint64_t directoriesEnd = directories + 8 * uint64_t{h.directoryCount};
+  Hold(holders, 0, 0, 0, 0x40, limit, value);
+  Hold(holders, 1, 0, 0x40, l, limit, value);
+  Hold(holders, 2, 0, l, l + 4, limit, value);
+  Hold(holders, 3, 0, l + 4, l + 24, limit, value);
+  Hold(holders, 4, 0, l + 24, l + h.standardFieldsEnd, limit, value);
+  Hold(holders, 5, 0, l + h.standardFieldsEnd, directories, limit, value);
+  for (uint32_t i = 0; i < h.directoryCount; ++i) {
+    Hold(holders, kDataDirectoryEntryWord, i, directories + 8 * uint64_t{i},
+         directories + 8 * uint64_t{i} + 8, limit, value);
+  }
+  const uint64_t optionalEnd = l + 24 + h.optionalHeaderSize;
+  Hold(holders, 7, 0, l + 24, optionalEnd > directoriesEnd ? optionalEnd : directoriesEnd, limit, value);
+  for (uint32_t i = 0; i < h.count; ++i) {
+    Hold(holders, kSectionHeaderWord, i, h.tableStart + 40 * uint64_t{i},
+         h.tableStart + 40 * uint64_t{i} + 40, limit, value);
+  }
+  Hold(holders, 9, 0, h.tableStart, reference::TableEnd(h), limit, value);
+}
+
+// The data directories of RVAs (all but 4, the certificate table, and 15), cut at SizeOfImage.
+inline void HoldDirectories(const Headers& h, uint64_t rva, std::vector<Holder>* holders) {
+  for (uint32_t i = 0; i < h.directoryCount && i < 15; ++i) {
+    if (i != 4 && h.directoryAddress[i] != 0 && h.directorySize[i] != 0) {
+      Hold(holders, kExportDirectoryWord + i, 0, h.directoryAddress[i],
+           uint64_t{h.directoryAddress[i]} + h.directorySize[i], h.sizeOfImage, rva);
+    }
+  }
+}
+
+// Every structure that holds a raw offset or an RVA, innermost first: the smallest, then by word, then by
+// index. A raw offset: the header parts, the certificate table and the COFF tables (the string table its
+// size field long, at least 4 bytes, or 4 when not read), all cut at the file's size, and the directories
+// at the RVA the rule maps it to, or in the headers at the RVA equal to it. An RVA: the header parts below
+// the headers' end, as the offset they are mapped from, and the directories.
+inline std::vector<Holder> HoldersOf(const Headers& h, uint64_t value, From from, uint64_t stringTableSize) {
+  std::vector<Holder> holders;
+  const uint64_t headersEnd = reference::HeadersEnd(h);
+  if (from == From::Rva) {
+    if (value < headersEnd) {
+      HoldHeaderParts(h, value, &holders);
+    }
+    HoldDirectories(h, value, &holders);
+  } else if (value < h.fileSize) {
+    HoldHeaderParts(h, value, &holders);
+    if (h.directoryCount > 4 && h.directoryAddress[4] != 0 && h.directorySize[4] != 0) {
+      Hold(&holders, 14, 0, h.directoryAddress[4], uint64_t{h.directoryAddress[4]} + h.directorySize[4],
+           h.fileSize, value);
+    }
+    if (h.pointerToSymbolTable != 0) {
+      const uint64_t strings = h.pointerToSymbolTable + reference::kSymbolSize * h.numberOfSymbols;
+      const uint64_t size = stringTableSize == kStringTableSizeNotRead ? 4
+                            : stringTableSize < 4                      ? 4
+                                                                       : stringTableSize;
+      Hold(&holders, kCoffSymbolTableWord, 0, h.pointerToSymbolTable, strings, h.fileSize, value);
+      Hold(&holders, kCoffSymbolTableWord + 1, 0, strings, strings + size, h.fileSize, value);
+    }
+    const uint32_t rva = value < reference::kTwoTo32
+                             ? reference::Map(h.sections, From::RawOffset, static_cast<uint32_t>(value))
+                             : 0;
+    if (rva != 0) {
+      HoldDirectories(h, rva, &holders);
+    } else if (value < headersEnd) {
+      HoldDirectories(h, value, &holders);
+    }
+  }
+  std::stable_sort(holders.begin(), holders.end(), [](const Holder& a, const Holder& b) {
+    if (a.size != b.size) {
+      return a.size < b.size;
+    }
+    return a.word != b.word ? a.word < b.word : a.index < b.index;
+  });
+  return holders;
+}
+
+inline bool Indexed(const Holder& holder) {
+  return holder.word == kDataDirectoryEntryWord || holder.word == kSectionHeaderWord;
+}
+
+// An offset as the plain fields write it: 0x and its digits, upper case, without leading zeros.
+inline std::string OffsetText(uint64_t offset) {
+  char text[24];
+  std::snprintf(text, sizeof text, "+0x%" PRIX64, offset);
+  return text;
+}
+
+// One export as the table holds it, and the one at or before an RVA.
+struct Export {
+  uint32_t rva;
+  uint32_t ordinal;
+  std::string name;  // empty: by ordinal only
+  bool cut;
+};
+
+struct Lookups {
+  bool structure;
+  uint64_t stringTableSize;
+  bool exports;
+  bool tableRead;                    // the directory gave a table
+  const std::vector<Export>* table;  // any order
+  uint32_t sizeOfImage;
+  bool mapped;
+};
+
+// The nearest export at or before rva, inside the image; nullptr when none.
+inline const Export* ExportBefore(const Lookups& lookups, uint64_t rva) {
+  const Export* best = nullptr;
+  if (!lookups.tableRead || rva >= lookups.sizeOfImage) {
+    return nullptr;
+  }
+  for (const Export& e : *lookups.table) {
+    if (e.rva <= rva && (best == nullptr || e.rva > best->rva)) {
+      best = &e;
+    }
+  }
+  return best;
+}
+
+inline std::string ExportText(const Export& e) {
+  if (e.name.empty()) {
+    return "#" + std::to_string(e.ordinal);
+  }
+  return NameText(reinterpret_cast<const uint8_t*>(e.name.data()), e.name.size()) + (e.cut ? "..." : "");
+}
+
+// What the fields look up for a value: the raw offset or RVA it stands for (a raw offset of o2a and o2r,
+// read as an RVA in a dump; the RVA of r2o and of a2o, an address minus the base), and the answer's RVA
+// (the value's, or for o2a and o2r the one it converts to, in a dump the offset itself).
+struct Looked {
+  std::vector<Holder> holders;
+  const Export* exported;
+  uint64_t rva;  // the answer's, with exported
+};
+
+inline Looked LookUp(const Headers& h, const Names& names, Dir dir, const Value& v, bool decimal,
+                     bool rebased, uint64_t base, const Answer& a, const Lookups& lookups) {
+  Looked looked = {{}, nullptr, 0};
+  uint64_t value = 0;
+  Answer failure = {};
+  const uint64_t loadedAt = rebased ? base : h.imageBase;
+  std::string name;
+  std::string digits;
+  const bool read =
+      SplitNamed(v, &name, &digits)
+          ? ResolveNamed(h, names, dir, name, digits, rebased, loadedAt, lookups.mapped, &value, &failure)
+          : ReadValue(v, decimal, Pe32PlusAddress(h, dir), &value, &failure);
+  if (!read) {
+    return looked;
+  }
+  const bool raw = TakesRaw(dir);
+  if (TakesAddress(dir)) {
+    if (value < loadedAt) {
+      return looked;
+    }
+    value -= loadedAt;
+  }
+  const From from = raw && !lookups.mapped ? From::RawOffset : From::Rva;
+  if (lookups.structure) {
+    looked.holders = HoldersOf(h, value, from, lookups.stringTableSize);
+  }
+  if (lookups.exports) {
+    if (!raw || lookups.mapped) {
+      looked.rva = value;
+      looked.exported = ExportBefore(lookups, value);
+    } else if (a.converted) {
+      looked.rva = a.value;
+      looked.exported = ExportBefore(lookups, a.value);
+    }
+  }
+  return looked;
+}
+
+// The plain fields: WORD[INDEX]+0xOFF (a data-directory entry by its directory's name) or no-structure,
+// then NAME+0xOFF, #ORDINAL+0xOFF or no-export.
+inline std::string PlainFields(const Lookups& lookups, const Looked& looked) {
+  std::string fields;
+  if (lookups.structure) {
+    if (looked.holders.empty()) {
+      fields += " no-structure";
+    } else {
+      const Holder& inner = looked.holders[0];
+      fields += std::string(" ") + kStructureWords[inner.word];
+      if (inner.word == kSectionHeaderWord) {
+        fields += "[" + std::to_string(inner.index) + "]";
+      } else if (inner.word == kDataDirectoryEntryWord) {
+        fields += std::string("[") + kDirectoryNames[inner.index] + "]";
+      }
+      fields += OffsetText(inner.offset);
+    }
+  }
+  if (lookups.exports) {
+    fields += looked.exported == nullptr
+                  ? " no-export"
+                  : " " + ExportText(*looked.exported) + OffsetText(looked.rva - looked.exported->rva);
+  }
+  return fields;
+}
+
+// The JSON members: structure, structure_index, structure_offset, structures; export, export_cut,
+// export_ordinal, export_offset.
+inline void AddJsonMembers(const Lookups& lookups, const Looked& looked, Members* m) {
+  if (lookups.structure) {
+    if (!looked.holders.empty()) {
+      const Holder& inner = looked.holders[0];
+      m->String("structure", kStructureWords[inner.word]);
+      if (Indexed(inner)) {
+        m->Number("structure_index", inner.index);
+      }
+      m->String("structure_offset", Hex(inner.offset, 8));
+    }
+    std::string array = "[";
+    for (const Holder& holder : looked.holders) {
+      array += array.size() > 1 ? ",{" : "{";
+      array += std::string("\"structure\":\"") + kStructureWords[holder.word] + "\"";
+      if (Indexed(holder)) {
+        array += ",\"index\":" + std::to_string(holder.index);
+      }
+      array += ",\"offset\":\"" + Hex(holder.offset, 8) + "\"}";
+    }
+    m->Array("structures", array + "]");
+  }
+  if (lookups.exports && looked.exported != nullptr) {
+    m->String("export", ExportText(*looked.exported));
+    if (looked.exported->cut) {
+      m->Boolean("export_cut", true);
+    }
+    m->Number("export_ordinal", looked.exported->ordinal);
+    m->String("export_offset", Hex(looked.rva - looked.exported->rva, 8));
+  }
 }
 
 }  // namespace cli_reference

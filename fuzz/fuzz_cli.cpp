@@ -9,7 +9,8 @@
 // every JSON line must pass the tests' strict reader (tests/support/json_line.h); the JSON lines are also
 // kept for the check against the companion's schema (tests/support/json_record.h).
 //
-// Those 24 ways cost 24 times one: the corpus replay runs them all for every input, and a libFuzzer run
+// Those 40 ways (the 24 and, with --structure and --exports, on disk and mapped, 16 more) cost 40 times
+// one: the corpus replay runs them all for every input, and a libFuzzer run
 // (which calls LLVMFuzzerInitialize) runs the one way the input chooses, so that it makes 10 million
 // executions in an hour rather than a night, and mutates the way as it mutates the rest.
 //
@@ -36,12 +37,14 @@
 #include "cli/input_lines.h"
 #include "cli/output_line.h"
 #include "cli/printer.h"
+#include "cli/run_lookups.h"
 #include "cli/section_listing.h"
 #include "cli/values.h"
 #include "fuzz/cli_input_layout.h"
 #include "fuzz/cli_reference.h"
 #include "fuzz/fuzz_checks.h"
 #include "fuzz/pe_reference.h"
+#include "pe/exports.h"
 #include "pe/pe_headers.h"
 #include "pe/value_place.h"
 #include "tests/support/json_line.h"
@@ -287,6 +290,8 @@ bool SameMember(const JsonMember& actual, const cli_reference::Member& expected)
       return actual.isString && cli_reference::DecodeBase64(actual.text, &decoded) &&
              decoded == expected.text;
     }
+    case cli_reference::Member::Array:
+      return actual.isArray && actual.text == expected.text;
   }
   return false;
 }
@@ -346,7 +351,18 @@ constexpr size_t kDirectionCount = sizeof kDirections / sizeof kDirections[0];
 // FILE as the runs name it: its module's name is Fuzzed.dll, after both kinds of separator.
 constexpr char kFileName[] = "dir\\sub/Fuzzed.dll";
 
-// One way of running the companion on the file: a direction and its options.
+// What --structure and --exports read of the file once, for each layout (on disk, mapped), as the
+// companion reads it and as the reference takes it: the string table's size, and the export table (the
+// reference looks up in the entries the PE reader read, whose reading tests/pe checks on fixtures).
+struct FileLookups {
+  uint64_t stringTableSize;
+  ExportTable tables[2];
+  bool read[2];
+  std::vector<cli_reference::Export> exports[2];
+};
+
+// One way of running the companion on the file: a direction and its options, and --structure and
+// --exports.
 struct Run {
   const PeHeaders* headers;
   const reference::Headers* expected;
@@ -354,7 +370,23 @@ struct Run {
   ValueOptions options;  // its names: the companion's, read from the file
   bool json;             // --lines only: the writer's form
   const cli_reference::Names* expectedNames;
+  bool structure;
+  bool exports;
+  const FileLookups* lookups;
 };
+
+AnswerLookups AnswerLookupsOf(const Run& run) {
+  const FileLookups& l = *run.lookups;
+  const int layout = run.options.mapped ? 1 : 0;
+  return {run.structure, l.stringTableSize, run.exports, l.read[layout] ? &l.tables[layout] : nullptr};
+}
+
+cli_reference::Lookups ReferenceLookupsOf(const Run& run) {
+  const FileLookups& l = *run.lookups;
+  const int layout = run.options.mapped ? 1 : 0;
+  return {run.structure,      l.stringTableSize,         run.exports,       l.read[layout],
+          &l.exports[layout], run.expected->sizeOfImage, run.options.mapped};
+}
 
 // o2r and r2o take --base and ignore it: such a run must write exactly what the same run without it
 // wrote, which is checked against the reference.
@@ -384,10 +416,16 @@ const ExpectedLines& ExpectedFor(const Run& run, ExpectedMemo* memo, const cli_r
   }
   const cli_reference::Answer answer =
       cli_reference::AnswerTo(*run.expected, *run.expectedNames, run.direction.reference, value,
-                              run.options.decimal, run.options.rebased, run.options.base);
+                              run.options.decimal, run.options.rebased, run.options.base, run.options.mapped);
+  const cli_reference::Lookups lookups = ReferenceLookupsOf(run);
+  const cli_reference::Looked looked =
+      cli_reference::LookUp(*run.expected, *run.expectedNames, run.direction.reference, value,
+                            run.options.decimal, run.options.rebased, run.options.base, answer, lookups);
   ExpectedLines& lines = (*memo)[key];
-  lines = {answer.converted, cli_reference::PlainLine(value, answer),
+  lines = {answer.converted,
+           cli_reference::PlainLine(value, answer) + cli_reference::PlainFields(lookups, looked),
            cli_reference::JsonMembers(value, answer)};
+  cli_reference::AddJsonMembers(lookups, looked, &lines.json);
   return lines;
 }
 
@@ -396,7 +434,7 @@ std::string TextOf(const OutputLine& line) {
 }
 
 ConversionRun ConversionsOf(const Run& run, bool json) {
-  return {*run.headers, run.direction.engine, run.options, PrinterFor(json), 0};
+  return {*run.headers, run.direction.engine, run.options, PrinterFor(json), 0, AnswerLookupsOf(run)};
 }
 
 std::string AnswerText(const Run& run, const ValueText& text, bool json) {
@@ -419,16 +457,22 @@ void CheckAnswer(const Run& run, ExpectedMemo* memo, const ValueText& text, cons
   }
 }
 
-// The ways to run: every direction, hexadecimal and decimal, with ImageBase and then with --base; or
-// only the input's way, after the same way without --base when it must write what that one writes.
+// The ways to run: every direction, hexadecimal and decimal, with ImageBase and then with --base; then
+// every direction with --structure and --exports, on disk and with --mapped, with ImageBase and then with
+// --base; or only the input's way, after the same way without --base when it must write what that one
+// writes.
 std::vector<Run> Runs(const PeHeaders& headers, const reference::Headers& expected, uint64_t base,
-                      uint8_t way, ImageNames* names, const cli_reference::Names& expectedNames) {
+                      uint8_t way, ImageNames* names, const cli_reference::Names& expectedNames,
+                      const FileLookups* lookups) {
   std::vector<Run> runs;
   if (g_oneWayPerInput) {
-    const ValueOptions options = {(way & kCliWayDecimal) != 0, (way & kCliWayRebased) != 0, base, names};
+    const ValueOptions options = {(way & kCliWayDecimal) != 0, (way & kCliWayRebased) != 0, base, names,
+                                  (way & kCliWayMapped) != 0};
     const size_t direction =
         ((way & kCliWayDirections) | ((way & kCliWayMoreDirections) != 0 ? 4 : 0)) % kDirectionCount;
-    const Run chosen = {&headers, &expected, kDirections[direction], options, false, &expectedNames};
+    const Run chosen = {&headers, &expected,      kDirections[direction],      options,
+                        false,    &expectedNames, (way & kCliWayLookups) != 0, (way & kCliWayLookups) != 0,
+                        lookups};
     if (IgnoresBase(chosen)) {
       runs.push_back(WithoutBase(chosen));
     }
@@ -438,12 +482,63 @@ std::vector<Run> Runs(const PeHeaders& headers, const reference::Headers& expect
   for (const DirectionPair& direction : kDirections) {
     for (bool decimal : {false, true}) {
       for (bool rebased : {false, true}) {
-        runs.push_back(
-            {&headers, &expected, direction, {decimal, rebased, base, names}, false, &expectedNames});
+        runs.push_back({&headers,
+                        &expected,
+                        direction,
+                        {decimal, rebased, base, names, false},
+                        false,
+                        &expectedNames,
+                        false,
+                        false,
+                        lookups});
+      }
+    }
+  }
+  for (const DirectionPair& direction : kDirections) {
+    for (bool mapped : {false, true}) {
+      for (bool rebased : {false, true}) {
+        runs.push_back({&headers,
+                        &expected,
+                        direction,
+                        {false, rebased, base, names, mapped},
+                        false,
+                        &expectedNames,
+                        true,
+                        true,
+                        lookups});
       }
     }
   }
   return runs;
+}
+
+// What --structure and --exports read of the file: the string table's size field, read as the
+// reference reads it where PointerToSymbolTable points past the symbols, and the export table in each
+// layout.
+void ReadFileLookups(const Input& in, const PeHeaders& headers, const reference::Headers& expected,
+                     FileLookups* lookups) {
+  const ByteSource source = MemoryByteSource(in.file.data(), in.file.size());
+  lookups->stringTableSize = ReadStringTableSize(source, headers);
+  const uint64_t strings = expected.pointerToSymbolTable + reference::kSymbolSize * expected.numberOfSymbols;
+  uint32_t size = 0;
+  const bool known =
+      expected.pointerToSymbolTable != 0 && reference::Read32(in.file.data(), in.file.size(), strings, &size);
+  Require(lookups->stringTableSize == (known ? size : cli_reference::kStringTableSizeNotRead),
+          "the string table's size, read once");
+  for (int layout = 0; layout < 2; ++layout) {
+    ExportTable& table = lookups->tables[layout];
+    table = {};
+    lookups->read[layout] =
+        ReadExportTable(source, headers, layout == 1 ? FileLayout::Mapped : FileLayout::OnDisk,
+                        headers.directories[0].virtualAddress, headers.directories[0].size,
+                        &table) == ExportReadResult::Read;
+    for (uint32_t i = 0; lookups->read[layout] && i < table.count; ++i) {
+      const ExportEntry& e = table.entries[i];
+      lookups->exports[layout].push_back(
+          {e.rva, e.ordinal,
+           std::string(reinterpret_cast<const char*>(table.directory) + e.nameAt, e.nameLength), e.nameCut});
+    }
+  }
 }
 
 // --base as the command line gives it: as the address it stands for, and as the first value of standard
@@ -507,6 +602,23 @@ std::vector<uint64_t> EdgeValues(const reference::Headers& h, From from) {
   }
   std::sort(edges.begin(), edges.end());
   edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
+  return edges;
+}
+
+// In a dump: the file's size, the headers' end rounded up to SectionAlignment and each entry's loaded
+// extent, its first, last and one past its last RVA.
+std::vector<uint64_t> MappedEdges(const reference::Headers& h) {
+  std::vector<uint64_t> ends = {h.fileSize,
+                                cli_reference::RoundedUp(reference::HeadersEnd(h), h.sectionAlignment)};
+  for (const reference::Entry& e : h.entries) {
+    const uint64_t loaded = e.virtualSize != 0 ? e.virtualSize : e.sizeOfRawData;
+    ends.push_back(e.virtualAddress + cli_reference::RoundedUp(loaded, h.sectionAlignment));
+  }
+  std::vector<uint64_t> edges;
+  for (uint64_t end : ends) {
+    edges.push_back((end - 1) % reference::kTwoTo32);
+    edges.push_back(end % reference::kTwoTo32);
+  }
   return edges;
 }
 
@@ -918,7 +1030,9 @@ void CheckCompanion(const Input& in, const PeHeaders& headers, const reference::
   ImageNames names = ImageNamesOf(&headers, &file, kFileName);
   const cli_reference::Names expectedNames =
       cli_reference::NamesOf(in.file.data(), in.file.size(), expected, kFileName, true);
-  for (Run run : Runs(headers, expected, base, in.way, &names, expectedNames)) {
+  FileLookups lookups;
+  ReadFileLookups(in, headers, expected, &lookups);
+  for (Run run : Runs(headers, expected, base, in.way, &names, expectedNames, &lookups)) {
     if (IgnoresBase(run)) {
       std::vector<std::string> now;
       for (const ValueText& value : values) {
@@ -947,18 +1061,24 @@ void CheckCompanion(const Input& in, const PeHeaders& headers, const reference::
     const Dir dir = run.direction.reference;
     if (!run.options.decimal) {
       const bool offsets = dir == Dir::OffsetToAddress || dir == Dir::OffsetToRva;
-      CheckEdgeValues(run, &memo, offsets ? rawEdges : rvaEdges);
+      CheckEdgeValues(run, &memo, offsets && !run.options.mapped ? rawEdges : rvaEdges);
+      if (run.options.mapped) {
+        CheckEdgeValues(run, &memo, MappedEdges(expected));
+      }
       CheckNamedEdgeValues(run, &memo);
     }
     const std::vector<cli_reference::InputLine> lines =
         cli_reference::InputLines(in.standardInput, run.options.decimal);
     writtenLines[0] = CheckPlainLines(in, run, &memo, lines);
     writtenLines[1] = CheckJsonLines(in, run, &memo, lines);
-    if (!g_oneWayPerInput || (in.way & kCliWayFiles) != 0) {
+    if ((!g_oneWayPerInput || (in.way & kCliWayFiles) != 0) && !run.structure && !run.exports &&
+        !run.options.mapped) {
       CheckFilesLines(in, run, &memo, expected);
     }
   }
   FreeImageNames(&names);
+  FreeExportTable(&lookups.tables[0]);
+  FreeExportTable(&lookups.tables[1]);
   CheckLongNames(in, headers, expected);
   if (expected.entries.size() <= kMaxEntriesForListing) {
     CheckListing(in, headers, expected, false, base, true);
@@ -990,8 +1110,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } else if (!g_oneWayPerInput || (in.way & kCliWayFiles) != 0) {
     // With --files the run goes on: each line that names the file gets the verdict.
     ExpectedMemo memo;
-    const Run run = {&headers,          &expected, kDirections[in.way & kCliWayDirections],
-                     {false, false, 0}, false,     nullptr};
+    const Run run = {&headers,
+                     &expected,
+                     kDirections[in.way & kCliWayDirections],
+                     {false, false, 0},
+                     false,
+                     nullptr,
+                     false,
+                     false,
+                     nullptr};
     CheckFilesLines(in, run, &memo, expected);
   }
   FreePeHeaders(&headers);

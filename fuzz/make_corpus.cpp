@@ -338,6 +338,49 @@ std::string RichInput(const std::string& first) {
          "4018\tsplit \xE4\xB8\xAD\xE6\x96\x87 \"rest\"";
 }
 
+// The sample image with a structure of each kind for --structure, --exports and --mapped: an export
+// directory in .b with a forwarder and an export by ordinal only, an import directory that the IAT and
+// the base relocations overlap and the debug directory repeats, a resource directory that wraps past
+// 2^32, an exception directory that runs past SizeOfImage, a delay-import directory in the headers, the
+// certificate table in the overlay and the COFF tables after it; the same with a broken export
+// directory, and the image's memory dump. Each in every direction with --structure and --exports, the
+// dump with --mapped too.
+void AddLookupInputs(std::vector<Fixture>* inputs) {
+  PeLayout layout = SampleLayout();
+  layout.sectionAlignment = 0x1000;
+  layout.fileAlignment = 0x200;
+  layout.fileLength = 0x2240;
+  layout.directories = {{0, 0},           {0x3000, 0x28}, {0xFFFFFF00, 0x200},
+                        {0x5F00, 0x1000}, {0x2200, 0x40}, {0x3010, 8},
+                        {0x3000, 0x28},   {0, 0},         {0, 0},
+                        {0, 0},           {0, 0},         {0, 0},
+                        {0x3020, 0x10},   {0x200, 0x40}};
+  Bytes file = BuildPe(layout);
+  ExportSpec spec;
+  spec.functions = {{0x1000, ""}, {0x1100, ""}, {0, "OTHER.Beta"}, {0x1200, ""}, {0x4100, ""}};
+  spec.names = {{"Alpha", 0}, {"Beta", 2}, {"Delta", 4}, {"Gamma", 3}};
+  const ExportDirectoryPlace place = PutExportDirectory(&file, layout, 0x3100, spec);
+  PutLe32(&file, DataDirectoryOffset(layout, 0), place.rva);
+  PutLe32(&file, DataDirectoryOffset(layout, 0) + 4, place.size);
+  AddStringTable(&file, layout, 2, {"abc"});
+  Bytes broken = file;
+  PutLe32(&broken, place.offset + 20, 0x7FFFFFFF);  // NumberOfFunctions
+  const Bytes dump = LaidOutAsLoaded(file, layout.sizeOfHeaders, layout.sizeOfImage, layout.sections);
+  const std::string values =
+      "0 10 80 c8 200 210 3004 3014 3024 1000 10ff 1100 1150 1200 1900 1910 2200 2210 2241 2252 3100 3180 "
+      "4100 5000 5f80 6000 ffffff80 401000 403104 zz\n";
+  const char* const directions[] = {"o2a", "a2o", "o2r", "r2o"};
+  const uint8_t lookups = kCliWayLookups;
+  for (uint8_t d = 0; d < 4; ++d) {
+    inputs->push_back({std::string("lookups-") + directions[d],
+                       CliInput(0, static_cast<uint8_t>(d | lookups), 0x10000000, file, values)});
+    inputs->push_back(
+        {std::string("lookups-dump-") + directions[d],
+         CliInput(5, static_cast<uint8_t>(d | lookups | kCliWayMapped), 0x10000000, dump, values)});
+  }
+  inputs->push_back({"lookups-broken-exports", CliInput(0, 3 | lookups, 0, broken, values)});
+}
+
 std::vector<Fixture> CliInputs(const std::vector<Fixture>& fixtures) {
   std::vector<Fixture> inputs;
   // The first values: an address, and --base texts of too many digits for either kind and of no number.
@@ -448,6 +491,7 @@ std::vector<Fixture> CliInputs(const std::vector<Fixture>& fixtures) {
   PutLe32(&pastEnd, static_cast<uint32_t>(pastEnd.size()) - offsets[0] - 3, 0x10000);
   PutSectionName(&pastEnd, sample, 0, "/4000");
   inputs.push_back({"long-name-past-the-end", CliInput(0, 3, 0, pastEnd, "1000 /4000+10 .x+0\n")});
+  AddLookupInputs(&inputs);
   return inputs;
 }
 

@@ -177,7 +177,9 @@ StructureKind DataDirectoryKind(uint32_t index) {
 
 HoldingStructures FindHoldingStructures(const PeHeaders& headers, uint64_t value, MapFrom from,
                                         uint64_t stringTableSize) {
-  HoldingStructures found = {};
+  // Only the first count entries are ever read: the list is not cleared, as it is built once per value.
+  HoldingStructures found;
+  found.count = 0;
   const uint64_t headersEnd = HeadersEnd(headers);
   if (from == MapFrom::Rva) {
     if (value < headersEnd) {

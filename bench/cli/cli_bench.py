@@ -5,8 +5,9 @@ as a user would run it: peoffset-cli, the pefile script and lief_o2a once for th
 in a file on standard input, as a shell's "< FILE" gives them), ofs2rva once per value; and each one's
 output goes through a pipe into a reader that takes every line, as a user's script does. Wall-clock
 times include process start; the best of several runs, taken in turn, is kept for the short ones.
-peoffset-cli --lines runs on the same offsets as YARA prints them and on the bare offsets; then ten
-million values, for time and peak memory."""
+peoffset-cli --lines runs on the same offsets as YARA prints them and on the bare offsets; --structure,
+--exports and both run on the same offsets as plain answers; then ten million values, for time and peak
+memory."""
 
 import os
 import random
@@ -169,6 +170,16 @@ def main():
         print("%s at %d values: pefile / cli %.1f (aim: at least 10), LIEF / cli %.1f (aim: above 1), "
               "--lines / plain %.2f on the same values, %.2f on YARA's lines (aim: at most 1.5)" %
               (label, top, theirs / ours, liefs / ours, bare / ours, lines / ours))
+    for label, path in files:
+        text = write_input(work, "values.txt", "\n".join(offsets_for(path, top)) + "\n")
+        plain, structure, exports, both = timed_together([
+            ([cli, path, "o2a"], text, top),
+            ([cli, "--structure", path, "o2a"], text, top),
+            ([cli, "--exports", path, "o2a"], text, top),
+            ([cli, "--structure", "--exports", path, "o2a"], text, top),
+        ])
+        print("%s at %d values: --structure / plain %.2f, --exports / plain %.2f, both / plain %.2f "
+              "(aim: at most 1.3)" % (label, top, structure / plain, exports / plain, both / plain))
     for count in COUNTS:
         size_ratio = times[("2 GiB file", count)][0] / times[("small DLL", count)][0]
         print("peoffset-cli, 2 GiB file / small DLL at %d values: %.2f (aim: at most 1.5)" % (count, size_ratio))

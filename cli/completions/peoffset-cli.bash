@@ -1,6 +1,7 @@
 # bash completion for peoffset-cli, loaded by bash-completion from
 # share/bash-completion/completions/peoffset-cli (or sourced by hand).
-#   peoffset-cli [--json] [--lines] [--decimal] [--base ADDR] FILE DIRECTION [VALUE...]
+#   peoffset-cli [--json] [--lines] [--decimal] [--structure] [--exports] [--mapped] [--base ADDR] FILE
+#                DIRECTION [VALUE...]
 #   peoffset-cli [--json] [--base ADDR] FILE sections
 #   peoffset-cli --files [--json] [--decimal] [--base ADDR] DIRECTION
 # FILE is any file or folder: PE images come with many extensions (.exe, .dll, .sys, .efi, .ocx, none).
@@ -40,9 +41,10 @@ _peoffset_cli() {
 
   if ((!options_ended)) && [[ $cur == -* ]]; then
     local option offered=()
-    for option in --json --lines --decimal --files --base -h --help --version; do
-      # sections reads no values: --lines, --decimal and --files are for conversions.
-      if [[ $direction == sections && ($option == --lines || $option == --decimal || $option == --files) ]]; then
+    for option in --json --lines --decimal --files --structure --exports --mapped --base -h --help --version; do
+      # sections reads no values: --lines, --decimal, --files, --structure, --exports and --mapped are for
+      # conversions.
+      if [[ $direction == sections && $option =~ ^--(lines|decimal|files|structure|exports|mapped)$ ]]; then
         continue
       fi
       # --files reads standard input line by line itself: not with --lines.

@@ -1,5 +1,6 @@
 # fish completion for peoffset-cli, loaded from share/fish/vendor_completions.d/peoffset-cli.fish.
-#   peoffset-cli [--json] [--lines] [--decimal] [--base ADDR] FILE DIRECTION [VALUE...]
+#   peoffset-cli [--json] [--lines] [--decimal] [--structure] [--exports] [--mapped] [--base ADDR] FILE
+#                DIRECTION [VALUE...]
 #   peoffset-cli [--json] [--base ADDR] FILE sections
 #   peoffset-cli --files [--json] [--decimal] [--base ADDR] DIRECTION
 # FILE is any file or folder: PE images come with many extensions (.exe, .dll, .sys, .efi, .ocx, none).
@@ -57,13 +58,14 @@ function __peoffset_cli_state
 end
 
 # Whether OPTION may come next: not after --, -h, --help or --version, not twice, not --lines,
-# --decimal or --files after sections (which reads no values), and not --lines with --files.
+# --decimal, --files, --structure, --exports or --mapped after sections (which reads no values), and not
+# --lines with --files.
 function __peoffset_cli_offers -a option
     set -l state (__peoffset_cli_state)
     contains -- $state[1] done; and return 1
     contains -- options-ended $state; and return 1
     contains -- $option $state[2..]; and return 1
-    if test $state[1] = sections; and contains -- $option --lines --decimal --files
+    if test $state[1] = sections; and contains -- $option --lines --decimal --files --structure --exports --mapped
         return 1
     end
     # --files reads standard input line by line itself: not with --lines.
@@ -89,6 +91,9 @@ complete -c peoffset-cli -n '__peoffset_cli_offers --json' -l json -d 'one JSON 
 complete -c peoffset-cli -n '__peoffset_cli_offers --lines' -l lines -d 'read standard input line by line'
 complete -c peoffset-cli -n '__peoffset_cli_offers --decimal' -l decimal -d 'values are decimal'
 complete -c peoffset-cli -n '__peoffset_cli_offers --files' -l files -d 'each input line names its file'
+complete -c peoffset-cli -n '__peoffset_cli_offers --structure' -l structure -d 'name the structure that holds each value'
+complete -c peoffset-cli -n '__peoffset_cli_offers --exports' -l exports -d 'name the export before each RVA'
+complete -c peoffset-cli -n '__peoffset_cli_offers --mapped' -l mapped -d 'FILE is a memory dump'
 complete -c peoffset-cli -n '__peoffset_cli_offers --base' -l base -x -d 'the address the image is loaded at'
 complete -c peoffset-cli -n '__peoffset_cli_offers -h' -s h -d 'the usage'
 complete -c peoffset-cli -n '__peoffset_cli_offers --help' -l help -d 'the usage'

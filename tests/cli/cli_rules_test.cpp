@@ -27,7 +27,7 @@ std::string Line(const OutputLine& line) {
 
 std::string Convert(const Fixture& f, Direction direction, const char* text, bool json = false,
                     const ValueOptions& options = {}) {
-  ConversionRun run = {f.headers, direction, options, PrinterFor(json), 0};
+  ConversionRun run = {f.headers, direction, options, PrinterFor(json), 0, {}};
   return Line(AnswerValue(&run, ValueTextOf(text)));
 }
 

@@ -18,6 +18,7 @@
 
 #include "cli/header_messages.h"
 #include "cli/words.h"
+#include "pe/structure_place.h"
 #include "tests/support/pe_builder.h"
 #include "tests/support/process_runner.h"
 #include "tests/support/temp_folder.h"
@@ -410,6 +411,28 @@ Words ListTags(const ManSection& section, size_t list) {
   return TagsOf(section.lists[list - 1]);
 }
 
+// Each word of tags, a tag that names several at once ("export-directory, import-directory") split.
+Words EachWord(const Words& tags) {
+  Words words;
+  for (const std::string& tag : tags) {
+    size_t start = 0;
+    for (size_t comma; (comma = tag.find(", ", start)) != std::string::npos; start = comma + 2) {
+      words.push_back(tag.substr(start, comma - start));
+    }
+    words.push_back(tag.substr(start));
+  }
+  return words;
+}
+
+// The words of --structure, as the PE reader gives each kind of structure.
+Words StructureWords() {
+  Words words;
+  for (uint32_t kind = 0; kind < kStructureKindCount; ++kind) {
+    words.push_back(StructureWord(static_cast<StructureKind>(kind)));
+  }
+  return words;
+}
+
 Words Distinct(const Words& words) {
   const std::set<std::string> distinct(words.begin(), words.end());
   return Words(distinct.begin(), distinct.end());
@@ -492,6 +515,11 @@ TEST_F(Documents, TheManualPageDescribesEveryWordTheProgramPrintsAndNoOther) {
       {"THE SECTION LISTING", 3, "note", WordsOf(kListingNoteWords)},
       {"DIAGNOSTICS", 1, "reason a file cannot be used", HeaderReasons()},
   };
+  const ManSection* structures = FindSection(man, "STRUCTURES");
+  ASSERT_NE(structures, nullptr) << kManPage << " has no section STRUCTURES";
+  // The page lists them as a reader meets them; the reader's table is in the order of its kinds.
+  ExpectSameWords(Where("STRUCTURES", 1), "structure word", StructureWords(),
+                  EachWord(ListTags(*structures, 1)), false);
   for (const SectionWords& words : expected) {
     const ManSection* section = FindSection(man, words.section);
     if (section != nullptr) {
@@ -521,8 +549,9 @@ TEST_F(Documents, TheManualPageDescribesEveryWordTheProgramPrintsAndNoOther) {
 // Every item of a word list is set in bold and says something, and no section but those checked above
 // holds a list of bold words, so that a new kind of word cannot go unchecked.
 TEST_F(Documents, TheManualPageListsWordsOnlyInTheSectionsChecked) {
-  const std::set<std::string> checked = {"OPTIONS", "DIRECTIONS",  "WHERE A VALUE LIES",  "ERROR CODES",
-                                         "JSON",    "EXIT STATUS", "THE SECTION LISTING", "DIAGNOSTICS"};
+  const std::set<std::string> checked = {
+      "OPTIONS",     "DIRECTIONS", "WHERE A VALUE LIES",  "ERROR CODES", "JSON",
+      "EXIT STATUS", "STRUCTURES", "THE SECTION LISTING", "DIAGNOSTICS"};
   for (const ManSection& section : man) {
     for (const std::vector<ManItem>& list : section.lists) {
       for (const ManItem& item : list) {

@@ -52,7 +52,7 @@ cases=(
   'peoffset-cli --base=' ''
   'peoffset-cli notepad.exe o2a ' ''
   'peoffset-cli notepad.exe o2a 1a2b -' "$options"
-  'peoffset-cli notepad.exe sections -' "$(without --lines --decimal --files)"
+  'peoffset-cli notepad.exe sections -' "$(without --lines --decimal --files --structure --exports --mapped)"
   'peoffset-cli --files ' "$(grep -vx sections <<<"$directions")"
   'peoffset-cli --files o2a ' ''
   'peoffset-cli --files -' "$(without --files --lines)"

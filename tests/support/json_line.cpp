@@ -102,47 +102,83 @@ bool ReadString(Reader* r, std::string* out) {
   return false;
 }
 
+// An object's members from its opening brace to its closing one: strings, integers, true and false, and
+// where arrays may hold them, arrays of such flat objects, kept as their text.
+bool ReadObject(Reader* r, std::map<std::string, JsonMember>* object, bool arrays);
+
+// An array of flat objects from its opening bracket to its closing one.
+bool ReadArray(Reader* r) {
+  if (!Take(r, '[')) {
+    return false;
+  }
+  if (Take(r, ']')) {
+    return true;
+  }
+  do {
+    std::map<std::string, JsonMember> element;
+    if (!ReadObject(r, &element, false)) {
+      return false;
+    }
+  } while (Take(r, ','));
+  return Take(r, ']');
+}
+
+bool ReadObject(Reader* r, std::map<std::string, JsonMember>* object, bool arrays) {
+  const std::string& line = r->text;
+  object->clear();
+  if (!Take(r, '{')) {
+    return false;
+  }
+  if (!Take(r, '}')) {
+    do {
+      std::string key;
+      if (!ReadString(r, &key) || !Take(r, ':') || object->count(key) != 0) {
+        return false;
+      }
+      SkipSpace(r);
+      JsonMember member = {false, "", 0};
+      if (r->at < line.size() && line[r->at] == '"') {
+        member.isString = true;
+        if (!ReadString(r, &member.text)) {
+          return false;
+        }
+      } else if (arrays && r->at < line.size() && line[r->at] == '[') {
+        const size_t start = r->at;
+        if (!ReadArray(r)) {
+          return false;
+        }
+        member.isArray = true;
+        member.text = line.substr(start, r->at - start);
+      } else if (line.compare(r->at, 4, "true") == 0 || line.compare(r->at, 5, "false") == 0) {
+        member.isBoolean = true;
+        member.number = line[r->at] == 't' ? 1 : 0;
+        r->at += line[r->at] == 't' ? 4 : 5;
+      } else {
+        const size_t start = r->at;
+        while (r->at < line.size() &&
+               (std::isdigit(static_cast<unsigned char>(line[r->at])) || line[r->at] == '-')) {
+          ++r->at;
+        }
+        if (r->at == start) {
+          return false;
+        }
+        member.number = std::strtoll(line.substr(start, r->at - start).c_str(), nullptr, 10);
+      }
+      (*object)[key] = member;
+    } while (Take(r, ','));
+    if (!Take(r, '}')) {
+      return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 bool ParseJsonLine(const std::string& line, std::map<std::string, JsonMember>* object) {
   Reader r = {line, 0};
-  object->clear();
-  if (!Take(&r, '{')) {
+  if (!ReadObject(&r, object, true)) {
     return false;
-  }
-  if (!Take(&r, '}')) {
-    do {
-      std::string key;
-      if (!ReadString(&r, &key) || !Take(&r, ':') || object->count(key) != 0) {
-        return false;
-      }
-      SkipSpace(&r);
-      JsonMember member = {false, "", 0};
-      if (r.at < line.size() && line[r.at] == '"') {
-        member.isString = true;
-        if (!ReadString(&r, &member.text)) {
-          return false;
-        }
-      } else if (line.compare(r.at, 4, "true") == 0 || line.compare(r.at, 5, "false") == 0) {
-        member.isBoolean = true;
-        member.number = line[r.at] == 't' ? 1 : 0;
-        r.at += line[r.at] == 't' ? 4 : 5;
-      } else {
-        const size_t start = r.at;
-        while (r.at < line.size() &&
-               (std::isdigit(static_cast<unsigned char>(line[r.at])) || line[r.at] == '-')) {
-          ++r.at;
-        }
-        if (r.at == start) {
-          return false;
-        }
-        member.number = std::strtoll(line.substr(start, r.at - start).c_str(), nullptr, 10);
-      }
-      (*object)[key] = member;
-    } while (Take(&r, ','));
-    if (!Take(&r, '}')) {
-      return false;
-    }
   }
   SkipSpace(&r);
   return r.at == line.size();

@@ -1,4 +1,5 @@
-// Parses one flat JSON object, as a line of --json output: string, integer and true/false members only.
+// Parses one JSON object, as a line of --json output: string, integer and true/false members, and arrays
+// of objects of such members (--structure's "structures"), each array kept as its text.
 #pragma once
 
 #include <map>
@@ -9,6 +10,7 @@ struct JsonMember {
   std::string text;  // a string member, decoded to UTF-8
   long long number;  // an integer member; 1 or 0 for true or false
   bool isBoolean = false;
+  bool isArray = false;  // text is the array as written, from its '[' to its ']'
 };
 
 // False when line is not exactly one such object (nothing before or after it but white space).
