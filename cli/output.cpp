@@ -10,12 +10,13 @@
 namespace {
 
 // Answers go out in writes of up to this much; the program empties the buffer itself whenever it is
-// about to wait for input, and at its end. A write as large as a pipe's capacity or larger costs one
-// system call per fill of the pipe; into a file or /dev/null, one per megabyte.
-constexpr uint32_t kOutputBufferSize = 1024 * 1024;
+// about to wait for input, and at its end. A pipe's capacity (64 KiB on Linux): into a reader, a larger
+// block leaves the reader idle while it fills and the program idle while the reader drains it (1 MiB
+// took --lines and --json a third longer); into a file the system calls cost little either way.
+constexpr uint32_t kOutputBufferSize = 64 * 1024;
 
 // Standard output's buffer, from the first line on: from the heap, not a static array, as MinGW stores a
-// zero-filled static in the exe's data, a megabyte of file for nothing. It serves until the process ends.
+// zero-filled static in the exe's data, 64 KiB of file for nothing. It serves until the process ends.
 // Without it (no memory), every piece is written as it comes.
 char* g_outputBuffer = nullptr;
 uint32_t g_outputLength = 0;  // the bytes waiting in it
