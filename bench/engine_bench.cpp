@@ -12,7 +12,9 @@
 #include <vector>
 
 #include "engine/conversion.h"
+#include "pe/pe_headers.h"
 #include "pe/pe_image.h"
+#include "pe/section_index.h"
 #include "tests/support/pe_builder.h"
 
 // Counting allocations: every malloc, calloc and realloc of the process (operator new included) passes
@@ -196,6 +198,61 @@ void BM_ConvertFieldText(benchmark::State& state) {
   state.SetLabel(c.name);
 }
 BENCHMARK(BM_ConvertFieldText)->DenseRange(0, 5);
+
+// The companion's lookup on its header view: the walk against the index (pe/section_index.h), on the
+// same tables, for raw offsets each in a section drawn at random, as a list of hits gives them (a fixed
+// value would let the branch predictor learn the walk). Where the index overtakes the walk is where
+// tables start to get one (kIndexedTableSize).
+constexpr uint32_t kLookupValues = 4096;  // a power of two, cycled through
+
+void BM_FindSection(benchmark::State& state) {
+  const uint32_t count = static_cast<uint32_t>(state.range(0));
+  const bool indexed = state.range(1) != 0;
+  std::vector<SectionHeader> sections(count);
+  for (uint32_t i = 0; i < count; ++i) {
+    sections[i] = {};
+    sections[i].virtualAddress = kFirstRva + kRvaStep * i;
+    sections[i].sizeOfRawData = kSectionSize;
+    sections[i].pointerToRawData = kFirstRaw + kRawStep * i;
+  }
+  SectionIndex index = {};
+  if (indexed && !BuildSectionIndex(sections.data(), count, MapFrom::RawOffset, &index)) {
+    state.SkipWithError("no memory for the index");
+    return;
+  }
+  std::vector<uint32_t> values(kLookupValues);
+  uint32_t seed = 12345;
+  for (uint32_t& value : values) {
+    seed = seed * 1103515245u + 12345u;
+    value = kFirstRaw + kRawStep * ((seed >> 8) % count) + (seed >> 20) % kSectionSize;
+    const SectionMatch match = FindSectionIndexed(index, sections.data(), count, value, MapFrom::RawOffset);
+    if (!match.found || match.result != kFirstRva + (value - kFirstRaw) / kRawStep * kRvaStep +
+                                            (value - kFirstRaw) % kRawStep) {
+      state.SkipWithError("the lookup gives a wrong answer");
+      FreeSectionIndex(&index);
+      return;
+    }
+  }
+  const uint64_t before = Allocations();
+  uint32_t next = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(FindSectionIndexed(index, sections.data(), count, values[next++ % kLookupValues],
+                                                MapFrom::RawOffset));
+  }
+  ReportAllocations(state, before);
+  FreeSectionIndex(&index);
+  state.SetLabel(indexed ? "index" : "walk");
+}
+
+void LookupTableSizes(benchmark::internal::Benchmark* b) {
+  b->ArgNames({"sections", "indexed"});
+  for (int64_t count : {1, 4, 8, 10, 12, 14, 16, 24, 32, 64, 96, 1024, 65535}) {
+    for (int64_t indexed : {0, 1}) {
+      b->Args({count, indexed});
+    }
+  }
+}
+BENCHMARK(BM_FindSection)->Apply(LookupTableSizes);
 
 // Before anything is measured: a thousand walks of each kind on each table make no allocation.
 bool WalksAllocateNothing() {

@@ -36,9 +36,9 @@ bool SeekFile(FILE* file, uint64_t offset);
 // error.
 long ReadStandardInput(char* buffer, unsigned capacity);
 
-// Writes bytes to standard output, through its buffer; false with errno set when a write failed.
+// Writes all of bytes to standard output at once, with the platform's own writes (cli/output.h holds the
+// buffer); false with errno set when a write failed.
 bool WriteStandardOutput(const char* bytes, uint32_t length);
-bool FlushStandardOutput();
 
 // True when the write to standard output that has just failed with error found its reader gone: a pipe
 // whose reader closed it early. Asked right after the failure, as Windows keeps its own reason only

@@ -30,12 +30,20 @@ long ReadStandardInput(char* buffer, unsigned capacity) {
   return static_cast<long>(read(STDIN_FILENO, buffer, capacity));
 }
 
+// A pipe or a terminal may take part of a write, and a signal may cut one short before any byte went.
 bool WriteStandardOutput(const char* bytes, uint32_t length) {
-  return std::fwrite(bytes, 1, length, stdout) == length;
-}
-
-bool FlushStandardOutput() {
-  return std::fflush(stdout) == 0;
+  while (length != 0) {
+    const ssize_t written = write(STDOUT_FILENO, bytes, length);
+    if (written < 0 && errno == EINTR) {
+      continue;
+    }
+    if (written <= 0) {
+      return false;
+    }
+    bytes += written;
+    length -= static_cast<uint32_t>(written);
+  }
+  return true;
 }
 
 bool ReaderHasGone(int error) {

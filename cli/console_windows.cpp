@@ -48,12 +48,17 @@ long ReadStandardInput(char* buffer, unsigned capacity) {
   return _read(0, buffer, capacity);
 }
 
+// Through the C runtime's _write, which in text mode writes each LF as CR LF, the bytes fwrite wrote.
 bool WriteStandardOutput(const char* bytes, uint32_t length) {
-  return std::fwrite(bytes, 1, length, stdout) == length;
-}
-
-bool FlushStandardOutput() {
-  return std::fflush(stdout) == 0;
+  while (length != 0) {
+    const int written = _write(1, bytes, length);
+    if (written <= 0) {
+      return false;
+    }
+    bytes += written;
+    length -= static_cast<uint32_t>(written);
+  }
+  return true;
 }
 
 bool ReaderHasGone(int error) {

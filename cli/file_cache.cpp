@@ -49,8 +49,35 @@ void LinkNewest(FileCache* cache, uint32_t index) {
   cache->newest = index;
 }
 
+// What a header view's index of one direction holds: two 32-bit numbers a piece.
+uint64_t IndexBytes(const SectionIndex& index) {
+  return index.starts != nullptr ? uint64_t{2 * sizeof(uint32_t)} * index.pieceCount : 0;
+}
+
+// What an export table holds: the directory's bytes and its entries.
+uint64_t ExportTableBytes(const ExportTable& table) {
+  return table.directory != nullptr
+             ? uint64_t{table.directorySize} + sizeof(ExportEntry) * uint64_t{table.count}
+             : 0;
+}
+
+// What a file holds beyond its record: its path and, when usable, its entries, their indexes, their long
+// names and its export table.
+uint64_t HeldBytes(const CachedFile& file) {
+  uint64_t bytes = file.pathLength + 1;
+  if (file.usable) {
+    const uint64_t count = file.headers.table.count;
+    bytes += sizeof(SectionHeader) * count + IndexBytes(file.headers.rawOffsetIndex) +
+             IndexBytes(file.headers.rvaIndex) +
+             (file.names.known != nullptr ? sizeof(KnownLongName) * count : 0) +
+             ExportTableBytes(file.exports);
+  }
+  return bytes;
+}
+
 void Release(CachedFile* file) {
   if (file->usable) {
+    FreeExportTable(&file->exports);
     FreeImageNames(&file->names);
     FreePeHeaders(&file->headers);
   }
@@ -142,10 +169,7 @@ const CachedFile* FileNamed(FileCache* cache, const char* path, uint32_t length,
   file.hash = hash;
   loader.load(loader.context, &file);
   ++cache->loads;
-  file.bytes =
-      length + 1 + (file.usable ? uint64_t{sizeof(SectionHeader)} * file.headers.table.count : 0) +
-      (file.usable && file.names.known != nullptr ? uint64_t{sizeof(KnownLongName)} * file.headers.table.count
-                                                  : 0);
+  file.bytes = HeldBytes(file);
   while (cache->oldest != kNoFile && cache->bytes + file.bytes > cache->budget) {
     LetOldestGo(cache);
   }

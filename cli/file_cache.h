@@ -9,11 +9,14 @@
 
 #include "cli/answers.h"
 #include "cli/image_names.h"
+#include "cli/run_lookups.h"
 #include "cli/values.h"
 #include "pe/pe_headers.h"
 
-// The companion's bounds: 1024 files, and 16 MiB for their paths and tables. A table has at most 65535
-// entries, 40 bytes each in memory (2.5 MiB), so any one file fits.
+// The companion's bounds: 1024 files, and 16 MiB for their paths, tables, the tables' indexes, long
+// names and export tables. A table has at most 65535 entries, 40 bytes each in memory (2.5 MiB), its indexes
+// at most 32 more each (2 MiB) and its long names 72 more each (4.5 MiB); a file whose export table is larger
+// than what is left is held alone.
 constexpr uint32_t kCachedFileCount = 1024;
 constexpr uint64_t kCachedFileBytes = 16 * 1024 * 1024;
 
@@ -29,9 +32,15 @@ struct CachedFile {
   PeHeaders headers;
   ValueOptions options;
   ImageNames names;  // usable: the entries' names, the long ones read before the file was closed
+  // What the run asks to be read with the headers (set before the loader reads them), and, usable, what
+  // was read: the string table's size and the export table for --structure and --exports.
+  WantedLookups wanted;
+  AnswerLookups lookups;
+  ExportTable exports;
+  ExportReadResult exportsRead;
   const char* code;
   char reason[kReasonCapacity];
-  uint64_t bytes;  // what it holds beyond its record: its path, its entries and their long names
+  uint64_t bytes;  // beyond its record: its path, entries, their indexes and long names, its export table
   // The list from the newest to the oldest, and the file's hash chain; kNoFile ends each.
   uint32_t newer;
   uint32_t older;

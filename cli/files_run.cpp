@@ -47,8 +47,9 @@ void Fail(CachedFile* file, const char* code, const char* reason) {
 // The reader's verdict, then --base against the file's addresses: 8 digits for a PE32 image.
 void LoadAndJudge(void* context, CachedFile* file) {
   FilesRun* run = RunOf(context);
+  file->wanted = run->wanted;
   run->reader.load(run->reader.context, file);
-  file->options = {run->decimal, false, 0};
+  file->options = {run->decimal, false, 0, nullptr, run->wanted.mapped};
   if (!file->usable || run->base == nullptr) {
     return;
   }
@@ -93,7 +94,7 @@ void AnswerFileLine(void* context, const char* path, uint32_t pathLength, bool p
       names.file = file->path;
       ValueOptions options = file->options;
       options.names = &names;
-      ConversionRun conversions = {file->headers, run->direction, options, run->printer, 0};
+      ConversionRun conversions = {file->headers, run->direction, options, run->printer, 0, file->lookups};
       answer = AnswerValue(&conversions, value);
       run->failed += conversions.failed;
     } else {
@@ -128,6 +129,10 @@ FileLineEvents FilesRunEvents(FilesRun* run) {
 HeaderReadResult ReadFileHeadersAndNames(CachedFile* file, const ByteSource& source) {
   const HeaderReadResult read = ReadPeHeaders(source, &file->headers);
   file->names = ImageNamesOf(&file->headers, nullptr, file->path);
+  file->exportsRead = ExportReadResult::Read;
+  if (read == HeaderReadResult::Whole) {
+    file->exportsRead = ReadRunLookups(source, file->headers, file->wanted, &file->exports, &file->lookups);
+  }
   if (read == HeaderReadResult::Whole && source.size != kUnknownSourceSize &&
       HasLongNameFields(file->headers)) {
     file->names.source = &source;

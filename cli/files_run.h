@@ -15,7 +15,8 @@
 struct FilesRun {
   Direction direction;
   bool decimal;
-  const char* base;  // --base as given, checked against each file's addresses; nullptr when not given
+  const char* base;      // --base as given, checked against each file's addresses; nullptr when not given
+  WantedLookups wanted;  // --structure, --exports and --mapped, for every file
   const Printer& printer;
   FileCache* cache;
   FileLoader reader;  // reads a file's headers: sets usable and headers, or code and reason (JudgeFileRead)
@@ -26,9 +27,10 @@ struct FilesRun {
 // The filter's events that answer and write through run; their context is run.
 FileLineEvents FilesRunEvents(FilesRun* run);
 
-// Reads the named file's headers from source, and the long names of its "/N" entries while it is still
-// open, to be kept with the headers (a source of unknown size, a pipe, keeps "/N"); gives the header
-// reader's result, for JudgeFileRead.
+// Reads the named file's headers from source, and while it is still open the long names of its "/N"
+// entries (a source of unknown size, a pipe, keeps "/N") and what file->wanted asks for --structure and
+// --exports (file->exportsRead says how the export directory read), to be kept with the headers; gives
+// the header reader's result, for JudgeFileRead.
 HeaderReadResult ReadFileHeadersAndNames(CachedFile* file, const ByteSource& source);
 
 // What the reading of a file came to: opened (else errno is error), and then the header reader's result

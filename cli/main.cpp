@@ -73,37 +73,31 @@ int ListSections(const Arguments& arguments, const Printer& printer, const PeHea
   return kExitAllConverted;
 }
 
+// A FILE's export directory that gives no table: one note, and no answer names an export.
+void NoteExportsUnread(const char* file, ExportReadResult read) {
+  std::fprintf(stderr, "%s: %s: --exports: %s (%s); no answer names an export\n", kProgramName, file,
+               ExportNoteText(read), ExportReadWord(read));
+}
+
 // What --structure and --exports read of the file, once, before it is closed; a directory that gives no
 // table gives one note, and no answer names an export. --mapped reads the export directory at its RVAs.
 void ReadLookups(const Arguments& arguments, const PeHeaders& headers, const ByteSource& file,
                  ExportTable* table, AnswerLookups* lookups) {
-  *lookups = {arguments.structure, kStringTableSizeUnknown, arguments.exports, nullptr};
-  if (arguments.structure) {
-    lookups->stringTableSize = ReadStringTableSize(file, headers);
-  }
-  if (!arguments.exports) {
-    return;
-  }
-  const DataDirectory& directory = headers.directories[0];
-  const ExportReadResult read =
-      ReadExportTable(file, headers, arguments.mapped ? FileLayout::Mapped : FileLayout::OnDisk,
-                      directory.virtualAddress, directory.size, table);
-  if (read == ExportReadResult::Read) {
-    lookups->exportTable = table;
-  } else {
-    std::fprintf(stderr, "%s: %s: --exports: %s (%s); no answer names an export\n", kProgramName,
-                 arguments.file, ExportNoteText(read), ExportReadWord(read));
+  const ExportReadResult read = ReadRunLookups(
+      file, headers, {arguments.structure, arguments.exports, arguments.mapped}, table, lookups);
+  if (read != ExportReadResult::Read) {
+    NoteExportsUnread(arguments.file, read);
   }
 }
 
 // The one warning of a file that the headers show to be laid out as mapped, read without --mapped.
-void WarnOfMappedLayout(const Arguments& arguments, const PeHeaders& headers) {
-  if (!arguments.mapped && LaidOutAsMapped(headers, headers.sectionAlignment)) {
+void WarnOfMappedLayout(const char* file, bool mapped, const PeHeaders& headers) {
+  if (!mapped && LaidOutAsMapped(headers, headers.sectionAlignment)) {
     std::fprintf(stderr,
                  "%s: %s: warning: laid out as the loader maps it (a memory dump?): the file is SizeOfImage "
                  "long and the raw data end before it; the answers read it as on disk, --mapped reads "
                  "it as mapped\n",
-                 kProgramName, arguments.file);
+                 kProgramName, file);
   }
 }
 
@@ -147,6 +141,13 @@ void ReadNamedFile(void*, CachedFile* file) {
   const int readError = errno;
   std::fclose(opened);
   JudgeFileRead(file, true, read, readError);
+  // Each file that is read says, as FILE does, that it gives no export table or looks like a dump.
+  if (file->usable) {
+    if (file->wanted.exports && file->exportsRead != ExportReadResult::Read) {
+      NoteExportsUnread(file->path, file->exportsRead);
+    }
+    WarnOfMappedLayout(file->path, file->wanted.mapped, file->headers);
+  }
 }
 
 int AnswerFiles(const Arguments& arguments, const Printer& printer) {
@@ -159,6 +160,7 @@ int AnswerFiles(const Arguments& arguments, const Printer& printer) {
   FilesRun run = {arguments.direction,
                   arguments.decimal,
                   arguments.base,
+                  {arguments.structure, arguments.exports, arguments.mapped},
                   printer,
                   &cache,
                   {nullptr, ReadNamedFile},
@@ -215,7 +217,7 @@ int RunArguments(const Arguments& arguments, const Printer& printer) {
     // of it has been read, unless an entry is named /N: then it stays open for the long names, each read
     // the first time an answer needs it. A file that cannot seek cannot go back to its string table, and
     // its /N stay as they are.
-    WarnOfMappedLayout(arguments, headers);
+    WarnOfMappedLayout(arguments.file, arguments.mapped, headers);
     ExportTable exports = {};
     AnswerLookups lookups = {};
     ReadLookups(arguments, headers, source, &exports, &lookups);

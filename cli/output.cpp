@@ -9,8 +9,17 @@
 
 namespace {
 
-constexpr size_t kOutputBufferSize = 64 * 1024;
-char* g_outputBuffer = nullptr;  // standard output's buffer, from the first line on
+// Answers go out in writes of up to this much; the program empties the buffer itself whenever it is
+// about to wait for input, and at its end. A pipe's capacity (64 KiB on Linux): into a reader, a larger
+// block leaves the reader idle while it fills and the program idle while the reader drains it (1 MiB
+// took --lines and --json a third longer); into a file the system calls cost little either way.
+constexpr uint32_t kOutputBufferSize = 64 * 1024;
+
+// Standard output's buffer, from the first line on: from the heap, not a static array, as MinGW stores a
+// zero-filled static in the exe's data, 64 KiB of file for nothing. It serves until the process ends.
+// Without it (no memory), every piece is written as it comes.
+char* g_outputBuffer = nullptr;
+uint32_t g_outputLength = 0;  // the bytes waiting in it
 
 // The first write to standard output that failed: its error, 0 while none has, and whether its reader
 // had gone. From then on nothing more is written, and no more input is read.
@@ -26,6 +35,12 @@ void NoteOutputFailure() {
   g_outputFailure = {error, ReaderHasGone(error)};
 }
 
+void WriteThrough(const char* bytes, uint32_t length) {
+  if (g_outputFailure.error == 0 && !WriteStandardOutput(bytes, length)) {
+    NoteOutputFailure();
+  }
+}
+
 void WriteToOutput(void*, const char* bytes, uint32_t length) {
   WriteOutputBytes(bytes, length);
 }
@@ -33,30 +48,38 @@ void WriteToOutput(void*, const char* bytes, uint32_t length) {
 }  // namespace
 
 void StartOutput() {
-  // Answers go out in large writes; the program flushes them itself whenever it is about to wait for
-  // input, and at its end. The C library's own buffer for a pipe is a page.
-  // From the heap, not a static array: MinGW stores a zero-filled static in the exe's data, 64 KiB of
-  // file for nothing. It serves until the process ends. Without it, stdout keeps its own buffer.
   g_outputBuffer = static_cast<char*>(std::malloc(kOutputBufferSize));
-  if (g_outputBuffer != nullptr) {
-    std::setvbuf(stdout, g_outputBuffer, _IOFBF, kOutputBufferSize);
-  }
 }
 
 void WriteOutputBytes(const char* bytes, uint32_t length) {
-  if (g_outputFailure.error == 0 && !WriteStandardOutput(bytes, length)) {
-    NoteOutputFailure();
+  if (length > kOutputBufferSize - g_outputLength) {
+    FlushOutput();
   }
+  if (g_outputBuffer == nullptr || length > kOutputBufferSize - g_outputLength) {
+    WriteThrough(bytes, length);  // no buffer, or more than it holds
+    return;
+  }
+  std::memcpy(g_outputBuffer + g_outputLength, bytes, length);
+  g_outputLength += length;
 }
 
 void WriteOutputLine(const OutputLine& line) {
+  constexpr uint32_t kLineEndLength = sizeof kOutputLineEnd - 1;
+  if (g_outputBuffer != nullptr && line.length + kLineEndLength <= kOutputBufferSize - g_outputLength) {
+    // The usual case, in one step: the line and its end into the buffer.
+    std::memcpy(g_outputBuffer + g_outputLength, line.text, line.length);
+    std::memcpy(g_outputBuffer + g_outputLength + line.length, kOutputLineEnd, kLineEndLength);
+    g_outputLength += line.length + kLineEndLength;
+    return;
+  }
   WriteOutputBytes(line.text, line.length);
-  WriteOutputBytes(kOutputLineEnd, sizeof kOutputLineEnd - 1);
+  WriteOutputBytes(kOutputLineEnd, kLineEndLength);
 }
 
 void FlushOutput() {
-  if (g_outputFailure.error == 0 && !FlushStandardOutput()) {
-    NoteOutputFailure();
+  if (g_outputLength != 0) {
+    WriteThrough(g_outputBuffer, g_outputLength);
+    g_outputLength = 0;
   }
 }
 

@@ -37,3 +37,22 @@ const char* ExportNoteText(ExportReadResult result) {
   }
   return "";
 }
+
+ExportReadResult ReadRunLookups(const ByteSource& source, const PeHeaders& headers,
+                                const WantedLookups& wanted, ExportTable* table, AnswerLookups* lookups) {
+  *lookups = {wanted.structure, kStringTableSizeUnknown, wanted.exports, nullptr};
+  if (wanted.structure) {
+    lookups->stringTableSize = ReadStringTableSize(source, headers);
+  }
+  if (!wanted.exports) {
+    return ExportReadResult::Read;
+  }
+  const DataDirectory& directory = headers.directories[0];
+  const ExportReadResult read =
+      ReadExportTable(source, headers, wanted.mapped ? FileLayout::Mapped : FileLayout::OnDisk,
+                      directory.virtualAddress, directory.size, table);
+  if (read == ExportReadResult::Read) {
+    lookups->exportTable = table;
+  }
+  return read;
+}

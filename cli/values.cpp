@@ -91,7 +91,7 @@ ValueOutcome Failure(ValueStatus status) {
 ValueOutcome MapOrPlace(const PeHeaders& headers, uint64_t value, MapFrom from) {
   if (value <= UINT32_MAX) {
     const uint32_t v = static_cast<uint32_t>(value);
-    const SectionMatch match = FindSectionInHeaders(headers.sections, headers.table.count, v, from);
+    const SectionMatch match = FindSectionOfHeaders(headers, v, from);
     if (match.found) {
       ValueOutcome outcome = Failure(ValueStatus::Converted);
       outcome.result = match.result;

@@ -862,6 +862,7 @@ std::string FilterFiles(const Input& in, const std::string& input, const Run& ru
   FilesRun filesRun = {run.direction.engine,
                        run.options.decimal,
                        run.options.rebased ? base.c_str() : nullptr,
+                       {run.structure, run.exports, run.options.mapped},
                        printer,
                        &cache,
                        {&files, LoadFuzzed},
@@ -1071,8 +1072,7 @@ void CheckCompanion(const Input& in, const PeHeaders& headers, const reference::
         cli_reference::InputLines(in.standardInput, run.options.decimal);
     writtenLines[0] = CheckPlainLines(in, run, &memo, lines);
     writtenLines[1] = CheckJsonLines(in, run, &memo, lines);
-    if ((!g_oneWayPerInput || (in.way & kCliWayFiles) != 0) && !run.structure && !run.exports &&
-        !run.options.mapped) {
+    if (!g_oneWayPerInput || (in.way & kCliWayFiles) != 0) {
       CheckFilesLines(in, run, &memo, expected);
     }
   }

@@ -62,6 +62,13 @@ void CheckMappings(const PeImage& image, const PeHeaders& headers, const std::ve
             "FindSectionInHeaders (raw)");
     Require(FindSectionInHeaders(headers.sections, count, value, MapFrom::Rva).result == raw,
             "FindSectionInHeaders (rva)");
+    for (const MapFrom from : {MapFrom::RawOffset, MapFrom::Rva}) {
+      const SectionMatch walked = FindSectionInHeaders(headers.sections, count, value, from);
+      const SectionMatch indexed = FindSectionOfHeaders(headers, value, from);
+      Require(
+          indexed.found == walked.found && indexed.index == walked.index && indexed.result == walked.result,
+          "FindSectionOfHeaders, through the index, gives the walk's match");
+    }
   }
   // Without shared ranges or wrapping ends, each mapping undoes the other.
   if (plainTable && rva != 0) {
@@ -141,6 +148,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   PeHeaders headers = {};
   const HeaderReadResult read = ReadPeHeaders(MemoryByteSource(bytes, length), &headers);
   CheckParsedHeaders(headers, read, sections);
+  // Indexes for tables of every size, not only the large ones ReadPeHeaders indexes; FreePeHeaders frees
+  // them.
+  if (headers.sections != nullptr && headers.rawOffsetIndex.starts == nullptr) {
+    BuildSectionIndex(headers.sections, headers.table.count, MapFrom::RawOffset, &headers.rawOffsetIndex);
+    BuildSectionIndex(headers.sections, headers.table.count, MapFrom::Rva, &headers.rvaIndex);
+  }
 
   const uint32_t fixedValues[] = {0, 1, 0xFFFFFFFF, image.imageBase};
   for (uint32_t value : fixedValues) {

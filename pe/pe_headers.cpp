@@ -278,12 +278,19 @@ HeaderReadResult ReadPeHeaders(const ByteSource& source, PeHeaders* headers) {
     return entries;
   }
   headers->sections = sections;
+  // Without an index (no memory for it), the walk answers the same.
+  if (count >= kIndexedTableSize) {
+    BuildSectionIndex(sections, count, MapFrom::RawOffset, &headers->rawOffsetIndex);
+    BuildSectionIndex(sections, count, MapFrom::Rva, &headers->rvaIndex);
+  }
   return HeaderReadResult::Whole;
 }
 
 void FreePeHeaders(PeHeaders* headers) {
   std::free(headers->sections);
   headers->sections = nullptr;
+  FreeSectionIndex(&headers->rawOffsetIndex);
+  FreeSectionIndex(&headers->rvaIndex);
 }
 
 SectionMatch FindSectionInHeaders(const SectionHeader* sections, uint32_t count, uint32_t value,
@@ -296,6 +303,11 @@ SectionMatch FindSectionInHeaders(const SectionHeader* sections, uint32_t count,
 
 uint64_t StringTableStart(const PeHeaders& headers) {
   return headers.pointerToSymbolTable + kSymbolSize * headers.numberOfSymbols;
+}
+
+SectionMatch FindSectionOfHeaders(const PeHeaders& headers, uint32_t value, MapFrom from) {
+  const SectionIndex& index = from == MapFrom::RawOffset ? headers.rawOffsetIndex : headers.rvaIndex;
+  return FindSectionIndexed(index, headers.sections, headers.table.count, value, from);
 }
 
 bool LongNameOffset(const SectionHeader& entry, uint32_t* offset) {

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "pe/section_index.h"
 #include "pe/section_rule.h"
 
 // The size of a source whose length is not known before it ends: a pipe, a device.
@@ -83,6 +84,10 @@ struct PeHeaders {
   uint32_t numberOfSymbols;       // e_lfanew + 16; each symbol is 18 bytes
   SectionTable table;             // e_lfanew, SizeOfOptionalHeader, where the table starts, NumberOfSections
   SectionHeader* sections;        // table.count entries, in table order; FreePeHeaders gives them back
+  // For a table of kIndexedTableSize entries or more, the index of each direction (none where memory ran
+  // short), through which FindSectionOfHeaders answers; FreePeHeaders gives them back.
+  SectionIndex rawOffsetIndex;
+  SectionIndex rvaIndex;
 };
 
 enum class HeaderReadResult {
@@ -112,6 +117,10 @@ void FreePeHeaders(PeHeaders* headers);
 // value decides; a result of 0 counts as no match.
 SectionMatch FindSectionInHeaders(const SectionHeader* sections, uint32_t count, uint32_t value,
                                   MapFrom from);
+
+// The same answer for headers that ReadPeHeaders gave: through the index of from where the table has one,
+// in O(log n), by the walk otherwise.
+SectionMatch FindSectionOfHeaders(const PeHeaders& headers, uint32_t value, MapFrom from);
 
 // A name field "/N" (N decimal, as MinGW and other GNU linkers write names longer than 8 bytes) stands
 // for the zero-terminated name at offset N of the COFF string table, which follows the symbol table:

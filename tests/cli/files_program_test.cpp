@@ -4,6 +4,10 @@
 // fixtures and must print exactly that (in whatever order of files a folder gives them).
 #include <gtest/gtest.h>
 
+#include <iterator>
+
+#include <fstream>
+
 #include <algorithm>
 #include <filesystem>
 #include <string>
@@ -253,6 +257,39 @@ TEST(FilesProgram, AnswersRightBeyondTheFilesItHolds) {
   ASSERT_TRUE(ReceiveLine(talk, &line));
   EXPECT_EQ(line, expected[kFiles - 1]);
   EXPECT_EQ(EndConversation(talk), 0);
+}
+
+// With --structure, --exports and --mapped each line is answered as the one FILE's run answers its value,
+// the structure and the export read with the file's headers: on Wine's kernel32.dll, which exports.
+TEST(FilesProgram, NamesStructuresAndExportsAsTheOneFileRunDoes) {
+  std::ifstream in("/usr/lib/i386-linux-gnu/wine/i386-windows/kernel32.dll", std::ios::binary);
+  const std::vector<uint8_t> kernel32((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (kernel32.empty()) {
+    GTEST_SKIP() << "no Wine kernel32.dll here (Debian's wine32)";
+  }
+  TempFolder folder;
+  ASSERT_TRUE(folder.Made());
+  ASSERT_FALSE(folder.Write("k32.dll", kernel32).empty());
+  const InFolder inFolder(folder);
+  const std::vector<std::string> values = {"0", "100", "1030", "4096", "70000", "200000", "99999999"};
+  for (const std::vector<std::string>& options : {std::vector<std::string>{"--structure", "--exports"},
+                                                  std::vector<std::string>{"--structure", "--mapped"}}) {
+    std::string lines;
+    std::string expected;
+    for (const std::string& value : values) {
+      lines += "k32.dll:" + value + ":x\n";
+      std::vector<std::string> single = {"--decimal"};
+      single.insert(single.end(), options.begin(), options.end());
+      single.insert(single.end(), {"k32.dll", "o2a", value});
+      expected += "k32.dll " + SplitLines(RunProgram(kProgram, single).out).at(0) + "\tx\n";
+    }
+    std::vector<std::string> files = {"--files", "--decimal"};
+    files.insert(files.end(), options.begin(), options.end());
+    files.push_back("o2a");
+    const ProgramRun run = RunProgram(kProgram, files, lines);
+    EXPECT_EQ(run.out, expected) << options[1];
+    EXPECT_EQ(run.err, "") << options[1];
+  }
 }
 
 }  // namespace

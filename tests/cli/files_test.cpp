@@ -188,7 +188,15 @@ TEST(FileCache, KeepsItsTablesWithinItsBudgetOfBytes) {
   for (int i = 0; i < 4; ++i) {
     reader.files["big" + std::to_string(i)] = FixtureWithBase(0x400000, entries);
   }
-  const uint64_t oneFile = 40 * entries + 5;  // its table and its path
+  // What one file holds, measured in a cache of its own: at least its table and its path (and the
+  // table's indexes).
+  FileCache alone;
+  ASSERT_TRUE(StartFileCache(&alone, 100, kCachedFileBytes));
+  BaseOf(&alone, "big0", &reader);
+  const uint64_t oneFile = alone.bytes;
+  FreeFileCache(&alone);
+  reader.reads.clear();
+  EXPECT_GE(oneFile, 40 * entries + 5);
   FileCache cache;
   ASSERT_TRUE(StartFileCache(&cache, 100, 3 * oneFile));
   for (int round = 0; round < 2; ++round) {
@@ -213,7 +221,8 @@ std::string RunFiles(const std::string& input, const FileLoader& reader, bool js
   EXPECT_TRUE(StartFileCache(&cache, kCachedFileCount, kCachedFileBytes));
   const Printer& printer = PrinterFor(json);
   LineWriter writer(printer, {nullptr, nullptr}, {&out, RecordText});
-  FilesRun run = {Direction::OffsetToAddress, decimal, base, printer, &cache, reader, &writer, 0};
+  FilesRun run = {
+      Direction::OffsetToAddress, decimal, base, {false, false, false}, printer, &cache, reader, &writer, 0};
   std::vector<FileLineFilter> filter(1);
   const FileLineEvents events = FilesRunEvents(&run);
   FilterFileLines(&filter[0], input.data(), static_cast<uint32_t>(input.size()), events);
