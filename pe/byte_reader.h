@@ -26,3 +26,11 @@ inline bool ReadLe32(const uint8_t* bytes, uint32_t length, uint64_t position, u
            (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
   return true;
 }
+
+// The 32 bits at position, or 0 where they do not lie wholly inside the buffer: for fields that read as 0
+// past the end of what is held.
+inline uint32_t Le32OrZero(const uint8_t* bytes, uint32_t length, uint64_t position) {
+  uint32_t value = 0;
+  ReadLe32(bytes, length, position, &value);
+  return value;
+}

@@ -37,20 +37,14 @@ struct DirectoryFields {
   uint32_t ordinalsAt;
 };
 
-uint32_t Le32In(const uint8_t* bytes, uint32_t size, uint64_t at) {
-  uint32_t value = 0;
-  ReadLe32(bytes, size, at, &value);
-  return value;
-}
-
 DirectoryFields ParseFields(const uint8_t header[kExportDirectoryHeaderSize]) {
   DirectoryFields fields = {};
-  fields.base = Le32In(header, kExportDirectoryHeaderSize, kBaseAt);
-  fields.functions = Le32In(header, kExportDirectoryHeaderSize, kNumberOfFunctionsAt);
-  fields.names = Le32In(header, kExportDirectoryHeaderSize, kNumberOfNamesAt);
-  fields.functionsRva = Le32In(header, kExportDirectoryHeaderSize, kAddressOfFunctionsAt);
-  fields.namesRva = Le32In(header, kExportDirectoryHeaderSize, kAddressOfNamesAt);
-  fields.ordinalsRva = Le32In(header, kExportDirectoryHeaderSize, kAddressOfNameOrdinalsAt);
+  fields.base = Le32OrZero(header, kExportDirectoryHeaderSize, kBaseAt);
+  fields.functions = Le32OrZero(header, kExportDirectoryHeaderSize, kNumberOfFunctionsAt);
+  fields.names = Le32OrZero(header, kExportDirectoryHeaderSize, kNumberOfNamesAt);
+  fields.functionsRva = Le32OrZero(header, kExportDirectoryHeaderSize, kAddressOfFunctionsAt);
+  fields.namesRva = Le32OrZero(header, kExportDirectoryHeaderSize, kAddressOfNamesAt);
+  fields.ordinalsRva = Le32OrZero(header, kExportDirectoryHeaderSize, kAddressOfNameOrdinalsAt);
   return fields;
 }
 
@@ -123,7 +117,7 @@ ExportReadResult ReadFunctionsAndNames(const Directory& directory, const Directo
                                        ExportEntry* entries) {
   for (uint32_t i = 0; i < fields.functions; ++i) {
     const uint32_t rva =
-        Le32In(directory.bytes, directory.size, fields.functionsAt + uint64_t{kFunctionRvaSize} * i);
+        Le32OrZero(directory.bytes, directory.size, fields.functionsAt + uint64_t{kFunctionRvaSize} * i);
     entries[i] = {rva, fields.base + i, 0, 0, false};
   }
   for (uint32_t j = 0; j < fields.names; ++j) {
@@ -134,7 +128,7 @@ ExportReadResult ReadFunctionsAndNames(const Directory& directory, const Directo
     }
     ExportEntry named = entries[index];
     const uint32_t nameRva =
-        Le32In(directory.bytes, directory.size, fields.namesAt + uint64_t{kNameRvaSize} * j);
+        Le32OrZero(directory.bytes, directory.size, fields.namesAt + uint64_t{kNameRvaSize} * j);
     const ExportReadResult name = ReadName(directory, nameRva, &named);
     if (name != ExportReadResult::Read) {
       return name;

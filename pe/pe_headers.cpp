@@ -76,27 +76,21 @@ bool Fetch(Reading* reading, uint64_t offset, uint8_t* buffer, uint32_t length, 
   return true;
 }
 
-uint32_t Le32At(const uint8_t* bytes, uint32_t length, uint64_t position) {
-  uint32_t value = 0;
-  ReadLe32(bytes, length, position, &value);
-  return value;
-}
-
 SectionHeader ParseEntry(const uint8_t* entry) {
   constexpr uint32_t kSize = static_cast<uint32_t>(kSectionEntrySize);
   SectionHeader header = {};
   for (uint32_t i = 0; i < kSectionNameSize; ++i) {
     header.name[i] = entry[i];
   }
-  header.virtualSize = Le32At(entry, kSize, kVirtualSizeInEntry);
-  header.virtualAddress = Le32At(entry, kSize, kVirtualAddressInEntry);
-  header.sizeOfRawData = Le32At(entry, kSize, kSizeOfRawDataInEntry);
-  header.pointerToRawData = Le32At(entry, kSize, kPointerToRawDataInEntry);
-  header.pointerToRelocations = Le32At(entry, kSize, kPointerToRelocationsInEntry);
-  header.pointerToLinenumbers = Le32At(entry, kSize, kPointerToLinenumbersInEntry);
+  header.virtualSize = Le32OrZero(entry, kSize, kVirtualSizeInEntry);
+  header.virtualAddress = Le32OrZero(entry, kSize, kVirtualAddressInEntry);
+  header.sizeOfRawData = Le32OrZero(entry, kSize, kSizeOfRawDataInEntry);
+  header.pointerToRawData = Le32OrZero(entry, kSize, kPointerToRawDataInEntry);
+  header.pointerToRelocations = Le32OrZero(entry, kSize, kPointerToRelocationsInEntry);
+  header.pointerToLinenumbers = Le32OrZero(entry, kSize, kPointerToLinenumbersInEntry);
   ReadLe16(entry, kSize, kNumberOfRelocationsInEntry, &header.numberOfRelocations);
   ReadLe16(entry, kSize, kNumberOfLinenumbersInEntry, &header.numberOfLinenumbers);
-  header.characteristics = Le32At(entry, kSize, kCharacteristicsInEntry);
+  header.characteristics = Le32OrZero(entry, kSize, kCharacteristicsInEntry);
   return header;
 }
 
@@ -177,8 +171,8 @@ HeaderReadResult ReadFixedHeaders(Reading* reading, uint8_t dos[kDosHeaderSize],
   uint16_t optionalHeaderSize = 0;
   ReadLe16(nt, ntLength, kNumberOfSectionsAt, &count);
   ReadLe16(nt, ntLength, kSizeOfOptionalHeaderAt, &optionalHeaderSize);
-  headers->pointerToSymbolTable = Le32At(nt, ntLength, kPointerToSymbolTableAt);
-  headers->numberOfSymbols = Le32At(nt, ntLength, kNumberOfSymbolsAt);
+  headers->pointerToSymbolTable = Le32OrZero(nt, ntLength, kPointerToSymbolTableAt);
+  headers->numberOfSymbols = Le32OrZero(nt, ntLength, kNumberOfSymbolsAt);
   headers->table = {lfanew + kFileHeaderEnd + optionalHeaderSize, count, lfanew, optionalHeaderSize};
   if (headers->table.start >= kTwoTo32) {
     return HeaderReadResult::TablePast4GiB;
@@ -212,7 +206,7 @@ HeaderReadResult ReadFixedHeaders(Reading* reading, uint8_t dos[kDosHeaderSize],
     return HeaderReadResult::ReadError;
   }
   headers->numberOfRvaAndSizes =
-      Le32At(nt, fields.length, headers->directoriesStart - kNumberOfRvaAndSizesSize);
+      Le32OrZero(nt, fields.length, headers->directoriesStart - kNumberOfRvaAndSizesSize);
   headers->directoryCount =
       headers->numberOfRvaAndSizes < kMaxDataDirectories ? headers->numberOfRvaAndSizes : kMaxDataDirectories;
   const uint32_t fieldsEnd = headers->directoriesStart + kDataDirectorySize * headers->directoryCount;
@@ -237,16 +231,16 @@ HeaderReadResult ReadFixedHeaders(Reading* reading, uint8_t dos[kDosHeaderSize],
       return HeaderReadResult::CutShort;
     }
   }
-  const uint64_t low = Le32At(nt, ntLength, headers->pe32Plus ? kPe32PlusImageBaseAt : kImageBaseAt);
-  const uint64_t high = headers->pe32Plus ? Le32At(nt, ntLength, kImageBaseAt) : 0;
+  const uint64_t low = Le32OrZero(nt, ntLength, headers->pe32Plus ? kPe32PlusImageBaseAt : kImageBaseAt);
+  const uint64_t high = headers->pe32Plus ? Le32OrZero(nt, ntLength, kImageBaseAt) : 0;
   headers->imageBase = high << 32 | low;
-  headers->sectionAlignment = Le32At(nt, ntLength, kSectionAlignmentAt);
-  headers->fileAlignment = Le32At(nt, ntLength, kFileAlignmentAt);
-  headers->sizeOfImage = Le32At(nt, ntLength, kSizeOfImageAt);
-  headers->sizeOfHeaders = Le32At(nt, ntLength, kSizeOfHeadersAt);
+  headers->sectionAlignment = Le32OrZero(nt, ntLength, kSectionAlignmentAt);
+  headers->fileAlignment = Le32OrZero(nt, ntLength, kFileAlignmentAt);
+  headers->sizeOfImage = Le32OrZero(nt, ntLength, kSizeOfImageAt);
+  headers->sizeOfHeaders = Le32OrZero(nt, ntLength, kSizeOfHeadersAt);
   for (uint32_t i = 0; i < headers->directoryCount; ++i) {
     const uint64_t at = headers->directoriesStart + uint64_t{kDataDirectorySize} * i;
-    headers->directories[i] = {Le32At(nt, ntLength, at), Le32At(nt, ntLength, at + 4)};
+    headers->directories[i] = {Le32OrZero(nt, ntLength, at), Le32OrZero(nt, ntLength, at + 4)};
   }
   return HeaderReadResult::Whole;
 }
