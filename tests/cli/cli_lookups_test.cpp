@@ -13,6 +13,7 @@
 #include "pe/exports.h"
 #include "pe/pe_headers.h"
 #include "pe/structure_place.h"
+#include "tests/support/folder_test.h"
 #include "tests/support/json_line.h"
 #include "tests/support/pe_builder.h"
 #include "tests/support/process_runner.h"
@@ -88,18 +89,7 @@ std::string ProgramPath(const std::string& path) {
 #endif
 }
 
-class Lookups : public ::testing::Test {
- protected:
-  void SetUp() override { ASSERT_TRUE(folder.Made()) << "no temporary folder"; }
-
-  std::string Write(const std::string& name, const std::vector<uint8_t>& bytes) {
-    const std::string path = folder.Write(name, bytes);
-    EXPECT_FALSE(path.empty()) << name;
-    return path;
-  }
-
-  TempFolder folder;
-};
+class Lookups : public FolderTest {};
 
 // The last field of a plain line, after its last space.
 std::string LastField(const std::string& line) {

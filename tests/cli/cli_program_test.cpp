@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/folder_test.h"
 #include "tests/support/json_line.h"
 #include "tests/support/mapping_cases.h"
 #include "tests/support/pe_builder.h"
@@ -63,18 +64,7 @@ void Converse(Conversation* talk, const std::vector<Exchange>& steps) {
   }
 }
 
-class Program : public ::testing::Test {
- protected:
-  void SetUp() override { ASSERT_TRUE(folder.Made()) << "no temporary folder"; }
-
-  std::string Write(const std::string& name, const std::vector<uint8_t>& bytes) {
-    const std::string path = folder.Write(name, bytes);
-    EXPECT_FALSE(path.empty()) << name;
-    return path;
-  }
-
-  TempFolder folder;
-};
+class Program : public FolderTest {};
 
 struct DirectionRun {
   const char* word;
