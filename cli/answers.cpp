@@ -87,6 +87,7 @@ AnswerWords AnswerWordsFor(const PeHeaders& headers, Direction direction, const 
   words.resultDigits = outcome.resultDigits;
   words.section = outcome.section;
   words.name[0] = '\0';
+  words.nameLength = 0;
   ReasonText(headers, direction, outcome, options, words.reason);
   words.code = CodeOf(outcome.status);
   const bool placed = outcome.status == ValueStatus::NoSection;
@@ -96,7 +97,7 @@ AnswerWords AnswerWordsFor(const PeHeaders& headers, Direction direction, const 
   words.otherIndex = 0;
   words.otherName[0] = '\0';
   if (words.converted) {
-    EntryNameText(options.names, headers, outcome.section, words.name);
+    words.nameLength = EntryNameText(options.names, headers, outcome.section, words.name);
     words.hasOther = outcome.shadowed;
     words.otherIndex = outcome.owner;
   } else if (placed) {

@@ -23,6 +23,7 @@ struct AnswerWords {
   uint32_t resultDigits;
   uint32_t section;
   char name[kListedNameTextCapacity];  // a long name as the string table gives it, where it is read
+  uint32_t nameLength;
   // Not converted: why, in words ("no section holds this RVA") and as a fixed code ("no-section").
   char reason[kReasonCapacity];
   const char* code;
