@@ -77,12 +77,8 @@ struct Collection {
 // Adds [start, end), cut at the collection's limit, when it holds the value, in its place innermost
 // first. The bound (kMaxHoldingStructures) is never reached with room to spare; a structure past it
 // would be an outer one, and is the one left out.
-void Add(Collection* collection, StructureKind kind, uint32_t index, uint64_t start, uint64_t end) {
-  const uint64_t cut = Smaller(end, collection->limit);
+void Insert(Collection* collection, StructureKind kind, uint32_t index, uint64_t start, uint64_t cut) {
   const uint64_t value = collection->value;
-  if (value < start || value >= cut) {
-    return;
-  }
   HoldingStructures* found = collection->found;
   const HoldingStructure added = {kind, index, start, cut, value - start};
   uint32_t at = found->count;
@@ -100,12 +96,28 @@ void Add(Collection* collection, StructureKind kind, uint32_t index, uint64_t st
   found->count = last + 1;
 }
 
+// The test of Insert's range, inline: most ranges asked about do not hold the value.
+inline void Add(Collection* collection, StructureKind kind, uint32_t index, uint64_t start, uint64_t end) {
+  const uint64_t cut = Smaller(end, collection->limit);
+  if (collection->value >= start && collection->value < cut) {
+    Insert(collection, kind, index, start, cut);
+  }
+}
+
 // The header parts at a raw offset.
 void AddHeaderParts(const PeHeaders& headers, Collection* raw) {
   const uint64_t lfanew = headers.table.lfanew;
   const uint64_t optional = lfanew + kFileHeaderEnd;
   const uint64_t directories = lfanew + headers.directoriesStart;
   const uint64_t directoriesEnd = directories + uint64_t{kDataDirectorySize} * headers.directoryCount;
+  const uint64_t tableEnd = headers.table.start + kSectionEntrySize * headers.table.count;
+  // Past every part's end (most values lie past the headers) none holds the value.
+  const uint64_t partsEnd =
+      Larger(Larger(kDosHeaderSize, lfanew + headers.standardFieldsEnd),
+             Larger(Larger(optional + headers.table.optionalHeaderSize, directoriesEnd), tableEnd));
+  if (raw->value >= Larger(partsEnd, optional)) {
+    return;
+  }
   Add(raw, StructureKind::DosHeader, 0, 0, kDosHeaderSize);
   Add(raw, StructureKind::DosStub, 0, kDosHeaderSize, lfanew);
   Add(raw, StructureKind::PeSignature, 0, lfanew, lfanew + kPeSignatureSize);
@@ -119,7 +131,6 @@ void AddHeaderParts(const PeHeaders& headers, Collection* raw) {
   }
   Add(raw, StructureKind::OptionalHeader, 0, optional,
       Larger(optional + headers.table.optionalHeaderSize, directoriesEnd));
-  const uint64_t tableEnd = headers.table.start + kSectionEntrySize * headers.table.count;
   if (raw->value >= headers.table.start && raw->value < tableEnd) {
     const uint32_t index = static_cast<uint32_t>((raw->value - headers.table.start) / kSectionEntrySize);
     const uint64_t start = headers.table.start + kSectionEntrySize * index;
@@ -195,10 +206,9 @@ HoldingStructures FindHoldingStructures(const PeHeaders& headers, uint64_t value
   Collection raw = {&found, value, headers.fileSize};
   AddHeaderParts(headers, &raw);
   AddRawTables(headers, stringTableSize, &raw);
-  const SectionMatch match = value <= UINT32_MAX
-                                 ? FindSectionInHeaders(headers.sections, headers.table.count,
-                                                        static_cast<uint32_t>(value), MapFrom::RawOffset)
-                                 : kNoSectionMatch;
+  const SectionMatch match =
+      value <= UINT32_MAX ? FindSectionOfHeaders(headers, static_cast<uint32_t>(value), MapFrom::RawOffset)
+                          : kNoSectionMatch;
   if (match.found) {
     AddRvaDirectories(headers, match.result, &found);
   } else if (value < headersEnd) {
