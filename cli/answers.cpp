@@ -119,8 +119,12 @@ void AddLookupWords(const PeHeaders& headers, const ValueOutcome& outcome, const
   words->structureAsked = lookups.structure;
   if (lookups.structure && outcome.located) {
     // Built in place: the list is most of a line's size, and a copy of it per value would show.
-    ::new (static_cast<void*>(&words->structures)) HoldingStructures(
-        FindHoldingStructures(headers, outcome.location, outcome.locationFrom, lookups.stringTableSize));
+    ::new (static_cast<void*>(&words->structures))
+        HoldingStructures(lookups.structureRanges.ready
+                              ? FindHoldingStructuresIn(headers, lookups.structureRanges, outcome.location,
+                                                        outcome.locationFrom, lookups.stringTableSize)
+                              : FindHoldingStructures(headers, outcome.location, outcome.locationFrom,
+                                                      lookups.stringTableSize));
   }
   words->exportAsked = lookups.exports;
   if (lookups.exports && outcome.hasRva && lookups.exportTable != nullptr) {

@@ -140,16 +140,12 @@ void AddHeaderParts(const PeHeaders& headers, Collection* raw) {
 }
 
 // The data directories of RVAs, at an RVA.
-void AddRvaDirectories(const PeHeaders& headers, uint64_t rva, HoldingStructures* found) {
+void AddRvaDirectories(const PeHeaders& headers, const StructureRanges& ranges, uint64_t rva,
+                       HoldingStructures* found) {
   Collection image = {found, rva, headers.sizeOfImage};
-  for (uint32_t i = 0; i < headers.directoryCount; ++i) {
-    const DataDirectory& directory = headers.directories[i];
-    if (i == kCertificateDirectory || i == kReservedDirectory || directory.virtualAddress == 0 ||
-        directory.size == 0) {
-      continue;
-    }
-    const uint64_t start = directory.virtualAddress;
-    Add(&image, DataDirectoryKind(i), 0, start, start + directory.size);
+  for (uint32_t i = 0; i < ranges.directoryCount; ++i) {
+    const RvaDirectoryRange& directory = ranges.directories[i];
+    Add(&image, DataDirectoryKind(directory.index), 0, directory.start, directory.end);
   }
 }
 
@@ -186,8 +182,28 @@ StructureKind DataDirectoryKind(uint32_t index) {
   return static_cast<StructureKind>(static_cast<uint32_t>(StructureKind::ExportDirectory) + index);
 }
 
+StructureRanges StructureRangesOf(const PeHeaders& headers) {
+  StructureRanges ranges = {};
+  ranges.ready = true;
+  for (uint32_t i = 0; i < headers.directoryCount; ++i) {
+    const DataDirectory& directory = headers.directories[i];
+    if (i == kCertificateDirectory || i == kReservedDirectory || directory.virtualAddress == 0 ||
+        directory.size == 0) {
+      continue;
+    }
+    const uint64_t start = directory.virtualAddress;
+    ranges.directories[ranges.directoryCount++] = {i, start, start + directory.size};
+  }
+  return ranges;
+}
+
 HoldingStructures FindHoldingStructures(const PeHeaders& headers, uint64_t value, MapFrom from,
                                         uint64_t stringTableSize) {
+  return FindHoldingStructuresIn(headers, StructureRangesOf(headers), value, from, stringTableSize);
+}
+
+HoldingStructures FindHoldingStructuresIn(const PeHeaders& headers, const StructureRanges& ranges,
+                                          uint64_t value, MapFrom from, uint64_t stringTableSize) {
   // Only the first count entries are ever read: the list is not cleared, as it is built once per value.
   HoldingStructures found;
   found.count = 0;
@@ -197,7 +213,7 @@ HoldingStructures FindHoldingStructures(const PeHeaders& headers, uint64_t value
       Collection raw = {&found, value, headers.fileSize};
       AddHeaderParts(headers, &raw);
     }
-    AddRvaDirectories(headers, value, &found);
+    AddRvaDirectories(headers, ranges, value, &found);
     return found;
   }
   if (value >= headers.fileSize) {
@@ -210,9 +226,9 @@ HoldingStructures FindHoldingStructures(const PeHeaders& headers, uint64_t value
       value <= UINT32_MAX ? FindSectionOfHeaders(headers, static_cast<uint32_t>(value), MapFrom::RawOffset)
                           : kNoSectionMatch;
   if (match.found) {
-    AddRvaDirectories(headers, match.result, &found);
+    AddRvaDirectories(headers, ranges, match.result, &found);
   } else if (value < headersEnd) {
-    AddRvaDirectories(headers, value, &found);
+    AddRvaDirectories(headers, ranges, value, &found);
   }
   return found;
 }
