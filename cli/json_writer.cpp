@@ -53,20 +53,13 @@ void JsonReopen(OutputLine* line) {
 
 // The first member follows the opening brace; every other one a comma.
 void JsonKey(OutputLine* line, const char* key) {
-  const bool first = line->length > 0 && line->text[line->length - 1] == kObjectStart;
-  // The comma, the quoted key and the colon in one piece, as a key is short and a line has many.
-  char piece[kLineCapacity];
-  uint32_t length = 0;
-  if (!first) {
-    piece[length++] = ',';
+  if (line->length > 0 && line->text[line->length - 1] == kObjectStart) {
+    Append(line, "\"", 1);
+  } else {
+    Append(line, ",\"", 2);
   }
-  piece[length++] = '"';
-  for (const char* c = key; *c != '\0' && length < kLineCapacity - 2; ++c) {
-    piece[length++] = *c;
-  }
-  piece[length++] = '"';
-  piece[length++] = ':';
-  Append(line, piece, length);
+  AppendText(line, key);
+  Append(line, "\":", 2);
 }
 
 void JsonString(OutputLine* line, const char* key, const char* text, uint32_t length) {
