@@ -87,6 +87,7 @@ AnswerWords AnswerWordsFor(const PeHeaders& headers, Direction direction, const 
   words.resultDigits = outcome.resultDigits;
   words.section = outcome.section;
   words.name[0] = '\0';
+  words.nameLength = 0;
   ReasonText(headers, direction, outcome, options, words.reason);
   words.code = CodeOf(outcome.status);
   const bool placed = outcome.status == ValueStatus::NoSection;
@@ -96,7 +97,7 @@ AnswerWords AnswerWordsFor(const PeHeaders& headers, Direction direction, const 
   words.otherIndex = 0;
   words.otherName[0] = '\0';
   if (words.converted) {
-    EntryNameText(options.names, headers, outcome.section, words.name);
+    words.nameLength = EntryNameText(options.names, headers, outcome.section, words.name);
     words.hasOther = outcome.shadowed;
     words.otherIndex = outcome.owner;
   } else if (placed) {
@@ -118,8 +119,12 @@ void AddLookupWords(const PeHeaders& headers, const ValueOutcome& outcome, const
   words->structureAsked = lookups.structure;
   if (lookups.structure && outcome.located) {
     // Built in place: the list is most of a line's size, and a copy of it per value would show.
-    ::new (static_cast<void*>(&words->structures)) HoldingStructures(
-        FindHoldingStructures(headers, outcome.location, outcome.locationFrom, lookups.stringTableSize));
+    ::new (static_cast<void*>(&words->structures))
+        HoldingStructures(lookups.structureRanges.ready
+                              ? FindHoldingStructuresIn(headers, lookups.structureRanges, outcome.location,
+                                                        outcome.locationFrom, lookups.stringTableSize)
+                              : FindHoldingStructures(headers, outcome.location, outcome.locationFrom,
+                                                      lookups.stringTableSize));
   }
   words->exportAsked = lookups.exports;
   if (lookups.exports && outcome.hasRva && lookups.exportTable != nullptr) {

@@ -23,6 +23,7 @@ struct AnswerWords {
   uint32_t resultDigits;
   uint32_t section;
   char name[kListedNameTextCapacity];  // a long name as the string table gives it, where it is read
+  uint32_t nameLength;
   // Not converted: why, in words ("no section holds this RVA") and as a fixed code ("no-section").
   char reason[kReasonCapacity];
   const char* code;
@@ -54,6 +55,8 @@ struct AnswerLookups {
   uint64_t stringTableSize;        // the COFF string table's 4-byte size field, or kStringTableSizeUnknown
   bool exports;                    // --exports
   const ExportTable* exportTable;  // nullptr when the directory could not be read: no answer names one
+  // --structure: what the headers give every value's lookup, worked out once (not ready: per value).
+  StructureRanges structureRanges = {};
 };
 
 // Adds to words what lookups ask for the value that outcome answers.

@@ -51,12 +51,14 @@ const KnownLongName* LongNameOf(ImageNames* names, uint32_t index) {
 }  // namespace
 
 ImageNames ImageNamesOf(const PeHeaders* headers, const ByteSource* source, const char* file) {
-  return {headers, source, file, nullptr, false};
+  return {headers, source, file, nullptr, false, false, nullptr};
 }
 
 void FreeImageNames(ImageNames* names) {
   std::free(names->known);
   names->known = nullptr;
+  std::free(names->shown);
+  names->shown = nullptr;
 }
 
 void ReadEveryLongName(ImageNames* names) {
@@ -75,14 +77,40 @@ bool HasLongNameFields(const PeHeaders& headers) {
   return false;
 }
 
-uint32_t EntryNameText(ImageNames* names, const PeHeaders& headers, uint32_t index,
-                       char text[kListedNameTextCapacity]) {
+namespace {
+
+uint32_t EscapedEntryName(ImageNames* names, const PeHeaders& headers, uint32_t index,
+                          char text[kListedNameTextCapacity]) {
   const KnownLongName* known = names != nullptr ? LongNameOf(names, index) : nullptr;
   if (known == nullptr) {
     SectionNameText(headers.sections[index].name, text);
     return static_cast<uint32_t>(std::strlen(text));
   }
   return LongNameText(known->bytes, known->length, known->cut, text);
+}
+
+}  // namespace
+
+uint32_t EntryNameText(ImageNames* names, const PeHeaders& headers, uint32_t index,
+                       char text[kListedNameTextCapacity]) {
+  if (names == nullptr || !names->keepsShown) {
+    return EscapedEntryName(names, headers, index, text);
+  }
+  if (names->shown == nullptr) {
+    names->shown = static_cast<ShownName*>(std::calloc(headers.table.count, sizeof(ShownName)));
+    if (names->shown == nullptr) {
+      names->keepsShown = false;
+      return EscapedEntryName(names, headers, index, text);
+    }
+  }
+  // A shown name is never empty (an empty field shows as \x00), and never changes within a run: a long
+  // name once read is kept, and one not read when FILE closes stays "/N" from then on.
+  ShownName& shown = names->shown[index];
+  if (shown.length == 0) {
+    shown.length = EscapedEntryName(names, headers, index, shown.text);
+  }
+  std::memcpy(text, shown.text, shown.length + 1);
+  return shown.length;
 }
 
 bool IsModuleName(const char* file, const char* name, uint32_t length) {

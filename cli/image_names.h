@@ -19,12 +19,23 @@ struct KnownLongName {
   uint8_t bytes[kLongNameCapacity];
 };
 
+// One entry's name as the answers show it, escaped once per run (length 0: not yet).
+struct ShownName {
+  uint32_t length;
+  char text[kListedNameTextCapacity];
+};
+
 struct ImageNames {
   const PeHeaders* headers;
   const ByteSource* source;  // FILE, still open; nullptr: every "/N" stays as it is (FILE cannot seek)
   const char* file;          // FILE as given: its last component is the module's name
   KnownLongName* known;      // one per entry, made when the first long name is asked for
   bool noMemory;             // none could be made: every "/N" stays as it is
+  // Each entry's shown name, kept from its first answer on, so that a run escapes each name once: one
+  // per entry, made at the first name asked for where keepsShown is set (the run of one FILE; a --files
+  // line works on a copy of its file's names, which would let the table go).
+  bool keepsShown;
+  ShownName* shown;
 };
 
 // The names of headers' entries and of file, the long ones read from source (nullptr: none are).

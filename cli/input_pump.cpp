@@ -39,8 +39,9 @@ struct ScannedValues {
 
 void AnswerScannedValues(void* context, const char* piece, uint32_t length) {
   ScannedValues* values = static_cast<ScannedValues*>(context);
-  for (uint32_t i = 0; i < length; ++i) {
-    if (ScanByte(&values->scanner, piece[i])) {
+  uint32_t at = 0;
+  while (at < length) {
+    if (ScanPiece(&values->scanner, piece, length, &at)) {
       WriteOutputLine(AnswerValue(values->run, values->scanner.value));
     }
   }

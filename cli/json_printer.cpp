@@ -32,7 +32,7 @@ OutputLine JsonAnswer(const AnswerWords& words) {
   if (words.converted) {
     JsonHex(&line, Key(AnswerKey::Result), words.result, words.resultDigits);
     JsonNumber(&line, Key(AnswerKey::Section), words.section);
-    JsonText(&line, Key(AnswerKey::Name), words.name);
+    JsonString(&line, Key(AnswerKey::Name), words.name, words.nameLength);
     if (words.hasOther) {
       JsonNumber(&line, Key(AnswerKey::Shadowed), words.otherIndex);
       JsonText(&line, Key(AnswerKey::ShadowedName), words.otherName);

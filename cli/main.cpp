@@ -227,6 +227,7 @@ int RunArguments(const Arguments& arguments, const Printer& printer) {
       file = nullptr;
     }
     ImageNames names = ImageNamesOf(&headers, longNames ? &source : nullptr, arguments.file);
+    names.keepsShown = true;
     status = AnswerAll(arguments, printer, headers, lookups, &names);
     FreeImageNames(&names);
     FreeExportTable(&exports);

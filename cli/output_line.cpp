@@ -23,11 +23,26 @@ void AppendFormat(OutputLine* line, const char* format, ...) {
   }
 }
 
-// Upper-case digits by hand: this runs once per value, where a printf would cost more than the mapping.
+// Upper-case digits by hand, two at a time from a table of every byte's: this runs once per value, where
+// a printf would cost more than the mapping.
 void AppendHex(OutputLine* line, uint64_t value, uint32_t digits) {
+  static const char kDigitPairs[] =
+      "000102030405060708090A0B0C0D0E0F101112131415161718191A1B1C1D1E1F"
+      "202122232425262728292A2B2C2D2E2F303132333435363738393A3B3C3D3E3F"
+      "404142434445464748494A4B4C4D4E4F505152535455565758595A5B5C5D5E5F"
+      "606162636465666768696A6B6C6D6E6F707172737475767778797A7B7C7D7E7F"
+      "808182838485868788898A8B8C8D8E8F909192939495969798999A9B9C9D9E9F"
+      "A0A1A2A3A4A5A6A7A8A9AAABACADAEAFB0B1B2B3B4B5B6B7B8B9BABBBCBDBEBF"
+      "C0C1C2C3C4C5C6C7C8C9CACBCCCDCECFD0D1D2D3D4D5D6D7D8D9DADBDCDDDEDF"
+      "E0E1E2E3E4E5E6E7E8E9EAEBECEDEEEFF0F1F2F3F4F5F6F7F8F9FAFBFCFDFEFF";
   char text[kMaxHexDigits];
-  for (uint32_t i = 0; i < digits; ++i) {
-    text[digits - 1 - i] = "0123456789ABCDEF"[(value >> (4 * i)) & 0xF];
+  uint32_t at = digits;
+  for (; at >= 2; at -= 2) {
+    std::memcpy(text + at - 2, kDigitPairs + 2 * (value & 0xFF), 2);
+    value >>= 8;
+  }
+  if (at == 1) {
+    text[0] = "0123456789ABCDEF"[value & 0xF];
   }
   Append(line, text, digits);
 }

@@ -35,7 +35,7 @@ OutputLine PlainAnswer(const AnswerWords& words) {
   AppendText(&line, " ");
   AppendHex(&line, words.result, words.resultDigits);
   AppendText(&line, " ");
-  AppendText(&line, words.name);
+  Append(&line, words.name, words.nameLength);
   if (words.hasOther) {
     AppendFormat(&line, " (past %s's VirtualSize, inside %s's)", words.name, words.otherName);
   }

@@ -43,6 +43,7 @@ ExportReadResult ReadRunLookups(const ByteSource& source, const PeHeaders& heade
   *lookups = {wanted.structure, kStringTableSizeUnknown, wanted.exports, nullptr};
   if (wanted.structure) {
     lookups->stringTableSize = ReadStringTableSize(source, headers);
+    lookups->structureRanges = StructureRangesOf(headers);
   }
   if (!wanted.exports) {
     return ExportReadResult::Read;

@@ -1,6 +1,7 @@
 #include "cli/values.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "cli/image_names.h"
 
@@ -8,8 +9,9 @@
 
 namespace {
 
+// The space, or one of '\t', '\n', '\v', '\f', '\r' (9 to 13).
 bool IsSpace(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+  return c == ' ' || static_cast<unsigned char>(c - '\t') <= '\r' - '\t';
 }
 
 ValueStatus ParseHexValue(const ValueText& value, uint32_t maxDigits, uint64_t* parsed) {
@@ -20,21 +22,20 @@ ValueStatus ParseHexValue(const ValueText& value, uint32_t maxDigits, uint64_t* 
   if (start == value.length) {
     return ValueStatus::NotHex;
   }
+  // One pass: the digits are summed while they are checked; a sum of too many digits is not given.
+  uint64_t result = 0;
+  bool allHex = true;
   for (uint32_t i = start; i < value.length; ++i) {
-    if (HexDigitValue(value.text[i]) < 0) {
-      return ValueStatus::NotHex;
-    }
+    const int digit = HexDigitValue(value.text[i]);
+    allHex = allHex && digit >= 0;
+    result = result * 16 + static_cast<uint64_t>(digit & 0xF);
   }
-  if (value.cut && value.pastNotHex) {
+  if (!allHex || (value.cut && value.pastNotHex)) {
     return ValueStatus::NotHex;
   }
   // A cut text was longer than any number of allowed digits.
   if (value.cut || value.length - start > maxDigits) {
     return ValueStatus::TooManyDigits;
-  }
-  uint64_t result = 0;
-  for (uint32_t i = start; i < value.length; ++i) {
-    result = result * 16 + static_cast<uint64_t>(HexDigitValue(value.text[i]));
   }
   *parsed = result;
   return ValueStatus::Converted;
@@ -69,15 +70,22 @@ ValueStatus ParseDecimalValue(const ValueText& value, uint32_t hexDigits, uint64
   return ValueStatus::Converted;
 }
 
-// A byte of the value's text: kept while there is room, else only noted for what it is.
-void TakeValueByte(ValueText* value, char c) {
-  if (value->length < kValueTextCapacity) {
-    value->text[value->length++] = c;
-    return;
-  }
+// A byte past the value's kept text, only noted for what it is.
+void NotePastByte(ValueText* value, char c) {
   value->cut = true;
   value->pastNotHex = value->pastNotHex || HexDigitValue(c) < 0;
   value->pastNotDecimal = value->pastNotDecimal || c < '0' || c > '9';
+}
+
+// The bytes of the value's text: kept while there is room, the rest only noted.
+void TakeValueBytes(ValueText* value, const char* bytes, uint32_t count) {
+  const uint32_t room = kValueTextCapacity - value->length;
+  const uint32_t kept = count < room ? count : room;
+  std::memcpy(value->text + value->length, bytes, kept);
+  value->length += kept;
+  for (uint32_t i = kept; i < count; ++i) {
+    NotePastByte(value, bytes[i]);
+  }
 }
 
 ValueOutcome Failure(ValueStatus status) {
@@ -329,27 +337,43 @@ uint32_t MaxDecimalDigits(uint32_t hexDigits) {
 
 ValueText ValueTextOf(const char* text) {
   ValueText value = {};
-  for (const char* c = text; *c != '\0'; ++c) {
-    TakeValueByte(&value, *c);
-  }
+  TakeValueBytes(&value, text, static_cast<uint32_t>(std::strlen(text)));
   return value;
 }
 
-bool ScanByte(ValueScanner* scanner, char c) {
-  if (IsSpace(c)) {
-    const bool ended = scanner->inValue;
-    scanner->inValue = false;
-    return ended;
-  }
+bool ScanPiece(ValueScanner* scanner, const char* piece, uint32_t length, uint32_t* at) {
+  uint32_t start = *at;
   if (!scanner->inValue) {
+    while (start < length && IsSpace(piece[start])) {
+      ++start;
+    }
+    if (start == length) {
+      *at = length;
+      return false;
+    }
     scanner->inValue = true;
     scanner->value.length = 0;
     scanner->value.cut = false;
     scanner->value.pastNotHex = false;
     scanner->value.pastNotDecimal = false;
   }
-  TakeValueByte(&scanner->value, c);
-  return false;
+  uint32_t end = start;
+  while (end < length && !IsSpace(piece[end])) {
+    ++end;
+  }
+  TakeValueBytes(&scanner->value, piece + start, end - start);
+  if (end == length) {
+    *at = length;  // the value may go on in the next piece
+    return false;
+  }
+  scanner->inValue = false;
+  *at = end + 1;  // past the white space that ended it
+  return true;
+}
+
+bool ScanByte(ValueScanner* scanner, char c) {
+  uint32_t at = 0;
+  return ScanPiece(scanner, &c, 1, &at);
 }
 
 bool ScanEnd(ValueScanner* scanner) {

@@ -47,13 +47,17 @@ struct ValueText {
 // The first kValueTextCapacity bytes of a zero-terminated text.
 ValueText ValueTextOf(const char* text);
 
-// Splits input into values at white space, one byte at a time, so that input of any length runs in
+// Splits input into values at white space, a piece at a time, so that input of any length runs in
 // constant memory. Zero-initialise it.
 struct ValueScanner {
   ValueText value;
   bool inValue;
 };
-// True when c ends a value, which then stays in scanner->value until the next call.
+// Scans piece[*at, length) to the end of the next value: true when white space ended one, which then
+// stays in scanner->value until the next call, and *at is past that white space; false when the piece
+// ended first (*at is length), the value begun in it going on in the next piece.
+bool ScanPiece(ValueScanner* scanner, const char* piece, uint32_t length, uint32_t* at);
+// The same for one byte: true when c ends a value.
 bool ScanByte(ValueScanner* scanner, char c);
 // True when the input ended inside a value, which is then in scanner->value.
 bool ScanEnd(ValueScanner* scanner);

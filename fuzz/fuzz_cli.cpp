@@ -378,7 +378,10 @@ struct Run {
 AnswerLookups AnswerLookupsOf(const Run& run) {
   const FileLookups& l = *run.lookups;
   const int layout = run.options.mapped ? 1 : 0;
-  return {run.structure, l.stringTableSize, run.exports, l.read[layout] ? &l.tables[layout] : nullptr};
+  AnswerLookups lookups = {run.structure, l.stringTableSize, run.exports,
+                           l.read[layout] ? &l.tables[layout] : nullptr};
+  lookups.structureRanges = StructureRangesOf(*run.headers);
+  return lookups;
 }
 
 cli_reference::Lookups ReferenceLookupsOf(const Run& run) {

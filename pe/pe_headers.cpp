@@ -5,6 +5,7 @@
 #include "pe/byte_reader.h"
 #include "pe/pe_format.h"
 #include "pe/pe_image.h"
+#include "pe/value_place.h"
 
 namespace {
 
@@ -277,6 +278,7 @@ HeaderReadResult ReadPeHeaders(const ByteSource& source, PeHeaders* headers) {
     BuildSectionIndex(sections, count, MapFrom::RawOffset, &headers->rawOffsetIndex);
     BuildSectionIndex(sections, count, MapFrom::Rva, &headers->rvaIndex);
   }
+  headers->noEntryShadowed = NoEntryShadowed(sections, count);
   return HeaderReadResult::Whole;
 }
 

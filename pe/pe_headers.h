@@ -88,6 +88,10 @@ struct PeHeaders {
   // short), through which FindSectionOfHeaders answers; FreePeHeaders gives them back.
   SectionIndex rawOffsetIndex;
   SectionIndex rvaIndex;
+  // No entry's range meets a later entry's loaded extent, as raw offsets or as RVAs, so that no value is
+  // ever shadowed (FindShadowedOwner, pe/value_place.h): worked out for tables of up to
+  // kShadowCheckedEntries entries by ReadPeHeaders; false (every value asked) otherwise.
+  bool noEntryShadowed;
 };
 
 enum class HeaderReadResult {

@@ -77,12 +77,8 @@ struct Collection {
 // Adds [start, end), cut at the collection's limit, when it holds the value, in its place innermost
 // first. The bound (kMaxHoldingStructures) is never reached with room to spare; a structure past it
 // would be an outer one, and is the one left out.
-void Add(Collection* collection, StructureKind kind, uint32_t index, uint64_t start, uint64_t end) {
-  const uint64_t cut = Smaller(end, collection->limit);
+void Insert(Collection* collection, StructureKind kind, uint32_t index, uint64_t start, uint64_t cut) {
   const uint64_t value = collection->value;
-  if (value < start || value >= cut) {
-    return;
-  }
   HoldingStructures* found = collection->found;
   const HoldingStructure added = {kind, index, start, cut, value - start};
   uint32_t at = found->count;
@@ -100,12 +96,28 @@ void Add(Collection* collection, StructureKind kind, uint32_t index, uint64_t st
   found->count = last + 1;
 }
 
+// The test of Insert's range, inline: most ranges asked about do not hold the value.
+inline void Add(Collection* collection, StructureKind kind, uint32_t index, uint64_t start, uint64_t end) {
+  const uint64_t cut = Smaller(end, collection->limit);
+  if (collection->value >= start && collection->value < cut) {
+    Insert(collection, kind, index, start, cut);
+  }
+}
+
 // The header parts at a raw offset.
 void AddHeaderParts(const PeHeaders& headers, Collection* raw) {
   const uint64_t lfanew = headers.table.lfanew;
   const uint64_t optional = lfanew + kFileHeaderEnd;
   const uint64_t directories = lfanew + headers.directoriesStart;
   const uint64_t directoriesEnd = directories + uint64_t{kDataDirectorySize} * headers.directoryCount;
+  const uint64_t tableEnd = headers.table.start + kSectionEntrySize * headers.table.count;
+  // Past every part's end (most values lie past the headers) none holds the value.
+  const uint64_t partsEnd =
+      Larger(Larger(kDosHeaderSize, lfanew + headers.standardFieldsEnd),
+             Larger(Larger(optional + headers.table.optionalHeaderSize, directoriesEnd), tableEnd));
+  if (raw->value >= Larger(partsEnd, optional)) {
+    return;
+  }
   Add(raw, StructureKind::DosHeader, 0, 0, kDosHeaderSize);
   Add(raw, StructureKind::DosStub, 0, kDosHeaderSize, lfanew);
   Add(raw, StructureKind::PeSignature, 0, lfanew, lfanew + kPeSignatureSize);
@@ -119,7 +131,6 @@ void AddHeaderParts(const PeHeaders& headers, Collection* raw) {
   }
   Add(raw, StructureKind::OptionalHeader, 0, optional,
       Larger(optional + headers.table.optionalHeaderSize, directoriesEnd));
-  const uint64_t tableEnd = headers.table.start + kSectionEntrySize * headers.table.count;
   if (raw->value >= headers.table.start && raw->value < tableEnd) {
     const uint32_t index = static_cast<uint32_t>((raw->value - headers.table.start) / kSectionEntrySize);
     const uint64_t start = headers.table.start + kSectionEntrySize * index;
@@ -129,16 +140,12 @@ void AddHeaderParts(const PeHeaders& headers, Collection* raw) {
 }
 
 // The data directories of RVAs, at an RVA.
-void AddRvaDirectories(const PeHeaders& headers, uint64_t rva, HoldingStructures* found) {
+void AddRvaDirectories(const PeHeaders& headers, const StructureRanges& ranges, uint64_t rva,
+                       HoldingStructures* found) {
   Collection image = {found, rva, headers.sizeOfImage};
-  for (uint32_t i = 0; i < headers.directoryCount; ++i) {
-    const DataDirectory& directory = headers.directories[i];
-    if (i == kCertificateDirectory || i == kReservedDirectory || directory.virtualAddress == 0 ||
-        directory.size == 0) {
-      continue;
-    }
-    const uint64_t start = directory.virtualAddress;
-    Add(&image, DataDirectoryKind(i), 0, start, start + directory.size);
+  for (uint32_t i = 0; i < ranges.directoryCount; ++i) {
+    const RvaDirectoryRange& directory = ranges.directories[i];
+    Add(&image, DataDirectoryKind(directory.index), 0, directory.start, directory.end);
   }
 }
 
@@ -175,8 +182,28 @@ StructureKind DataDirectoryKind(uint32_t index) {
   return static_cast<StructureKind>(static_cast<uint32_t>(StructureKind::ExportDirectory) + index);
 }
 
+StructureRanges StructureRangesOf(const PeHeaders& headers) {
+  StructureRanges ranges = {};
+  ranges.ready = true;
+  for (uint32_t i = 0; i < headers.directoryCount; ++i) {
+    const DataDirectory& directory = headers.directories[i];
+    if (i == kCertificateDirectory || i == kReservedDirectory || directory.virtualAddress == 0 ||
+        directory.size == 0) {
+      continue;
+    }
+    const uint64_t start = directory.virtualAddress;
+    ranges.directories[ranges.directoryCount++] = {i, start, start + directory.size};
+  }
+  return ranges;
+}
+
 HoldingStructures FindHoldingStructures(const PeHeaders& headers, uint64_t value, MapFrom from,
                                         uint64_t stringTableSize) {
+  return FindHoldingStructuresIn(headers, StructureRangesOf(headers), value, from, stringTableSize);
+}
+
+HoldingStructures FindHoldingStructuresIn(const PeHeaders& headers, const StructureRanges& ranges,
+                                          uint64_t value, MapFrom from, uint64_t stringTableSize) {
   // Only the first count entries are ever read: the list is not cleared, as it is built once per value.
   HoldingStructures found;
   found.count = 0;
@@ -186,7 +213,7 @@ HoldingStructures FindHoldingStructures(const PeHeaders& headers, uint64_t value
       Collection raw = {&found, value, headers.fileSize};
       AddHeaderParts(headers, &raw);
     }
-    AddRvaDirectories(headers, value, &found);
+    AddRvaDirectories(headers, ranges, value, &found);
     return found;
   }
   if (value >= headers.fileSize) {
@@ -195,14 +222,13 @@ HoldingStructures FindHoldingStructures(const PeHeaders& headers, uint64_t value
   Collection raw = {&found, value, headers.fileSize};
   AddHeaderParts(headers, &raw);
   AddRawTables(headers, stringTableSize, &raw);
-  const SectionMatch match = value <= UINT32_MAX
-                                 ? FindSectionInHeaders(headers.sections, headers.table.count,
-                                                        static_cast<uint32_t>(value), MapFrom::RawOffset)
-                                 : kNoSectionMatch;
+  const SectionMatch match =
+      value <= UINT32_MAX ? FindSectionOfHeaders(headers, static_cast<uint32_t>(value), MapFrom::RawOffset)
+                          : kNoSectionMatch;
   if (match.found) {
-    AddRvaDirectories(headers, match.result, &found);
+    AddRvaDirectories(headers, ranges, match.result, &found);
   } else if (value < headersEnd) {
-    AddRvaDirectories(headers, value, &found);
+    AddRvaDirectories(headers, ranges, value, &found);
   }
   return found;
 }

@@ -96,3 +96,20 @@ struct HoldingStructures {
 // PlaceValue). stringTableSize is the COFF string table's 4-byte size field, or kStringTableSizeUnknown.
 HoldingStructures FindHoldingStructures(const PeHeaders& headers, uint64_t value, MapFrom from,
                                         uint64_t stringTableSize);
+
+// What FindHoldingStructures works out of the headers alone, once per run instead of once per value: the
+// data directories of RVAs that hold values, in index order. ready: worked out (zero-initialised: not).
+struct RvaDirectoryRange {
+  uint32_t index;
+  uint64_t start;
+  uint64_t end;  // excluded, not yet cut at SizeOfImage
+};
+struct StructureRanges {
+  bool ready;
+  uint32_t directoryCount;
+  RvaDirectoryRange directories[kMaxDataDirectories];
+};
+StructureRanges StructureRangesOf(const PeHeaders& headers);
+// The same answer as FindHoldingStructures, from ranges that StructureRangesOf gave for headers.
+HoldingStructures FindHoldingStructuresIn(const PeHeaders& headers, const StructureRanges& ranges,
+                                          uint64_t value, MapFrom from, uint64_t stringTableSize);

@@ -73,9 +73,32 @@ ValuePlace PlaceValue(const PeHeaders& headers, uint64_t value, MapFrom from) {
   return {Place::Gap, 0};
 }
 
+bool NoEntryShadowed(const SectionHeader* sections, uint32_t count) {
+  if (count > kShadowCheckedEntries) {
+    return false;
+  }
+  const MapFrom spaces[] = {MapFrom::RawOffset, MapFrom::Rva};
+  for (const MapFrom from : spaces) {
+    for (uint32_t j = 0; j < count; ++j) {
+      const SectionRange range = EntryRange(sections[j], from);
+      if (!RangeHoldsValues(range)) {
+        continue;
+      }
+      for (uint32_t i = j + 1; i < count; ++i) {
+        const Extent inside = InsideVirtualSize(sections[i], from);
+        if (inside.start < range.end && range.start < inside.end) {
+          return false;
+        }
+      }
+    }
+  }
+  return true;
+}
+
 bool FindShadowedOwner(const PeHeaders& headers, uint32_t decider, uint32_t value, MapFrom from,
                        uint32_t* owner) {
-  if (decider >= headers.table.count || Holds(InsideVirtualSize(headers.sections[decider], from), value)) {
+  if (headers.noEntryShadowed || decider >= headers.table.count ||
+      Holds(InsideVirtualSize(headers.sections[decider], from), value)) {
     return false;
   }
   for (uint32_t i = decider + 1; i < headers.table.count; ++i) {

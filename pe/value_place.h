@@ -48,3 +48,10 @@ uint64_t RawDataEnd(const PeHeaders& headers);
 // SizeOfRawData)) for a raw offset, with a VirtualSize of 0 read as SizeOfRawData, as the loader reads it.
 bool FindShadowedOwner(const PeHeaders& headers, uint32_t decider, uint32_t value, MapFrom from,
                        uint32_t* owner);
+
+// Whether no entry's range (of raw offsets, and of RVAs) meets a later entry's extent inside its
+// VirtualSize, so that FindShadowedOwner is false for every value: ReadPeHeaders keeps it in
+// PeHeaders::noEntryShadowed. A table of more than kShadowCheckedEntries entries gives false: the pairs
+// are not all tried.
+constexpr uint32_t kShadowCheckedEntries = 96;
+bool NoEntryShadowed(const SectionHeader* sections, uint32_t count);

@@ -6,7 +6,8 @@
  * " (past NAME's VirtualSize, inside OTHER's)" where a later entry holds the value inside its VirtualSize
  * and the deciding one only past its own.
  *
- * A value that does not convert gets "VALUE: not converted" (no reason, no place), the value cut after
+ * A value that does not convert (no entry holds it, it maps to 0, or its address would reach 2^32 for
+ * PE32, 2^64 for PE32+) gets "VALUE: not converted" (no reason, no place), the value cut after
  * 64 bytes with "..." as the companion cuts it; the exit status is then 1. A file that is no PE image
  * (or cannot be read) is exit status 2.
  *
@@ -35,8 +36,11 @@ enum {
   kValueTextCapacity = 64, /* bytes of a value's text that are kept, as the companion keeps them */
   kMaxDigits = 8,
   kNameSize = 8,
-  kNameTextCapacity = 4 * kNameSize + 1,
-  kMaxLineLength = 512, /* a value, "...", an address, two names and the words around them */
+  kLongNameCapacity = 64, /* bytes of a long name that are kept, as the companion keeps them */
+  kNameTextCapacity = 4 * kLongNameCapacity + 4, /* escaped, and "..." */
+  kMaxLineLength = 1024, /* a value, "...", an address, two names and the words around them */
+  kSymbolSize = 18,
+  kStringTableSizeField = 4,
   kDosHeaderSize = 0x40,
   kLfanewAt = 0x3C,
   kNtFieldsSize = 0x40, /* the signature, the file header and the optional header up to ImageBase */
@@ -104,9 +108,9 @@ static int ReadAt(int fd, uint64_t offset, uint8_t* buffer, size_t length) {
   return 1;
 }
 
-static void EscapeName(const uint8_t* raw, struct Section* section) {
+static void EscapeName(const uint8_t* raw, uint32_t length, int cut, struct Section* section) {
   uint32_t at = 0;
-  for (int i = 0; i < kNameSize && raw[i] != 0; ++i) {
+  for (uint32_t i = 0; i < length && raw[i] != 0; ++i) {
     if (raw[i] == '\\') {
       section->name[at++] = '\\';
       section->name[at++] = '\\';
@@ -123,7 +127,62 @@ static void EscapeName(const uint8_t* raw, struct Section* section) {
     memcpy(section->name, "\\x00", 4);
     at = 4;
   }
+  if (cut) {
+    memcpy(section->name + at, "...", 3);
+    at += 3;
+  }
   section->nameLength = at;
+}
+
+/* The bytes of [offset, offset + length) that the file holds: how many were read. */
+static size_t ReadSome(int fd, uint64_t offset, uint8_t* buffer, size_t length) {
+  size_t got = 0;
+  while (got < length) {
+    const ssize_t n = pread(fd, buffer + got, length - got, (off_t)(offset + got));
+    if (n <= 0) {
+      break;
+    }
+    got += (size_t)n;
+  }
+  return got;
+}
+
+/* An entry's name "/N" (N decimal, the rest zero bytes) names the string at offset N of the COFF string
+ * table, after the symbols; the table's first 4 bytes are its size, themselves counted. The name is kept
+ * up to its zero byte or kLongNameCapacity bytes, cut when the table goes on with a non-zero byte; a name
+ * the table does not hold stays "/N". */
+static void EntryName(int fd, const uint8_t* nt, const uint8_t* entry, struct Section* section) {
+  uint32_t i = 1;
+  uint32_t offset = 0;
+  for (; entry[0] == '/' && i < kNameSize && entry[i] >= '0' && entry[i] <= '9'; ++i) {
+    offset = offset * 10 + (uint32_t)(entry[i] - '0');
+  }
+  int isLong = entry[0] == '/' && i > 1;
+  for (; isLong && i < kNameSize; ++i) {
+    isLong = entry[i] == 0;
+  }
+  const uint32_t symbols = Le32(nt + 12); /* PointerToSymbolTable; NumberOfSymbols follows */
+  uint8_t field[kStringTableSizeField];
+  const uint64_t table = symbols + (uint64_t)kSymbolSize * Le32(nt + 16);
+  uint8_t name[kLongNameCapacity + 1];
+  if (isLong && symbols != 0 && ReadSome(fd, table, field, sizeof field) == sizeof field) {
+    const uint32_t tableSize = Le32(field);
+    if (offset >= kStringTableSizeField && offset < tableSize) {
+      const uint32_t rest = tableSize - offset;
+      const size_t wanted = rest > kLongNameCapacity ? kLongNameCapacity + 1 : rest;
+      const size_t got = ReadSome(fd, table + offset, name, wanted);
+      uint32_t length = 0;
+      while (length < got && length < kLongNameCapacity && name[length] != 0) {
+        ++length;
+      }
+      if (got > 0) {
+        EscapeName(name, length, length == kLongNameCapacity && got > kLongNameCapacity && name[length] != 0,
+                   section);
+        return;
+      }
+    }
+  }
+  EscapeName(entry, kNameSize, 0, section);
 }
 
 /* The DOS header, the NT headers at e_lfanew and the section table after SizeOfOptionalHeader. */
@@ -148,7 +207,6 @@ static int ReadHeaders(const char* path) {
     g_sections = calloc(g_sectionCount + 1, sizeof *g_sections);
     ok = table != NULL && g_sections != NULL && ReadAt(fd, lfanew + 24 + Le16(nt + 20), table, tableSize);
   }
-  close(fd);
   for (uint32_t i = 0; ok && i < g_sectionCount; ++i) {
     const uint8_t* entry = table + (size_t)i * kSectionEntrySize;
     struct Section* s = &g_sections[i];
@@ -162,8 +220,9 @@ static int ReadHeaders(const char* path) {
     const uint32_t rawSize = Le32(entry + 16);
     const uint32_t loaded = virtualSize != 0 ? virtualSize : rawSize; /* as the loader reads 0 */
     s->insideEnd = (uint64_t)s->start + (loaded < rawSize ? loaded : rawSize);
-    EscapeName(entry, s);
+    EntryName(fd, nt, entry, s);
   }
+  close(fd);
   /* Overlapping tables are rare; only their entries pay for the search of a later owner. */
   for (uint32_t i = 0; ok && i < g_sectionCount; ++i) {
     struct Section* s = &g_sections[i];
@@ -241,7 +300,9 @@ static int Answer(const char* text, uint64_t length, uint64_t value, int valid) 
       }
     }
   }
-  if (rva == 0) {
+  /* An address that would reach 2^32 (PE32) or 2^64 (PE32+) does not convert either. */
+  const uint64_t last = g_pe32Plus ? UINT64_MAX : UINT32_MAX;
+  if (rva == 0 || g_imageBase > last || rva > last - g_imageBase) {
     if (length > kValueTextCapacity) {
       Put("...", 3);
     }
@@ -250,11 +311,7 @@ static int Answer(const char* text, uint64_t length, uint64_t value, int valid) 
   }
   const struct Section* s = &g_sections[i];
   Put(" ", 1);
-  if (g_pe32Plus) {
-    PutHex(g_imageBase + rva, 16);
-  } else {
-    PutHex((uint32_t)(g_imageBase + rva), 8);
-  }
+  PutHex(g_imageBase + rva, g_pe32Plus ? 16 : 8);
   Put(" ", 1);
   Put(s->name, s->nameLength);
   const struct Section* owner = ShadowOwner(i, (uint32_t)value);

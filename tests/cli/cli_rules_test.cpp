@@ -363,7 +363,7 @@ TEST(ValueText, ALongTextIsKeptCutAndShownWithAnEllipsis) {
 // The answers to each value of input, scanned from standard input as the companion scans it.
 std::vector<std::string> ConvertScanned(const Fixture& f, const std::string& input,
                                         const ValueOptions& options) {
-  ConversionRun run = {f.headers, Direction::OffsetToAddress, options, PrinterFor(false), 0};
+  ConversionRun run = {f.headers, Direction::OffsetToAddress, options, PrinterFor(false), 0, {}};
   ValueScanner scanner = {};
   std::vector<std::string> lines;
   for (char c : input) {
@@ -535,6 +535,48 @@ TEST(ValueScanner, SplitsAtAnyWhiteSpaceAndKeepsTheLastValue) {
   ASSERT_TRUE(ScanEnd(&longValue));
   EXPECT_EQ(std::string(longValue.value.text, longValue.value.length), "1");
   EXPECT_FALSE(longValue.value.cut) << "a new value starts uncut";
+}
+
+// The values of input and whether each was cut and past its kept bytes not hexadecimal, scanned in two
+// pieces split at split, as standard input comes.
+std::vector<std::string> ScanInTwoPieces(const std::string& input, uint32_t split) {
+  ValueScanner scanner = {};
+  std::vector<std::string> values;
+  const auto take = [&](const char* piece, uint32_t length) {
+    uint32_t at = 0;
+    while (at < length) {
+      if (ScanPiece(&scanner, piece, length, &at)) {
+        values.push_back(std::string(scanner.value.text, scanner.value.length) +
+                         (scanner.value.cut ? "|cut" : "") + (scanner.value.pastNotHex ? "|not-hex" : "") +
+                         (scanner.value.pastNotDecimal ? "|not-decimal" : ""));
+      }
+    }
+  };
+  take(input.data(), split);
+  take(input.data() + split, static_cast<uint32_t>(input.size()) - split);
+  if (ScanEnd(&scanner)) {
+    values.push_back(std::string(scanner.value.text, scanner.value.length) +
+                     (scanner.value.cut ? "|cut" : ""));
+  }
+  return values;
+}
+
+TEST(ValueScanner, GivesTheSameValuesWhereverAPieceEnds) {
+  const std::string digits(70, '1');
+  const std::string hexPast = std::string(64, '1') + "abc";
+  const std::string input =
+      " 400\t0x1800\r\n\n21ff \v\f zz\n" + digits + " " + hexPast + "\n" + std::string(64, '1') + "xyz 3ff";
+  const std::vector<std::string> want = {"400",
+                                         "0x1800",
+                                         "21ff",
+                                         "zz",
+                                         std::string(64, '1') + "|cut",
+                                         std::string(64, '1') + "|cut|not-decimal",
+                                         std::string(64, '1') + "|cut|not-hex|not-decimal",
+                                         "3ff"};
+  for (uint32_t split = 0; split <= input.size(); ++split) {
+    EXPECT_EQ(ScanInTwoPieces(input, split), want) << "split at " << split;
+  }
 }
 
 TEST(ExitStatus, IsOneWhenAnyValueFailed) {

@@ -176,6 +176,52 @@ TEST(ShadowedOwner, IsTheFirstLaterEntryThatHoldsTheValueInsideItsVirtualSize) {
     EXPECT_EQ(FindShadowedOwner(ViewOf(&c.headers), c.decider, c.value, c.from, &owner), c.shadowed)
         << c.name;
     EXPECT_EQ(owner, c.owner) << c.name;
+    // The same once the table's shadowing is worked out, as ReadPeHeaders does.
+    PeHeaders& view = ViewOf(&c.headers);
+    view.noEntryShadowed = NoEntryShadowed(view.sections, view.table.count);
+    owner = 0;
+    EXPECT_EQ(FindShadowedOwner(view, c.decider, c.value, c.from, &owner), c.shadowed)
+        << c.name << ", worked out";
+    EXPECT_EQ(owner, c.owner) << c.name << ", worked out";
+  }
+}
+
+TEST(ShadowedOwner, NoEntryShadowedOnlyWhereNoRangeMeetsALaterExtent) {
+  HeaderRecords rawOnly = Plain();
+  rawOnly.entries.push_back(SectionRecord(0x8000, 0x100, 0x100, 0x17FF));  // raw: .a's last byte
+  HeaderRecords rvaOnly = Plain();
+  rvaOnly.entries.push_back(SectionRecord(0x23FF, 0x100, 0x100, 0x2800));  // RVA: .a's last byte
+  HeaderRecords touching = Plain();
+  touching.entries.push_back(SectionRecord(0x2400, 0x100, 0x100, 0x1800));  // just past .a, both ways
+  HeaderRecords laterRange = Plain();
+  laterRange.entries.push_back(SectionRecord(0x8000, 0x10, 0x1000, 0x300));  // its range over .a's extent
+  HeaderRecords emptyRange = Plain();
+  emptyRange.entries[0].sizeOfRawData = 0;  // holds nothing, over .b's extent only as VirtualSize
+  emptyRange.entries[0].virtualSize = 0x5000;
+  HeaderRecords many = {};
+  HeaderRecords tooMany = {};
+  for (uint32_t i = 0; i <= kShadowCheckedEntries; ++i) {
+    tooMany.entries.push_back(SectionRecord(0x1000 * (i + 1), 0x1000, 0x1000, 0x1000 * (i + 1)));
+  }
+  many.entries.assign(tooMany.entries.begin(), tooMany.entries.end() - 1);
+  const struct {
+    const char* name;
+    HeaderRecords headers;
+    bool none;
+  } cases[] = {
+      {"apart", Plain(), true},
+      {"systemd-boot's stacked entries", Stacked(), false},
+      {"a later extent inside a raw range alone", rawOnly, false},
+      {"a later extent inside an RVA range alone", rvaOnly, false},
+      {"a later extent just past the range", touching, true},
+      {"a later range over an earlier extent", laterRange, true},
+      {"a range that holds nothing", emptyRange, true},
+      {"as many entries as are worked out", many, true},
+      {"one more than are worked out", tooMany, false},
+  };
+  for (auto c : cases) {
+    const PeHeaders& view = ViewOf(&c.headers);
+    EXPECT_EQ(NoEntryShadowed(view.sections, view.table.count), c.none) << c.name;
   }
 }
 
