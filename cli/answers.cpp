@@ -2,6 +2,7 @@
 
 #include <cinttypes>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -129,7 +130,48 @@ void AddLookupWords(const PeHeaders& headers, const ValueOutcome& outcome, const
   words->exportAsked = lookups.exports;
   if (lookups.exports && outcome.hasRva && lookups.exportTable != nullptr) {
     words->exportBefore = FindExportBefore(*lookups.exportTable, outcome.rva);
+    if (words->exportBefore.found && lookups.exportNames != nullptr) {
+      const uint32_t* start = lookups.exportNames->start + words->exportBefore.entry;
+      words->exportText = lookups.exportNames->text + start[0];
+      words->exportTextLength = start[1] - start[0];
+    }
   }
+}
+
+bool MakeExportNameTexts(const ExportTable& table, ExportNameTexts* texts) {
+  *texts = {nullptr, nullptr};
+  uint64_t bytes = 0;
+  for (uint32_t i = 0; i < table.count; ++i) {
+    const ExportEntry& e = table.entries[i];
+    // The longest text a name can take: 4 bytes a byte, and the cut mark; "#" and 10 digits by ordinal.
+    bytes += e.nameLength != 0 ? 4 * uint64_t{e.nameLength} + sizeof kCutMark : 12;
+  }
+  if (bytes > kExportNameTextsBytes) {
+    return false;
+  }
+  texts->start = static_cast<uint32_t*>(std::malloc(sizeof(uint32_t) * (uint64_t{table.count} + 1)));
+  texts->text = static_cast<char*>(std::malloc(bytes + kExportNameTextCapacity));
+  if (texts->start == nullptr || texts->text == nullptr) {
+    FreeExportNameTexts(texts);
+    return false;
+  }
+  uint32_t at = 0;
+  for (uint32_t i = 0; i < table.count; ++i) {
+    const ExportEntry& e = table.entries[i];
+    const ExportLookup lookup = {
+        true, e.nameLength != 0 ? table.directory + e.nameAt : nullptr, e.nameLength, e.nameCut, e.ordinal, 0,
+        i};
+    texts->start[i] = at;
+    at += ExportNameText(lookup, texts->text + at);
+  }
+  texts->start[table.count] = at;
+  return true;
+}
+
+void FreeExportNameTexts(ExportNameTexts* texts) {
+  std::free(texts->start);
+  std::free(texts->text);
+  *texts = {nullptr, nullptr};
 }
 
 uint32_t ExportNameText(const ExportLookup& lookup, char text[kExportNameTextCapacity]) {

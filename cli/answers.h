@@ -43,6 +43,9 @@ struct AnswerWords {
   // --exports: the export at or before the answer's RVA (not found: none, or no RVA, or no table).
   bool exportAsked;
   ExportLookup exportBefore;
+  // The export's name as ExportNameText gives it, when the run holds it escaped (exportText nullptr: not).
+  const char* exportText = nullptr;
+  uint32_t exportTextLength = 0;
 };
 
 // The words of the answer that outcome gives value in direction on headers.
@@ -57,11 +60,24 @@ struct AnswerLookups {
   const ExportTable* exportTable;  // nullptr when the directory could not be read: no answer names one
   // --structure: what the headers give every value's lookup, worked out once (not ready: per value).
   StructureRanges structureRanges = {};
+  // --exports: each export's name as answers show it, escaped once for the run; nullptr: per answer.
+  const struct ExportNameTexts* exportNames = nullptr;
 };
 
 // Adds to words what lookups ask for the value that outcome answers.
 void AddLookupWords(const PeHeaders& headers, const ValueOutcome& outcome, const AnswerLookups& lookups,
                     AnswerWords* words);
+
+// Each export's name as answers show it (ExportNameText), escaped once for a run: entry i's text is
+// text[start[i], start[i + 1]). Made only where all of them take at most kExportNameTextsBytes.
+constexpr uint64_t kExportNameTextsBytes = 16 * 1024 * 1024;
+struct ExportNameTexts {
+  uint32_t* start;  // table.count + 1 offsets
+  char* text;
+};
+// False, leaving texts empty (each answer escapes its own), when they would take more, or no memory.
+bool MakeExportNameTexts(const ExportTable& table, ExportNameTexts* texts);
+void FreeExportNameTexts(ExportNameTexts* texts);
 
 // The export's name as an answer shows it: escaped as a section name is, with "..." after a name cut at
 // kExportNameLimit bytes; "#ORDINAL" (decimal) for an export by ordinal only. Gives its length.

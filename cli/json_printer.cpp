@@ -78,12 +78,17 @@ void JsonStructures(OutputLine* line, const HoldingStructures& structures) {
 }
 
 // --exports' members, when an export lies at or before the answer's RVA.
-void JsonExport(OutputLine* line, const ExportLookup& lookup) {
+void JsonExport(OutputLine* line, const AnswerWords& words) {
+  const ExportLookup& lookup = words.exportBefore;
   if (!lookup.found) {
     return;
   }
-  char name[kExportNameTextCapacity];
-  JsonString(line, Key(AnswerKey::Export), name, ExportNameText(lookup, name));
+  if (words.exportText != nullptr) {
+    JsonString(line, Key(AnswerKey::Export), words.exportText, words.exportTextLength);
+  } else {
+    char name[kExportNameTextCapacity];
+    JsonString(line, Key(AnswerKey::Export), name, ExportNameText(lookup, name));
+  }
   if (lookup.nameCut) {
     JsonBool(line, Key(AnswerKey::ExportCut), true);
   }
@@ -102,7 +107,7 @@ OutputLine JsonAnswerWithLookups(const AnswerWords& words) {
     JsonStructures(&line, words.structures);
   }
   if (words.exportAsked) {
-    JsonExport(&line, words.exportBefore);
+    JsonExport(&line, words);
   }
   JsonClose(&line);
   return line;

@@ -221,6 +221,11 @@ int RunArguments(const Arguments& arguments, const Printer& printer) {
     ExportTable exports = {};
     AnswerLookups lookups = {};
     ReadLookups(arguments, headers, source, &exports, &lookups);
+    // Each export's name is escaped once for the run, where they fit in the bound.
+    ExportNameTexts exportNames = {nullptr, nullptr};
+    if (lookups.exportTable != nullptr && MakeExportNameTexts(exports, &exportNames)) {
+      lookups.exportNames = &exportNames;
+    }
     const bool longNames = state.seekable && HasLongNameFields(headers);
     if (!longNames) {
       std::fclose(file);
@@ -230,6 +235,7 @@ int RunArguments(const Arguments& arguments, const Printer& printer) {
     names.keepsShown = true;
     status = AnswerAll(arguments, printer, headers, lookups, &names);
     FreeImageNames(&names);
+    FreeExportNameTexts(&exportNames);
     FreeExportTable(&exports);
   }
   if (file != nullptr) {

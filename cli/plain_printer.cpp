@@ -72,14 +72,19 @@ void AppendStructureField(OutputLine* line, const HoldingStructures& structures)
 }
 
 // --exports' field: "NAME+0xOFF" or "#ORDINAL+0xOFF", or "no-export".
-void AppendExportField(OutputLine* line, const ExportLookup& lookup) {
+void AppendExportField(OutputLine* line, const AnswerWords& words) {
+  const ExportLookup& lookup = words.exportBefore;
   AppendText(line, " ");
   if (!lookup.found) {
     AppendText(line, kNoExportWord);
     return;
   }
-  char name[kExportNameTextCapacity];
-  Append(line, name, ExportNameText(lookup, name));
+  if (words.exportText != nullptr) {
+    Append(line, words.exportText, words.exportTextLength);
+  } else {
+    char name[kExportNameTextCapacity];
+    Append(line, name, ExportNameText(lookup, name));
+  }
   AppendOffset(line, lookup.offset);
 }
 
@@ -90,7 +95,7 @@ OutputLine PlainAnswerWithLookups(const AnswerWords& words) {
     AppendStructureField(&line, words.structures);
   }
   if (words.exportAsked) {
-    AppendExportField(&line, words.exportBefore);
+    AppendExportField(&line, words);
   }
   return line;
 }

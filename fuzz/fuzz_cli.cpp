@@ -358,6 +358,9 @@ struct FileLookups {
   uint64_t stringTableSize;
   ExportTable tables[2];
   bool read[2];
+  // Each table's names escaped once, as a single FILE's run holds them (none: each answer escapes its own).
+  ExportNameTexts names[2];
+  bool named[2];
   std::vector<cli_reference::Export> exports[2];
 };
 
@@ -381,6 +384,9 @@ AnswerLookups AnswerLookupsOf(const Run& run) {
   AnswerLookups lookups = {run.structure, l.stringTableSize, run.exports,
                            l.read[layout] ? &l.tables[layout] : nullptr};
   lookups.structureRanges = StructureRangesOf(*run.headers);
+  if (l.named[layout]) {
+    lookups.exportNames = &l.names[layout];
+  }
   return lookups;
 }
 
@@ -535,6 +541,8 @@ void ReadFileLookups(const Input& in, const PeHeaders& headers, const reference:
         ReadExportTable(source, headers, layout == 1 ? FileLayout::Mapped : FileLayout::OnDisk,
                         headers.directories[0].virtualAddress, headers.directories[0].size,
                         &table) == ExportReadResult::Read;
+    lookups->names[layout] = {nullptr, nullptr};
+    lookups->named[layout] = lookups->read[layout] && MakeExportNameTexts(table, &lookups->names[layout]);
     for (uint32_t i = 0; lookups->read[layout] && i < table.count; ++i) {
       const ExportEntry& e = table.entries[i];
       lookups->exports[layout].push_back(
@@ -1080,6 +1088,8 @@ void CheckCompanion(const Input& in, const PeHeaders& headers, const reference::
     }
   }
   FreeImageNames(&names);
+  FreeExportNameTexts(&lookups.names[0]);
+  FreeExportNameTexts(&lookups.names[1]);
   FreeExportTable(&lookups.tables[0]);
   FreeExportTable(&lookups.tables[1]);
   CheckLongNames(in, headers, expected);

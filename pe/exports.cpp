@@ -300,7 +300,7 @@ void FreeExportTable(ExportTable* table) {
 }
 
 ExportLookup FindExportBefore(const ExportTable& table, uint64_t rva) {
-  const ExportLookup none = {false, nullptr, 0, false, 0, 0};
+  const ExportLookup none = {false, nullptr, 0, false, 0, 0, 0};
   if (rva >= table.sizeOfImage) {
     return none;
   }
@@ -313,5 +313,11 @@ ExportLookup FindExportBefore(const ExportTable& table, uint64_t rva) {
   }
   const ExportEntry& e = after[-1];
   const uint8_t* name = e.nameLength != 0 ? table.directory + e.nameAt : nullptr;
-  return {true, name, e.nameLength, e.nameCut, e.ordinal, static_cast<uint32_t>(rva - e.rva)};
+  return {true,
+          name,
+          e.nameLength,
+          e.nameCut,
+          e.ordinal,
+          static_cast<uint32_t>(rva - e.rva),
+          static_cast<uint32_t>(after - 1 - first)};
 }

@@ -91,5 +91,6 @@ struct ExportLookup {
   bool nameCut;
   uint32_t ordinal;
   uint32_t offset;  // the RVA minus the export's
+  uint32_t entry;   // found: the export's index in the table's entries
 };
 ExportLookup FindExportBefore(const ExportTable& table, uint64_t rva);
