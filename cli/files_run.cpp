@@ -90,8 +90,6 @@ void AnswerFileLine(void* context, const char* path, uint32_t pathLength, bool p
     if (file->usable) {
       // Every name this file's answers show was read before it was closed: the copy reads no file.
       ImageNames names = file->names;
-      names.headers = &file->headers;
-      names.file = file->path;
       ValueOptions options = file->options;
       options.names = &names;
       ConversionRun conversions = {file->headers, run->direction, options, run->printer, 0, file->lookups};

@@ -118,7 +118,7 @@ void ReadCounted(void* context, CachedFile* file) {
     return;
   }
   const HeaderReadResult read =
-      ReadPeHeaders(MemoryByteSource(found->second.data(), found->second.size()), &file->headers);
+      ReadFileHeadersAndNames(file, MemoryByteSource(found->second.data(), found->second.size()));
   JudgeFileRead(file, true, read, 0);
 }
 
