@@ -78,41 +78,46 @@ void ReasonText(const PeHeaders& headers, Direction direction, const ValueOutcom
 
 }  // namespace
 
-AnswerWords AnswerWordsFor(const PeHeaders& headers, Direction direction, const ValueText& value,
-                           const ValueOutcome& outcome, const ValueOptions& options) {
+void AnswerWordsFor(const PeHeaders& headers, Direction direction, const ValueText& value,
+                    const ValueOutcome& outcome, const ValueOptions& options, AnswerWords* words) {
   // Not zero-filled: the names and the reason are written where they are read.
-  AnswerWords words;
-  words.value = &value;
-  words.converted = outcome.status == ValueStatus::Converted;
-  words.result = outcome.result;
-  words.resultDigits = outcome.resultDigits;
-  words.section = outcome.section;
-  words.name[0] = '\0';
-  words.nameLength = 0;
-  ReasonText(headers, direction, outcome, options, words.reason);
-  words.code = CodeOf(outcome.status);
-  const bool placed = outcome.status == ValueStatus::NoSection;
-  words.place = placed ? WordOf(outcome.place.place).word : nullptr;
-  words.placeLink = placed ? WordOf(outcome.place.place).link : nullptr;
-  words.hasOther = false;
-  words.otherIndex = 0;
-  words.otherName[0] = '\0';
-  if (words.converted) {
-    words.nameLength = EntryNameText(options.names, headers, outcome.section, words.name);
-    words.hasOther = outcome.shadowed;
-    words.otherIndex = outcome.owner;
-  } else if (placed) {
-    words.hasOther = words.placeLink != nullptr;
-    words.otherIndex = outcome.place.entry;
+  words->value = &value;
+  words->converted = outcome.status == ValueStatus::Converted;
+  words->result = outcome.result;
+  words->resultDigits = outcome.resultDigits;
+  words->section = outcome.section;
+  words->name = "";
+  words->nameLength = 0;
+  words->code = nullptr;
+  words->place = nullptr;
+  words->placeLink = nullptr;
+  words->hasOther = false;
+  words->otherIndex = 0;
+  words->otherName = "";
+  if (words->converted) {
+    words->name =
+        EntryNameShown(options.names, headers, outcome.section, words->nameBuffer, &words->nameLength);
+    words->hasOther = outcome.shadowed;
+    words->otherIndex = outcome.owner;
+  } else {
+    ReasonText(headers, direction, outcome, options, words->reason);
+    words->code = CodeOf(outcome.status);
+    if (outcome.status == ValueStatus::NoSection) {
+      words->place = WordOf(outcome.place.place).word;
+      words->placeLink = WordOf(outcome.place.place).link;
+      words->hasOther = words->placeLink != nullptr;
+      words->otherIndex = outcome.place.entry;
+    }
   }
-  if (words.hasOther) {
-    EntryNameText(options.names, headers, words.otherIndex, words.otherName);
+  if (words->hasOther) {
+    uint32_t length = 0;
+    words->otherName =
+        EntryNameShown(options.names, headers, words->otherIndex, words->otherNameBuffer, &length);
   }
-  words.structureAsked = false;
-  words.structures.count = 0;
-  words.exportAsked = false;
-  words.exportBefore.found = false;
-  return words;
+  words->structureAsked = false;
+  words->structures.count = 0;
+  words->exportAsked = false;
+  words->exportBefore.found = false;
 }
 
 void AddLookupWords(const PeHeaders& headers, const ValueOutcome& outcome, const AnswerLookups& lookups,

@@ -22,9 +22,13 @@ struct AnswerWords {
   uint64_t result;
   uint32_t resultDigits;
   uint32_t section;
-  char name[kListedNameTextCapacity];  // a long name as the string table gives it, where it is read
+  // The name's text, zero-terminated: a long name as the string table gives it, where it is read. It
+  // lies in the run's names or in nameBuffer, so words are filled where they are read, never copied.
+  const char* name;
   uint32_t nameLength;
-  // Not converted: why, in words ("no section holds this RVA") and as a fixed code ("no-section").
+  char nameBuffer[kListedNameTextCapacity];
+  // Not converted: why, in words ("no section holds this RVA") and as a fixed code ("no-section"); only
+  // written for a value that did not convert.
   char reason[kReasonCapacity];
   const char* code;
   // No section holds it: the word of the place where it lies ("gap"), nullptr otherwise.
@@ -34,7 +38,8 @@ struct AnswerWords {
   // which the place's link word names ("in" NAME, "through" NAME).
   bool hasOther;
   uint32_t otherIndex;
-  char otherName[kListedNameTextCapacity];
+  const char* otherName;  // zero-terminated, as name
+  char otherNameBuffer[kListedNameTextCapacity];
   const char* placeLink;
   // --structure: the structures that hold the value, innermost first (none for a value that is no
   // number, or an address below the base).
@@ -48,9 +53,10 @@ struct AnswerWords {
   uint32_t exportTextLength = 0;
 };
 
-// The words of the answer that outcome gives value in direction on headers.
-AnswerWords AnswerWordsFor(const PeHeaders& headers, Direction direction, const ValueText& value,
-                           const ValueOutcome& outcome, const ValueOptions& options = {});
+// The words of the answer that outcome gives value in direction on headers, written into words, which
+// then point into themselves and into options.names: they are used where they are, not copied.
+void AnswerWordsFor(const PeHeaders& headers, Direction direction, const ValueText& value,
+                    const ValueOutcome& outcome, const ValueOptions& options, AnswerWords* words);
 
 // What --structure and --exports read once per run, before the file is closed.
 struct AnswerLookups {

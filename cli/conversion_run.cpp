@@ -13,7 +13,8 @@ OutputLine AnswerValue(ConversionRun* run, const ValueText& value) {
   if (outcome.status != ValueStatus::Converted) {
     ++run->failed;
   }
-  AnswerWords words = AnswerWordsFor(run->headers, run->direction, value, outcome, run->options);
+  AnswerWords words;
+  AnswerWordsFor(run->headers, run->direction, value, outcome, run->options, &words);
   AddLookupWords(run->headers, outcome, run->lookups, &words);
   return run->printer.answer(words);
 }

@@ -91,16 +91,18 @@ uint32_t EscapedEntryName(ImageNames* names, const PeHeaders& headers, uint32_t 
 
 }  // namespace
 
-uint32_t EntryNameText(ImageNames* names, const PeHeaders& headers, uint32_t index,
-                       char text[kListedNameTextCapacity]) {
+const char* EntryNameShown(ImageNames* names, const PeHeaders& headers, uint32_t index,
+                           char buffer[kListedNameTextCapacity], uint32_t* length) {
   if (names == nullptr || !names->keepsShown) {
-    return EscapedEntryName(names, headers, index, text);
+    *length = EscapedEntryName(names, headers, index, buffer);
+    return buffer;
   }
   if (names->shown == nullptr) {
     names->shown = static_cast<ShownName*>(std::calloc(headers.table.count, sizeof(ShownName)));
     if (names->shown == nullptr) {
       names->keepsShown = false;
-      return EscapedEntryName(names, headers, index, text);
+      *length = EscapedEntryName(names, headers, index, buffer);
+      return buffer;
     }
   }
   // A shown name is never empty (an empty field shows as \x00), and never changes within a run: a long
@@ -109,8 +111,18 @@ uint32_t EntryNameText(ImageNames* names, const PeHeaders& headers, uint32_t ind
   if (shown.length == 0) {
     shown.length = EscapedEntryName(names, headers, index, shown.text);
   }
-  std::memcpy(text, shown.text, shown.length + 1);
-  return shown.length;
+  *length = shown.length;
+  return shown.text;
+}
+
+uint32_t EntryNameText(ImageNames* names, const PeHeaders& headers, uint32_t index,
+                       char text[kListedNameTextCapacity]) {
+  uint32_t length = 0;
+  const char* shown = EntryNameShown(names, headers, index, text, &length);
+  if (shown != text) {
+    std::memcpy(text, shown, length + 1);
+  }
+  return length;
 }
 
 bool IsModuleName(const char* file, const char* name, uint32_t length) {

@@ -54,6 +54,10 @@ bool HasLongNameFields(const PeHeaders& headers);
 // else the field. names nullptr: the field. text has kListedNameTextCapacity bytes; gives its length.
 uint32_t EntryNameText(ImageNames* names, const PeHeaders& headers, uint32_t index,
                        char text[kListedNameTextCapacity]);
+// The same text, zero-terminated, without a copy where the run keeps it: gives the kept text, or buffer
+// (kListedNameTextCapacity bytes) filled; *length is its length. A kept text lasts as long as names.
+const char* EntryNameShown(ImageNames* names, const PeHeaders& headers, uint32_t index,
+                           char buffer[kListedNameTextCapacity], uint32_t* length);
 
 // Whether name (length bytes) is FILE's module name: its last path component (after the last '/' or
 // '\'), with or without its extension (from its last '.', when that is not its first byte), in any

@@ -23,26 +23,37 @@ void AppendFormat(OutputLine* line, const char* format, ...) {
   }
 }
 
-// Upper-case digits by hand, two at a time from a table of every byte's: this runs once per value, where
-// a printf would cost more than the mapping.
+// The 8 upper-case hexadecimal digits of value as 8 bytes in text order (the first digit in the lowest
+// byte, the first in memory on both targets): each nibble spread into a byte of its own, then made a
+// digit in all 8 bytes at once.
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the digits are stored lowest byte first");
+uint64_t HexDigitsOf32(uint32_t value) {
+  uint64_t v = value;
+  v = (v | (v << 16)) & 0x0000FFFF0000FFFFull;
+  v = (v | (v << 8)) & 0x00FF00FF00FF00FFull;
+  v = (v | (v << 4)) & 0x0F0F0F0F0F0F0F0Full;
+  // Byte i holds nibble i counted from the lowest: the text starts with the highest.
+  v = __builtin_bswap64(v);
+  // 'A' - '0' - 10 more for each nibble of 10 or more: those are the ones that 6 carries past 15.
+  const uint64_t letters = ((v + 0x0606060606060606ull) >> 4) & 0x0101010101010101ull;
+  return v + 0x3030303030303030ull + letters * ('A' - '0' - 10);
+}
+
+// Upper-case digits by hand: this runs once per value, where a printf would cost more than the mapping.
+// 8 and 16 digits (offsets, RVAs and addresses) 8 at a time, other counts one by one.
 void AppendHex(OutputLine* line, uint64_t value, uint32_t digits) {
-  static const char kDigitPairs[] =
-      "000102030405060708090A0B0C0D0E0F101112131415161718191A1B1C1D1E1F"
-      "202122232425262728292A2B2C2D2E2F303132333435363738393A3B3C3D3E3F"
-      "404142434445464748494A4B4C4D4E4F505152535455565758595A5B5C5D5E5F"
-      "606162636465666768696A6B6C6D6E6F707172737475767778797A7B7C7D7E7F"
-      "808182838485868788898A8B8C8D8E8F909192939495969798999A9B9C9D9E9F"
-      "A0A1A2A3A4A5A6A7A8A9AAABACADAEAFB0B1B2B3B4B5B6B7B8B9BABBBCBDBEBF"
-      "C0C1C2C3C4C5C6C7C8C9CACBCCCDCECFD0D1D2D3D4D5D6D7D8D9DADBDCDDDEDF"
-      "E0E1E2E3E4E5E6E7E8E9EAEBECEDEEEFF0F1F2F3F4F5F6F7F8F9FAFBFCFDFEFF";
+  digits = digits < kMaxHexDigits ? digits : kMaxHexDigits;
   char text[kMaxHexDigits];
-  uint32_t at = digits;
-  for (; at >= 2; at -= 2) {
-    std::memcpy(text + at - 2, kDigitPairs + 2 * (value & 0xFF), 2);
-    value >>= 8;
-  }
-  if (at == 1) {
-    text[0] = "0123456789ABCDEF"[value & 0xF];
+  if (digits == 8 || digits == 16) {
+    for (uint32_t at = 0; at < digits; at += 8) {
+      const uint64_t eight = HexDigitsOf32(static_cast<uint32_t>(value >> (4 * (digits - 8 - at))));
+      std::memcpy(text + at, &eight, 8);
+    }
+  } else {
+    for (uint32_t at = digits; at > 0; --at) {
+      text[at - 1] = "0123456789ABCDEF"[value & 0xF];
+      value >>= 4;
+    }
   }
   Append(line, text, digits);
 }

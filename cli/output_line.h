@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "cli/short_copy.h"
 #include "pe/pe_headers.h"
 
 constexpr uint32_t kLineCapacity = 1024;
@@ -35,7 +36,7 @@ constexpr uint32_t kNameTextCapacity = 4 * kSectionNameSize + 1;
 inline void Append(OutputLine* line, const char* text, uint32_t length) {
   const uint32_t room = kLineCapacity - 1 - line->length;
   const uint32_t n = length < room ? length : room;
-  std::memcpy(line->text + line->length, text, n);
+  CopyBytes(line->text + line->length, text, n);
   line->length += n;
   line->text[line->length] = '\0';
 }

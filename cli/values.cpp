@@ -4,14 +4,46 @@
 #include <cstring>
 
 #include "cli/image_names.h"
+#include "cli/short_copy.h"
 
 #include "pe/mapped_layout.h"
 
 namespace {
 
-// The space, or one of '\t', '\n', '\v', '\f', '\r' (9 to 13).
+constexpr HexDigitTable MakeHexDigitTable() {
+  HexDigitTable table = {};
+  for (int c = 0; c < 256; ++c) {
+    table.value[c] = c >= '0' && c <= '9'   ? static_cast<signed char>(c - '0')
+                     : c >= 'a' && c <= 'f' ? static_cast<signed char>(c - 'a' + 10)
+                     : c >= 'A' && c <= 'F' ? static_cast<signed char>(c - 'A' + 10)
+                                            : -1;
+  }
+  return table;
+}
+
+}  // namespace
+
+constexpr HexDigitTable kHexDigits = MakeHexDigitTable();
+
+namespace {
+
+// The space, or one of '\t', '\n', '\v', '\f', '\r' (9 to 13), as a table: the scan asks it of every
+// byte of the input.
+struct SpaceTable {
+  bool space[256];
+};
+constexpr SpaceTable MakeSpaceTable() {
+  SpaceTable table = {};
+  table.space[static_cast<unsigned char>(' ')] = true;
+  for (int c = '\t'; c <= '\r'; ++c) {
+    table.space[c] = true;
+  }
+  return table;
+}
+constexpr SpaceTable kSpaces = MakeSpaceTable();
+
 bool IsSpace(char c) {
-  return c == ' ' || static_cast<unsigned char>(c - '\t') <= '\r' - '\t';
+  return kSpaces.space[static_cast<unsigned char>(c)];
 }
 
 ValueStatus ParseHexValue(const ValueText& value, uint32_t maxDigits, uint64_t* parsed) {
@@ -81,118 +113,123 @@ void NotePastByte(ValueText* value, char c) {
 void TakeValueBytes(ValueText* value, const char* bytes, uint32_t count) {
   const uint32_t room = kValueTextCapacity - value->length;
   const uint32_t kept = count < room ? count : room;
-  std::memcpy(value->text + value->length, bytes, kept);
+  CopyBytes(value->text + value->length, bytes, kept);
   value->length += kept;
   for (uint32_t i = kept; i < count; ++i) {
     NotePastByte(value, bytes[i]);
   }
 }
 
-ValueOutcome Failure(ValueStatus status) {
-  ValueOutcome outcome = {};
-  outcome.status = status;
-  return outcome;
-}
+// The outcomes below are written in place, into one record that starts zero-filled: a record returned
+// through each step was copied at each, a tenth of a value's time.
 
 // The mapping's answer, and where a value lies that it does not convert. 64 bits: an RVA of 2^32 or more
 // (a PE32+ address far above its base) lies in no section.
-ValueOutcome MapOrPlace(const PeHeaders& headers, uint64_t value, MapFrom from) {
+void MapOrPlace(const PeHeaders& headers, uint64_t value, MapFrom from, ValueOutcome* outcome) {
   if (value <= UINT32_MAX) {
     const uint32_t v = static_cast<uint32_t>(value);
     const SectionMatch match = FindSectionOfHeaders(headers, v, from);
     if (match.found) {
-      ValueOutcome outcome = Failure(ValueStatus::Converted);
-      outcome.result = match.result;
-      outcome.section = match.index;
-      outcome.resultDigits = kOffsetDigits;
-      outcome.shadowed = FindShadowedOwner(headers, match.index, v, from, &outcome.owner);
-      return outcome;
+      outcome->status = ValueStatus::Converted;
+      outcome->result = match.result;
+      outcome->section = match.index;
+      outcome->resultDigits = kOffsetDigits;
+      outcome->shadowed = FindShadowedOwner(headers, match.index, v, from, &outcome->owner);
+      return;
     }
   }
-  ValueOutcome outcome = Failure(ValueStatus::NoSection);
-  outcome.place = PlaceValue(headers, value, from);
-  return outcome;
+  outcome->status = ValueStatus::NoSection;
+  outcome->place = PlaceValue(headers, value, from);
 }
 
 // The same in a file laid out as mapped, where a value is an offset and an RVA at once: converted, to
 // itself, by the first entry whose loaded extent holds it (a result of 0 is no match there too), or where
 // it lies in the loaded image.
-ValueOutcome MapOrPlaceInDump(const PeHeaders& headers, uint64_t value) {
+void MapOrPlaceInDump(const PeHeaders& headers, uint64_t value, ValueOutcome* outcome) {
   const MappedMatch match = FindSectionInMapped(headers, headers.sectionAlignment, value);
-  ValueOutcome outcome = Failure(ValueStatus::NoSection);
+  outcome->status = ValueStatus::NoSection;
   if (match.found && value != 0) {
-    outcome.status = ValueStatus::Converted;
-    outcome.result = value;
-    outcome.section = match.index;
-    outcome.resultDigits = kOffsetDigits;
+    outcome->status = ValueStatus::Converted;
+    outcome->result = value;
+    outcome->section = match.index;
+    outcome->resultDigits = kOffsetDigits;
   } else if (match.found) {
-    outcome.place = {Place::MapsToZero, match.index};
+    outcome->place = {Place::MapsToZero, match.index};
   } else {
-    outcome.place = {PlaceInMapped(headers, headers.sectionAlignment, value), 0};
+    outcome->place = {PlaceInMapped(headers, headers.sectionAlignment, value), 0};
   }
-  return outcome;
 }
 
 // A raw offset converted to an RVA, on disk or in a dump, and the places --structure and --exports read.
-ValueOutcome MapRawOffset(const PeHeaders& headers, uint64_t value, bool mapped) {
-  ValueOutcome outcome =
-      mapped ? MapOrPlaceInDump(headers, value) : MapOrPlace(headers, value, MapFrom::RawOffset);
-  outcome.located = true;
-  outcome.location = value;
-  outcome.locationFrom = mapped ? MapFrom::Rva : MapFrom::RawOffset;
-  outcome.hasRva = mapped || outcome.status == ValueStatus::Converted;
-  outcome.rva = mapped ? value : outcome.result;
-  return outcome;
+void MapRawOffset(const PeHeaders& headers, uint64_t value, bool mapped, ValueOutcome* outcome) {
+  if (mapped) {
+    MapOrPlaceInDump(headers, value, outcome);
+  } else {
+    MapOrPlace(headers, value, MapFrom::RawOffset, outcome);
+  }
+  outcome->located = true;
+  outcome->location = value;
+  outcome->locationFrom = mapped ? MapFrom::Rva : MapFrom::RawOffset;
+  outcome->hasRva = mapped || outcome->status == ValueStatus::Converted;
+  outcome->rva = mapped ? value : outcome->result;
 }
 
 // An RVA (64 bits: an address far above its base) converted to a raw offset, on disk or in a dump.
-ValueOutcome MapRva(const PeHeaders& headers, uint64_t rva, bool mapped) {
-  ValueOutcome outcome = mapped ? MapOrPlaceInDump(headers, rva) : MapOrPlace(headers, rva, MapFrom::Rva);
-  outcome.located = true;
-  outcome.location = rva;
-  outcome.locationFrom = MapFrom::Rva;
-  outcome.hasRva = true;
-  outcome.rva = rva;
-  return outcome;
+void MapRva(const PeHeaders& headers, uint64_t rva, bool mapped, ValueOutcome* outcome) {
+  if (mapped) {
+    MapOrPlaceInDump(headers, rva, outcome);
+  } else {
+    MapOrPlace(headers, rva, MapFrom::Rva, outcome);
+  }
+  outcome->located = true;
+  outcome->location = rva;
+  outcome->locationFrom = MapFrom::Rva;
+  outcome->hasRva = true;
+  outcome->rva = rva;
 }
 
 // The answer to v, a value of direction's kind (a raw offset, an RVA or an address), on disk or in a dump.
 // a2r and r2a decide as r2o does, and give the RVA itself, or the base added to it.
-ValueOutcome ConvertNumber(const PeHeaders& headers, Direction direction, uint64_t v, uint64_t base,
-                           bool mapped) {
+void ConvertNumber(const PeHeaders& headers, Direction direction, uint64_t v, uint64_t base, bool mapped,
+                   ValueOutcome* outcome) {
   if (TakesAddresses(direction)) {
     if (v < base) {
-      ValueOutcome outcome = Failure(ValueStatus::BelowImageBase);
-      outcome.result = base;
-      return outcome;
+      outcome->status = ValueStatus::BelowImageBase;
+      outcome->result = base;
+      return;
     }
     v -= base;
   }
-  ValueOutcome outcome =
-      TakesRawOffsets(direction) ? MapRawOffset(headers, v, mapped) : MapRva(headers, v, mapped);
-  if (outcome.status != ValueStatus::Converted) {
-    return outcome;
+  if (TakesRawOffsets(direction)) {
+    MapRawOffset(headers, v, mapped, outcome);
+  } else {
+    MapRva(headers, v, mapped, outcome);
   }
-  const uint64_t rva = direction == Direction::OffsetToAddress ? outcome.result : v;
+  if (outcome->status != ValueStatus::Converted) {
+    return;
+  }
+  const uint64_t rva = direction == Direction::OffsetToAddress ? outcome->result : v;
   if (direction == Direction::AddressToRva) {
-    outcome.result = rva;
+    outcome->result = rva;
   } else if (GivesAddresses(direction)) {
     if (AddressWraps(headers, base, rva)) {
       // The value itself lies where it lies, for --structure; an offset on disk names no export, as
-      // only an answer gives it an RVA there.
-      ValueOutcome wraps = Failure(ValueStatus::AddressWraps);
+      // only an answer gives it an RVA there. Of the mapping's answer nothing else is kept.
+      ValueOutcome wraps = {};
+      wraps.status = ValueStatus::AddressWraps;
       wraps.result = base;
       wraps.rva = rva;
-      wraps.located = outcome.located;
-      wraps.location = outcome.location;
-      wraps.locationFrom = outcome.locationFrom;
-      wraps.hasRva = outcome.hasRva && outcome.locationFrom == MapFrom::Rva;
-      return wraps;
+      wraps.named = outcome->named;
+      wraps.located = outcome->located;
+      wraps.location = outcome->location;
+      wraps.locationFrom = outcome->locationFrom;
+      wraps.hasRva = outcome->hasRva && outcome->locationFrom == MapFrom::Rva;
+      *outcome = wraps;
+      return;
     }
-    outcome.result = base + rva;
-    outcome.resultDigits = AddressDigits(headers);
+    outcome->result = base + rva;
+    outcome->resultDigits = AddressDigits(headers);
   }
-  return outcome;
 }
 
 // The first entry whose name, as the answers show it or as its field holds it, is name.
@@ -212,18 +249,16 @@ bool FindNamedEntry(const PeHeaders& headers, ImageNames* names, const char* nam
   return false;
 }
 
-ValueOutcome Named(ValueOutcome outcome) {
-  outcome.named = true;
-  return outcome;
-}
-
 // NAME+HEX: an entry's name gives its raw start for the directions that take raw offsets, else its
 // VirtualAddress (and an address the base added to that); the module's name gives an RVA.
-ValueOutcome ConvertNamedValue(const PeHeaders& headers, Direction direction, const ValueText& value,
-                               const NameForm& form, uint64_t base, bool mapped, ImageNames* names) {
+void ConvertNamedValue(const PeHeaders& headers, Direction direction, const ValueText& value,
+                       const NameForm& form, uint64_t base, bool mapped, ImageNames* names,
+                       ValueOutcome* outcome) {
+  outcome->named = true;
   const uint32_t digits = value.length - form.hexStart;
   if (digits > kNamedOffsetDigits) {
-    return Named(Failure(ValueStatus::TooManyDigits));
+    outcome->status = ValueStatus::TooManyDigits;
+    return;
   }
   uint64_t offset = 0;
   for (uint32_t i = form.hexStart; i < value.length; ++i) {
@@ -236,30 +271,32 @@ ValueOutcome ConvertNamedValue(const PeHeaders& headers, Direction direction, co
   if (FindNamedEntry(headers, names, value.text, form.nameLength, &entry)) {
     const SectionHeader& named = headers.sections[entry];
     if (offset >= NamedExtent(named, raw)) {
-      ValueOutcome outcome = Named(Failure(ValueStatus::PastSectionEnd));
-      outcome.namedEntry = entry;
-      return outcome;
+      outcome->status = ValueStatus::PastSectionEnd;
+      outcome->namedEntry = entry;
+      return;
     }
     v = (raw ? named.pointerToRawData : named.virtualAddress) + offset;
   } else if (names != nullptr && IsModuleName(names->file, value.text, form.nameLength)) {
     if (raw) {
-      return Named(Failure(ValueStatus::RvaNotOffset));
+      outcome->status = ValueStatus::RvaNotOffset;
+      return;
     }
     v = offset;
   } else {
-    return Named(Failure(ValueStatus::UnknownName));
+    outcome->status = ValueStatus::UnknownName;
+    return;
   }
   if (TakesAddresses(direction)) {
     // The address the form stands for must lie in the address space before it is taken.
     if (AddressWraps(headers, base, v)) {
-      ValueOutcome outcome = Named(Failure(ValueStatus::AddressWraps));
-      outcome.result = base;
-      outcome.rva = v;
-      return outcome;
+      outcome->status = ValueStatus::AddressWraps;
+      outcome->result = base;
+      outcome->rva = v;
+      return;
     }
     v += base;
   }
-  return Named(ConvertNumber(headers, direction, v, base, mapped));
+  ConvertNumber(headers, direction, v, base, mapped, outcome);
 }
 
 }  // namespace
@@ -384,19 +421,24 @@ bool ScanEnd(ValueScanner* scanner) {
 
 ValueOutcome ConvertValue(const PeHeaders& headers, Direction direction, const ValueText& value,
                           const ValueOptions& options) {
+  ValueOutcome outcome = {};
   const uint64_t base = options.rebased ? options.base : headers.imageBase;
-  NameForm form = {};
-  if (SplitNameForm(value.text, value.length, value.cut, &form)) {
-    return ConvertNamedValue(headers, direction, value, form, base, options.mapped, options.names);
-  }
   uint64_t v = 0;
   const uint32_t digits = MaxValueDigits(headers, direction);
   const ValueStatus parsed =
       options.decimal ? ParseDecimalValue(value, digits, &v) : ParseHexValue(value, digits, &v);
-  if (parsed != ValueStatus::Converted) {
-    return Failure(parsed);
+  // Only a text that is no number can be NAME+HEX: a number has no '+'. Asked second, so that a plain
+  // number is read once.
+  NameForm form = {};
+  if (parsed == ValueStatus::Converted) {
+    ConvertNumber(headers, direction, v, base, options.mapped, &outcome);
+  } else if ((parsed == ValueStatus::NotHex || parsed == ValueStatus::NotDecimal) &&
+             SplitNameForm(value.text, value.length, value.cut, &form)) {
+    ConvertNamedValue(headers, direction, value, form, base, options.mapped, options.names, &outcome);
+  } else {
+    outcome.status = parsed;
   }
-  return ConvertNumber(headers, direction, v, base, options.mapped);
+  return outcome;
 }
 
 bool ReadBase(const char* text, bool pe32Image, uint64_t* base, char* error, uint32_t capacity) {

@@ -149,17 +149,13 @@ ValueOutcome ConvertValue(const PeHeaders& headers, Direction direction, const V
 // for a PE32 image and 16 otherwise; false with the message "--base 'TEXT': REASON" in error.
 bool ReadBase(const char* text, bool pe32Image, uint64_t* base, char* error, uint32_t capacity);
 
-// The value of a hexadecimal digit of either case, or -1 for any other byte. Inline: --lines asks it of
-// every byte of a line's first field.
+// The value of a hexadecimal digit of either case, or -1 for any other byte. Inline, from a table of
+// every byte's: --lines asks it of every byte of a line's first field, and a value's parse of each of
+// its digits.
+struct HexDigitTable {
+  signed char value[256];
+};
+extern const HexDigitTable kHexDigits;
 inline int HexDigitValue(char c) {
-  if (c >= '0' && c <= '9') {
-    return c - '0';
-  }
-  if (c >= 'a' && c <= 'f') {
-    return c - 'a' + 10;
-  }
-  if (c >= 'A' && c <= 'F') {
-    return c - 'A' + 10;
-  }
-  return -1;
+  return kHexDigits.value[static_cast<unsigned char>(c)];
 }
