@@ -120,15 +120,29 @@ void AnswerWordsFor(const PeHeaders& headers, Direction direction, const ValueTe
   words->exportBefore.found = false;
 }
 
+namespace {
+
+// The rule's match of a raw offset on disk, as the conversion made it: the offset mapped (converted, or
+// to an address that wraps) exactly when an entry's raw range holds it, to outcome.rva.
+SectionMatch RawOffsetMatchOf(const ValueOutcome& outcome) {
+  const bool mapped = outcome.status == ValueStatus::Converted || outcome.status == ValueStatus::AddressWraps;
+  return mapped ? SectionMatch{true, outcome.section, static_cast<uint32_t>(outcome.rva)} : kNoSectionMatch;
+}
+
+}  // namespace
+
 void AddLookupWords(const PeHeaders& headers, const ValueOutcome& outcome, const AnswerLookups& lookups,
                     AnswerWords* words) {
   words->structureAsked = lookups.structure;
   if (lookups.structure && outcome.located) {
+    const SectionMatch rawMatch = RawOffsetMatchOf(outcome);
+    const bool onDisk = outcome.locationFrom == MapFrom::RawOffset;
     // Built in place: the list is most of a line's size, and a copy of it per value would show.
     ::new (static_cast<void*>(&words->structures))
         HoldingStructures(lookups.structureRanges.ready
                               ? FindHoldingStructuresIn(headers, lookups.structureRanges, outcome.location,
-                                                        outcome.locationFrom, lookups.stringTableSize)
+                                                        outcome.locationFrom, lookups.stringTableSize,
+                                                        onDisk ? &rawMatch : nullptr)
                               : FindHoldingStructures(headers, outcome.location, outcome.locationFrom,
                                                       lookups.stringTableSize));
   }

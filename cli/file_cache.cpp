@@ -54,10 +54,12 @@ uint64_t IndexBytes(const SectionIndex& index) {
   return index.starts != nullptr ? uint64_t{2 * sizeof(uint32_t)} * index.pieceCount : 0;
 }
 
-// What an export table holds: the directory's bytes and its entries.
+// What an export table holds: the directory's bytes, its entries and its buckets.
 uint64_t ExportTableBytes(const ExportTable& table) {
+  const uint64_t buckets =
+      table.bucketStarts != nullptr ? sizeof(uint32_t) * (uint64_t{table.bucketCount} + 1) : 0;
   return table.directory != nullptr
-             ? uint64_t{table.directorySize} + sizeof(ExportEntry) * uint64_t{table.count}
+             ? uint64_t{table.directorySize} + sizeof(ExportEntry) * uint64_t{table.count} + buckets
              : 0;
 }
 

@@ -39,23 +39,22 @@ uint64_t HexDigitsOf32(uint32_t value) {
   return v + 0x3030303030303030ull + letters * ('A' - '0' - 10);
 }
 
-// Upper-case digits by hand: this runs once per value, where a printf would cost more than the mapping.
-// 8 and 16 digits (offsets, RVAs and addresses) 8 at a time, other counts one by one.
+// Upper-case digits by hand, 8 at a time: this runs once per value, where a printf would cost more than
+// the mapping.
 void AppendHex(OutputLine* line, uint64_t value, uint32_t digits) {
   digits = digits < kMaxHexDigits ? digits : kMaxHexDigits;
   char text[kMaxHexDigits];
-  if (digits == 8 || digits == 16) {
-    for (uint32_t at = 0; at < digits; at += 8) {
-      const uint64_t eight = HexDigitsOf32(static_cast<uint32_t>(value >> (4 * (digits - 8 - at))));
-      std::memcpy(text + at, &eight, 8);
-    }
-  } else {
-    for (uint32_t at = digits; at > 0; --at) {
-      text[at - 1] = "0123456789ABCDEF"[value & 0xF];
-      value >>= 4;
-    }
+  const uint64_t low = HexDigitsOf32(static_cast<uint32_t>(value));
+  std::memcpy(text + 8, &low, 8);
+  if (digits > 8) {
+    const uint64_t high = HexDigitsOf32(static_cast<uint32_t>(value >> 32));
+    std::memcpy(text, &high, 8);
   }
-  Append(line, text, digits);
+  Append(line, text + kMaxHexDigits - digits, digits);
+}
+
+uint32_t HexDigitCount(uint64_t value) {
+  return value == 0 ? 1 : static_cast<uint32_t>((64 - __builtin_clzll(value) + 3) / 4);
 }
 
 void AppendDecimal(OutputLine* line, uint64_t value) {

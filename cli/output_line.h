@@ -46,6 +46,8 @@ inline void AppendText(OutputLine* line, const char* text) {
 __attribute__((format(printf, 2, 3))) void AppendFormat(OutputLine* line, const char* format, ...);
 // The low digits hexadecimal digits of value, upper case; at most 16.
 void AppendHex(OutputLine* line, uint64_t value, uint32_t digits);
+// How many hexadecimal digits value has without leading zeros (1 for 0).
+uint32_t HexDigitCount(uint64_t value);
 // value in decimal digits, without leading zeros.
 void AppendDecimal(OutputLine* line, uint64_t value);
 

@@ -44,12 +44,8 @@ OutputLine PlainAnswer(const AnswerWords& words) {
 
 // The offset inside a structure or past an export, "+0x" and its digits without leading zeros.
 void AppendOffset(OutputLine* line, uint64_t offset) {
-  uint32_t digits = 1;
-  while (digits < 16 && (offset >> (4 * digits)) != 0) {
-    ++digits;
-  }
   AppendText(line, "+0x");
-  AppendHex(line, offset, digits);
+  AppendHex(line, offset, HexDigitCount(offset));
 }
 
 // --structure's field: the innermost structure, "WORD+0xOFF", with the entry's index or the directory's

@@ -173,6 +173,34 @@ void SortAndKeepOnePerRva(const Directory& directory, ExportTable* table, uint32
   table->count = count;
 }
 
+// The buckets of the table's RVAs: about one entry per bucket, SizeOfImage cut in powers of two. Left
+// without them when no memory can be had.
+void BuildBuckets(ExportTable* table) {
+  uint32_t shift = 0;
+  const uint64_t wanted = table->count > 0 ? table->count : 1;
+  while ((uint64_t{table->sizeOfImage} >> shift) > wanted) {
+    ++shift;
+  }
+  // Every RVA below SizeOfImage falls in a bucket: (bucketCount << shift) reaches it.
+  const uint32_t buckets =
+      static_cast<uint32_t>(((uint64_t{table->sizeOfImage} + (uint64_t{1} << shift) - 1) >> shift));
+  uint32_t* starts = static_cast<uint32_t*>(std::malloc(sizeof(uint32_t) * (uint64_t{buckets} + 1)));
+  if (starts == nullptr) {
+    return;
+  }
+  uint32_t entry = 0;
+  for (uint32_t b = 0; b <= buckets; ++b) {
+    const uint64_t bucketStart = uint64_t{b} << shift;
+    while (entry < table->count && table->entries[entry].rva < bucketStart) {
+      ++entry;
+    }
+    starts[b] = entry;
+  }
+  table->bucketStarts = starts;
+  table->bucketCount = buckets;
+  table->bucketShift = shift;
+}
+
 // The checks made from the directory's RVA and size alone, before the source is asked for anything.
 ExportReadResult CheckRange(const PeHeaders& headers, uint32_t rva, uint32_t size) {
   if (rva == 0 || size == 0) {
@@ -288,15 +316,19 @@ ExportReadResult ReadExportTable(const ByteSource& source, const PeHeaders& head
   table->directorySize = directorySize;
   table->entries = entries;
   SortAndKeepOnePerRva(directory, table, fields.functions);
+  BuildBuckets(table);
   return ExportReadResult::Read;
 }
 
 void FreeExportTable(ExportTable* table) {
   std::free(table->directory);
   std::free(table->entries);
+  std::free(table->bucketStarts);
   table->directory = nullptr;
   table->entries = nullptr;
   table->count = 0;
+  table->bucketStarts = nullptr;
+  table->bucketCount = 0;
 }
 
 ExportLookup FindExportBefore(const ExportTable& table, uint64_t rva) {
@@ -305,9 +337,17 @@ ExportLookup FindExportBefore(const ExportTable& table, uint64_t rva) {
     return none;
   }
   const ExportEntry* first = table.entries;
-  const ExportEntry* end = first + table.count;
+  // The entries before the RVA's bucket lie below it, those past the bucket above it: only the bucket's
+  // own are searched.
+  const ExportEntry* low = first;
+  const ExportEntry* high = first + table.count;
+  if (table.bucketStarts != nullptr) {
+    const uint64_t bucket = rva >> table.bucketShift;
+    low = first + table.bucketStarts[bucket];
+    high = first + table.bucketStarts[bucket + 1];
+  }
   const ExportEntry* after =
-      std::upper_bound(first, end, rva, [](uint64_t value, const ExportEntry& e) { return value < e.rva; });
+      std::upper_bound(low, high, rva, [](uint64_t value, const ExportEntry& e) { return value < e.rva; });
   if (after == first) {
     return none;
   }

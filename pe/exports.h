@@ -75,6 +75,12 @@ struct ExportTable {
   uint32_t count;
   uint32_t forwarders;  // the functions left out as forwarders
   uint64_t bytesRead;   // the bytes asked of the source, whatever the result
+  // The RVAs below SizeOfImage cut into bucketCount buckets of 2^bucketShift: bucketStarts[b] is the
+  // first entry at or past bucket b's start (bucketCount + 1 of them), so that a lookup searches one
+  // bucket's entries, about one, instead of all. nullptr: no memory for them, the lookup searches all.
+  uint32_t* bucketStarts;
+  uint32_t bucketCount;
+  uint32_t bucketShift;
 };
 
 // Reads the directory at [directoryRva, directoryRva + directorySize) of source, laid out as layout says,

@@ -104,20 +104,35 @@ inline void Add(Collection* collection, StructureKind kind, uint32_t index, uint
   }
 }
 
-// The header parts at a raw offset.
+// Where the data directories' entries start and end in the file, and the section table ends.
+uint64_t DirectoryEntriesStart(const PeHeaders& headers) {
+  return uint64_t{headers.table.lfanew} + headers.directoriesStart;
+}
+uint64_t DirectoryEntriesEnd(const PeHeaders& headers) {
+  return DirectoryEntriesStart(headers) + uint64_t{kDataDirectorySize} * headers.directoryCount;
+}
+uint64_t SectionTableEnd(const PeHeaders& headers) {
+  return headers.table.start + kSectionEntrySize * headers.table.count;
+}
+
+// Past every header part's end (most values lie past the headers) none holds a value.
+uint64_t HeaderPartsEnd(const PeHeaders& headers) {
+  const uint64_t lfanew = headers.table.lfanew;
+  const uint64_t optional = lfanew + kFileHeaderEnd;
+  const uint64_t partsEnd =
+      Larger(Larger(kDosHeaderSize, lfanew + headers.standardFieldsEnd),
+             Larger(Larger(optional + headers.table.optionalHeaderSize, DirectoryEntriesEnd(headers)),
+                    SectionTableEnd(headers)));
+  return Larger(partsEnd, optional);
+}
+
+// The header parts at a raw offset below HeaderPartsEnd.
 void AddHeaderParts(const PeHeaders& headers, Collection* raw) {
   const uint64_t lfanew = headers.table.lfanew;
   const uint64_t optional = lfanew + kFileHeaderEnd;
-  const uint64_t directories = lfanew + headers.directoriesStart;
-  const uint64_t directoriesEnd = directories + uint64_t{kDataDirectorySize} * headers.directoryCount;
-  const uint64_t tableEnd = headers.table.start + kSectionEntrySize * headers.table.count;
-  // Past every part's end (most values lie past the headers) none holds the value.
-  const uint64_t partsEnd =
-      Larger(Larger(kDosHeaderSize, lfanew + headers.standardFieldsEnd),
-             Larger(Larger(optional + headers.table.optionalHeaderSize, directoriesEnd), tableEnd));
-  if (raw->value >= Larger(partsEnd, optional)) {
-    return;
-  }
+  const uint64_t directories = DirectoryEntriesStart(headers);
+  const uint64_t directoriesEnd = DirectoryEntriesEnd(headers);
+  const uint64_t tableEnd = SectionTableEnd(headers);
   Add(raw, StructureKind::DosHeader, 0, 0, kDosHeaderSize);
   Add(raw, StructureKind::DosStub, 0, kDosHeaderSize, lfanew);
   Add(raw, StructureKind::PeSignature, 0, lfanew, lfanew + kPeSignatureSize);
@@ -139,9 +154,19 @@ void AddHeaderParts(const PeHeaders& headers, Collection* raw) {
   }
 }
 
+// The same for any raw offset, the test inline: most values lie past the header parts.
+inline void AddHeaderPartsBelow(const PeHeaders& headers, uint64_t partsEnd, Collection* raw) {
+  if (raw->value < partsEnd) {
+    AddHeaderParts(headers, raw);
+  }
+}
+
 // The data directories of RVAs, at an RVA.
 void AddRvaDirectories(const PeHeaders& headers, const StructureRanges& ranges, uint64_t rva,
                        HoldingStructures* found) {
+  if (rva < ranges.directoriesStart || rva >= ranges.directoriesEnd) {
+    return;
+  }
   Collection image = {found, rva, headers.sizeOfImage};
   for (uint32_t i = 0; i < ranges.directoryCount; ++i) {
     const RvaDirectoryRange& directory = ranges.directories[i];
@@ -192,8 +217,16 @@ StructureRanges StructureRangesOf(const PeHeaders& headers) {
       continue;
     }
     const uint64_t start = directory.virtualAddress;
-    ranges.directories[ranges.directoryCount++] = {i, start, start + directory.size};
+    const uint64_t end = start + directory.size;
+    ranges.directories[ranges.directoryCount++] = {i, start, end};
+    // Only what lies below SizeOfImage holds values.
+    if (start < Smaller(end, headers.sizeOfImage)) {
+      const bool first = ranges.directoriesStart == ranges.directoriesEnd;
+      ranges.directoriesStart = first ? start : Smaller(ranges.directoriesStart, start);
+      ranges.directoriesEnd = Larger(ranges.directoriesEnd, Smaller(end, headers.sizeOfImage));
+    }
   }
+  ranges.headerPartsEnd = HeaderPartsEnd(headers);
   return ranges;
 }
 
@@ -203,7 +236,8 @@ HoldingStructures FindHoldingStructures(const PeHeaders& headers, uint64_t value
 }
 
 HoldingStructures FindHoldingStructuresIn(const PeHeaders& headers, const StructureRanges& ranges,
-                                          uint64_t value, MapFrom from, uint64_t stringTableSize) {
+                                          uint64_t value, MapFrom from, uint64_t stringTableSize,
+                                          const SectionMatch* rawMatch) {
   // Only the first count entries are ever read: the list is not cleared, as it is built once per value.
   HoldingStructures found;
   found.count = 0;
@@ -211,7 +245,7 @@ HoldingStructures FindHoldingStructuresIn(const PeHeaders& headers, const Struct
   if (from == MapFrom::Rva) {
     if (value < headersEnd) {
       Collection raw = {&found, value, headers.fileSize};
-      AddHeaderParts(headers, &raw);
+      AddHeaderPartsBelow(headers, ranges.headerPartsEnd, &raw);
     }
     AddRvaDirectories(headers, ranges, value, &found);
     return found;
@@ -220,11 +254,12 @@ HoldingStructures FindHoldingStructuresIn(const PeHeaders& headers, const Struct
     return found;
   }
   Collection raw = {&found, value, headers.fileSize};
-  AddHeaderParts(headers, &raw);
+  AddHeaderPartsBelow(headers, ranges.headerPartsEnd, &raw);
   AddRawTables(headers, stringTableSize, &raw);
   const SectionMatch match =
-      value <= UINT32_MAX ? FindSectionOfHeaders(headers, static_cast<uint32_t>(value), MapFrom::RawOffset)
-                          : kNoSectionMatch;
+      rawMatch != nullptr   ? *rawMatch
+      : value <= UINT32_MAX ? FindSectionOfHeaders(headers, static_cast<uint32_t>(value), MapFrom::RawOffset)
+                            : kNoSectionMatch;
   if (match.found) {
     AddRvaDirectories(headers, ranges, match.result, &found);
   } else if (value < headersEnd) {

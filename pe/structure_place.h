@@ -108,8 +108,17 @@ struct StructureRanges {
   bool ready;
   uint32_t directoryCount;
   RvaDirectoryRange directories[kMaxDataDirectories];
+  // The RVAs that some directory holds lie in [directoriesStart, directoriesEnd) (cut at SizeOfImage;
+  // empty when none does), so that most values are past them all at once; a raw offset at or past
+  // headerPartsEnd lies in no header part.
+  uint64_t directoriesStart;
+  uint64_t directoriesEnd;
+  uint64_t headerPartsEnd;
 };
 StructureRanges StructureRangesOf(const PeHeaders& headers);
 // The same answer as FindHoldingStructures, from ranges that StructureRangesOf gave for headers.
+// rawMatch: for a raw offset, the rule's match of it (FindSectionOfHeaders) where the caller has made it
+// already, so that it is not made twice; nullptr: made here.
 HoldingStructures FindHoldingStructuresIn(const PeHeaders& headers, const StructureRanges& ranges,
-                                          uint64_t value, MapFrom from, uint64_t stringTableSize);
+                                          uint64_t value, MapFrom from, uint64_t stringTableSize,
+                                          const SectionMatch* rawMatch = nullptr);

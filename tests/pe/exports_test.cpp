@@ -173,6 +173,41 @@ TEST(ExportTable, NamesTheNearestExportBeforeAnRva) {
   FreeExportTable(&r.table);
 }
 
+// The lookup searches only the entries of the RVA's bucket: at every RVA of the image, and past it, it
+// must give what a search of all entries gives, for exports crowded together, spread out, at the
+// image's first and last bytes, and many more than the buckets' size would suggest in one place.
+TEST(ExportTable, GivesTheSearchOfAllEntriesAtEveryRva) {
+  ExportSpec spec;
+  uint32_t state = 12345;
+  for (uint32_t i = 0; i < 300; ++i) {
+    state = state * 1103515245u + 12345u;
+    const uint32_t rva = i < 40    ? 0x1000 + i         // crowded: one bucket's worth many times over
+                         : i < 42  ? 0x4FFF - (i - 40)  // the image's last bytes
+                         : i == 42 ? 1                  // the first RVA an export can have
+                                   : 0x1000 + (state >> 8) % 0x4000;
+    spec.functions.push_back({rva, ""});
+  }
+  const Fixture f = Build(spec);
+  Result r = ReadFixture(f);
+  ASSERT_EQ(r.result, ExportReadResult::Read);
+  ASSERT_GT(r.table.count, 200u);
+  for (uint64_t rva = 0; rva < 0x5010; ++rva) {
+    // The last entry at or before rva, by walking them all.
+    const ExportEntry* before = nullptr;
+    for (uint32_t i = 0; i < r.table.count && r.table.entries[i].rva <= rva; ++i) {
+      before = &r.table.entries[i];
+    }
+    const ExportLookup lookup = FindExportBefore(r.table, rva);
+    const bool expected = rva < 0x5000 && before != nullptr;
+    ASSERT_EQ(lookup.found, expected) << std::hex << rva;
+    if (expected) {
+      ASSERT_EQ(lookup.ordinal, before->ordinal) << std::hex << rva;
+      ASSERT_EQ(lookup.offset, rva - before->rva) << std::hex << rva;
+    }
+  }
+  FreeExportTable(&r.table);
+}
+
 TEST(ExportTable, ReadsTheDirectoryAloneInTwoReads) {
   const Fixture f = Build(SampleExports());
   Result r = ReadFixture(f);
