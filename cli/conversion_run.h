@@ -13,8 +13,10 @@ struct ConversionRun {
   Direction direction;
   ValueOptions options;
   const Printer& printer;
-  uint64_t failed;        // the values that did not convert so far
-  AnswerLookups lookups;  // --structure and --exports
+  uint64_t failed;  // the values that did not convert so far
+  // --structure and --exports, kept by the caller for the run: a --files line's run is made for it
+  // alone, and the lookups' ranges are most of a run's size.
+  const AnswerLookups& lookups;
 };
 
 // The line that answers value.

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "cli/short_copy.h"
 #include "cli/words.h"
 
 namespace {
@@ -11,10 +12,16 @@ namespace {
 constexpr uint64_t kFnvOffsetBasis = 14695981039346656037ull;
 constexpr uint64_t kFnvPrime = 1099511628211ull;
 
+// FNV-1a over the path's 8-byte words (the last one padded with zeros), each folded down after its
+// multiply so that every byte reaches the low bits that pick a chain: every line names its file, and a
+// path is tens of bytes.
 uint64_t PathHash(const char* path, uint32_t length) {
-  uint64_t hash = kFnvOffsetBasis;
-  for (uint32_t i = 0; i < length; ++i) {
-    hash = (hash ^ static_cast<unsigned char>(path[i])) * kFnvPrime;
+  uint64_t hash = kFnvOffsetBasis ^ length;
+  for (uint32_t i = 0; i < length; i += 8) {
+    uint64_t word = 0;
+    CopyBytes(reinterpret_cast<char*>(&word), path + i, length - i < 8 ? length - i : 8);
+    hash = (hash ^ word) * kFnvPrime;
+    hash ^= hash >> 29;
   }
   return hash;
 }

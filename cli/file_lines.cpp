@@ -182,6 +182,25 @@ void TakeStartByte(FileLineFilter* filter, char c, const FileLineEvents& events)
   filter->start[filter->length++] = c;
 }
 
+// Inside a path, once the line is no yara match line and no separator has begun, every byte up to the
+// next ':' or NUL is only held: such a run is held in one copy, as far as the room for the line's start
+// goes (the byte that finds no room is left to TakeStartByte, which passes the line on). Gives the bytes
+// taken.
+uint32_t TakePathRun(FileLineFilter* filter, const char* bytes, uint32_t length) {
+  if (filter->match != MatchStep::Failed || filter->separator != SeparatorStep::None) {
+    return 0;
+  }
+  const uint32_t room = kLineStartCapacity - filter->length;
+  const uint32_t limit = length < room ? length : room;
+  const void* colon = std::memchr(bytes, ':', limit);
+  uint32_t run = colon != nullptr ? static_cast<uint32_t>(static_cast<const char*>(colon) - bytes) : limit;
+  const void* nul = std::memchr(bytes, 0, run);
+  run = nul != nullptr ? static_cast<uint32_t>(static_cast<const char*>(nul) - bytes) : run;
+  std::memcpy(filter->start + filter->length, bytes, run);
+  filter->length += run;
+  return run;
+}
+
 void EndLine(FileLineFilter* filter, const FileLineEvents& events) {
   if (!filter->decided) {
     PassOn(filter, nullptr, events);
@@ -197,7 +216,10 @@ void TakeContent(FileLineFilter* filter, const char* bytes, uint32_t length, con
   }
   uint32_t at = 0;
   while (at < length && !filter->decided) {
-    TakeStartByte(filter, bytes[at++], events);
+    at += TakePathRun(filter, bytes + at, length - at);
+    if (at < length) {
+      TakeStartByte(filter, bytes[at++], events);
+    }
   }
   if (at < length) {
     events.text(events.context, bytes + at, length - at);

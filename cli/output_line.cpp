@@ -67,22 +67,66 @@ void AppendDecimal(OutputLine* line, uint64_t value) {
   Append(line, text + at, kMaxDecimalDigits - at);
 }
 
+// The bytes that a name shows as they are: printable ASCII but the space and the backslash.
+struct ShownAsIsTable {
+  bool asIs[256];
+};
+constexpr ShownAsIsTable MakeShownAsIsTable() {
+  ShownAsIsTable table = {};
+  for (int c = 0x21; c < 0x7F; ++c) {
+    table.asIs[c] = c != '\\';
+  }
+  return table;
+}
+constexpr ShownAsIsTable kShownAsIs = MakeShownAsIsTable();
+
+// Whether all 8 bytes at bytes show as they are, tested on them at once: none below 0x21, none above
+// 0x7E, none a backslash (each test is nonzero exactly when some byte fails it).
+bool AllShownAsIs(const uint8_t* bytes) {
+  constexpr uint64_t kOnes = 0x0101010101010101ull;
+  constexpr uint64_t kHighBits = 0x8080808080808080ull;
+  uint64_t x = 0;
+  std::memcpy(&x, bytes, 8);
+  const uint64_t below = (x - kOnes * 0x21) & ~x & kHighBits;
+  const uint64_t above = ((x + kOnes * (0x7F - 0x7E)) | x) & kHighBits;
+  const uint64_t backslashes = x ^ (kOnes * '\\');
+  const uint64_t backslash = (backslashes - kOnes) & ~backslashes & kHighBits;
+  return (below | above | backslash) == 0;
+}
+
 uint32_t EscapedNameText(const uint8_t* name, uint32_t length, char* text) {
+  static const char kDigits[] = "0123456789ABCDEF";
   uint32_t at = 0;
-  for (uint32_t i = 0; i < length && name[i] != 0; ++i) {
-    if (name[i] == '\\') {
+  uint32_t i = 0;
+  while (i < length && name[i] != 0) {
+    // A run of bytes shown as they are goes in one copy: a path is tens of them.
+    uint32_t run = i;
+    while (run + 8 <= length && AllShownAsIs(name + run)) {
+      run += 8;
+    }
+    while (run < length && kShownAsIs.asIs[name[run]]) {
+      ++run;
+    }
+    std::memcpy(text + at, name + i, run - i);
+    at += run - i;
+    i = run;
+    if (i == length || name[i] == 0) {
+      break;
+    }
+    const uint8_t c = name[i++];
+    if (c == '\\') {
       text[at++] = '\\';
       text[at++] = '\\';
-    } else if (name[i] > 0x20 && name[i] < 0x7F) {
-      text[at++] = static_cast<char>(name[i]);
     } else {
-      std::snprintf(text + at, 5, "\\x%02X", name[i]);
-      at += 4;
+      text[at++] = '\\';
+      text[at++] = 'x';
+      text[at++] = kDigits[c >> 4];
+      text[at++] = kDigits[c & 0xF];
     }
   }
   if (at == 0) {
     // An empty name shows its first byte, 0, so that the line still has its field.
-    std::snprintf(text, 5, "\\x00");
+    std::memcpy(text, "\\x00", 4);
     at = 4;
   }
   text[at] = '\0';

@@ -442,12 +442,14 @@ std::string TextOf(const OutputLine& line) {
   return std::string(line.text, line.length);
 }
 
-ConversionRun ConversionsOf(const Run& run, bool json) {
-  return {*run.headers, run.direction.engine, run.options, PrinterFor(json), 0, AnswerLookupsOf(run)};
+// The run's conversions, on lookups that the caller keeps for them.
+ConversionRun ConversionsOf(const Run& run, bool json, const AnswerLookups& lookups) {
+  return {*run.headers, run.direction.engine, run.options, PrinterFor(json), 0, lookups};
 }
 
 std::string AnswerText(const Run& run, const ValueText& text, bool json) {
-  ConversionRun conversions = ConversionsOf(run, json);
+  const AnswerLookups lookups = AnswerLookupsOf(run);
+  ConversionRun conversions = ConversionsOf(run, json, lookups);
   return TextOf(AnswerValue(&conversions, text));
 }
 
@@ -728,7 +730,8 @@ void Collect(void* context, const char* bytes, uint32_t length) {
 // than the text held of a line.
 std::string FilterInput(const Input& in, Run* run) {
   std::string output;
-  ConversionRun conversions = ConversionsOf(*run, run->json);
+  const AnswerLookups lookups = AnswerLookupsOf(*run);
+  ConversionRun conversions = ConversionsOf(*run, run->json, lookups);
   LineWriter writer(conversions.printer, AnswerSourceOf(&conversions), {&output, Collect});
   LineFilter filter = {};
   filter.decimal = run->options.decimal;

@@ -21,6 +21,7 @@ import pefile
 WINE_DLLS = "/usr/lib/i386-linux-gnu/wine/i386-windows"
 COUNTS = (1, 1000, 100000)
 REPEATS = 7  # runs of each measurement under a second; the best is kept
+LOOKUP_REPEATS = 21  # runs of the lookups' measurement: CPU times of a few ms need a median of many
 SEED = 20261222
 # A line of YARA's match list (yara -s) without its offset.
 YARA_REST = ":$title: N\\x00o\\x00t\\x00e\\x00p\\x00a\\x00d\\x00"
@@ -63,29 +64,35 @@ def offsets_for(path, count):
 def read_through_pipe(command, stdin_path):
     """Runs command with the file at stdin_path as its standard input (as a shell's "< FILE" gives it)
     and reads its output from a pipe, line by line, as a script reads a tool's answers; gives the
-    number of lines read."""
+    number of lines read, and the command's own CPU time (user + system) in seconds."""
     with open(stdin_path, "rb") as stdin:
         process = subprocess.Popen(command, stdin=stdin, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
         lines = sum(1 for _ in process.stdout)
-        process.wait()
-    return lines
+        process.stdout.close()
+        _, status, usage = os.wait4(process.pid, 0)
+        process.returncode = os.waitstatus_to_exitcode(status)
+    return lines, usage.ru_utime + usage.ru_stime
 
 
-def timed_together(commands, repeats=REPEATS):
+def timed_together(commands, repeats=REPEATS, cpu=None):
     """The best time of each (command, input path, expected lines), the runs taken in turn, so that a
     change in the machine's load falls on every command alike; a command stops repeating once a run
-    takes more than a second."""
+    takes more than a second. With cpu a list, it gets each command's median CPU time too."""
     best = [None] * len(commands)
+    used = [[] for _ in commands]
     for _ in range(repeats):
         for i, (command, stdin_path, expected_lines) in enumerate(commands):
             if best[i] is not None and best[i] > 1.0:
                 continue
             started = time.perf_counter()
-            lines = read_through_pipe(command, stdin_path)
+            lines, seconds = read_through_pipe(command, stdin_path)
             elapsed = time.perf_counter() - started
             if lines != expected_lines:
                 sys.exit("%s gave %d lines for %d values" % (command[0], lines, expected_lines))
             best[i] = elapsed if best[i] is None else min(best[i], elapsed)
+            used[i].append(seconds)
+    if cpu is not None:
+        cpu.extend(sorted(u)[len(u) // 2] for u in used)
     return best
 
 
@@ -172,14 +179,19 @@ def main():
               (label, top, theirs / ours, liefs / ours, bare / ours, lines / ours))
     for label, path in files:
         text = write_input(work, "values.txt", "\n".join(offsets_for(path, top)) + "\n")
+        # The cost of a lookup is the companion's own CPU time: the wall time also holds the reader's
+        # work on the longer lines, which at 100,000 values takes about as long as the companion's.
+        cpu = []
         plain, structure, exports, both = timed_together([
             ([cli, path, "o2a"], text, top),
             ([cli, "--structure", path, "o2a"], text, top),
             ([cli, "--exports", path, "o2a"], text, top),
             ([cli, "--structure", "--exports", path, "o2a"], text, top),
-        ])
-        print("%s at %d values: --structure / plain %.2f, --exports / plain %.2f, both / plain %.2f "
-              "(aim: at most 1.3)" % (label, top, structure / plain, exports / plain, both / plain))
+        ], LOOKUP_REPEATS, cpu)
+        print("%s at %d values, CPU time (median of %d): --structure / plain %.2f, --exports / plain %.2f "
+              "(aim: at most 1.3), both / plain %.2f; wall time (best): %.2f, %.2f, %.2f" %
+              (label, top, LOOKUP_REPEATS, cpu[1] / cpu[0], cpu[2] / cpu[0], cpu[3] / cpu[0], structure / plain,
+               exports / plain, both / plain))
     for count in COUNTS:
         size_ratio = times[("2 GiB file", count)][0] / times[("small DLL", count)][0]
         print("peoffset-cli, 2 GiB file / small DLL at %d values: %.2f (aim: at most 1.5)" % (count, size_ratio))

@@ -2,6 +2,7 @@
 // and JSON objects it writes, the splitting of standard input, and the section listing.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "cli/console.h"
 #include "cli/conversion_run.h"
 #include "cli/image_names.h"
+#include "cli/output_line.h"
 #include "cli/section_listing.h"
 #include "cli/values.h"
 #include "tests/support/json_line.h"
@@ -27,7 +29,8 @@ std::string Line(const OutputLine& line) {
 
 std::string Convert(const Fixture& f, Direction direction, const char* text, bool json = false,
                     const ValueOptions& options = {}) {
-  ConversionRun run = {f.headers, direction, options, PrinterFor(json), 0, {}};
+  const AnswerLookups none = {};
+  ConversionRun run = {f.headers, direction, options, PrinterFor(json), 0, none};
   return Line(AnswerValue(&run, ValueTextOf(text)));
 }
 
@@ -363,7 +366,8 @@ TEST(ValueText, ALongTextIsKeptCutAndShownWithAnEllipsis) {
 // The answers to each value of input, scanned from standard input as the companion scans it.
 std::vector<std::string> ConvertScanned(const Fixture& f, const std::string& input,
                                         const ValueOptions& options) {
-  ConversionRun run = {f.headers, Direction::OffsetToAddress, options, PrinterFor(false), 0, {}};
+  const AnswerLookups none = {};
+  ConversionRun run = {f.headers, Direction::OffsetToAddress, options, PrinterFor(false), 0, none};
   ValueScanner scanner = {};
   std::vector<std::string> lines;
   for (char c : input) {
@@ -506,6 +510,36 @@ TEST(SectionNames, ShowInOnePieceWithOddBytesEscaped) {
     ASSERT_TRUE(ParseJsonLine(Convert(parsed, Direction::OffsetToRva, "400", true), &object));
     EXPECT_EQ(object["name"].text, c.shown) << c.name;
     EXPECT_EQ(object["section"].number, 0);
+  }
+}
+
+// Names and paths are escaped 8 bytes at a time where all 8 show as they are: every byte value, at every
+// place in a text of 20 (so in each of the 8 places of a word, and in the bytes after the last whole
+// word), must come out as one byte at a time gives it.
+TEST(SectionNames, EscapeEveryByteTheSameWhereverItFalls) {
+  const auto shownByHand = [](const std::vector<uint8_t>& name) {
+    std::string shown;
+    for (uint8_t c : name) {
+      if (c == 0) {
+        break;
+      }
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\x%02X", c);
+      shown += c == '\\'              ? std::string("\\\\")
+               : c > 0x20 && c < 0x7F ? std::string(1, static_cast<char>(c))
+                                      : escaped;
+    }
+    return shown.empty() ? std::string("\\x00") : shown;
+  };
+  for (uint32_t at = 0; at < 20; ++at) {
+    for (uint32_t byte = 0; byte < 256; ++byte) {
+      std::vector<uint8_t> name(20, 'a');
+      name[at] = static_cast<uint8_t>(byte);
+      char text[4 * 20 + 1];
+      const uint32_t length = EscapedNameText(name.data(), static_cast<uint32_t>(name.size()), text);
+      ASSERT_EQ(std::string(text, length), shownByHand(name)) << "byte " << byte << " at " << at;
+      ASSERT_EQ(text[length], '\0');
+    }
   }
 }
 
