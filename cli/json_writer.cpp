@@ -4,8 +4,6 @@
 
 namespace {
 
-constexpr char kObjectStart = '{';
-
 // Length of the well-formed UTF-8 sequence at text, or 0 when none starts there.
 uint32_t Utf8SequenceLength(const unsigned char* text, uint32_t length) {
   const unsigned char lead = text[0];
@@ -30,20 +28,70 @@ uint32_t Utf8SequenceLength(const unsigned char* text, uint32_t length) {
   return size;
 }
 
-// Printable ASCII but the quote and the backslash.
-bool PassesAsItIs(unsigned char c) {
-  return c >= 0x20 && c < 0x80 && c != '"' && c != '\\';
+constexpr uint64_t kEachByte = 0x0101010101010101;
+constexpr uint64_t kHighBits = 0x8080808080808080;
+constexpr uint32_t kWordBytes = 8;
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "a word's first byte is its lowest");
+
+// The high bit of each byte of word that does not pass into a string as it is: below 0x20, the quote,
+// the backslash, 0x80 and above. The lowest mark is exact; a borrow may mark a byte after it too.
+uint64_t BytesToEscape(uint64_t word) {
+  const uint64_t quotes = word ^ ('"' * kEachByte);
+  const uint64_t backslashes = word ^ ('\\' * kEachByte);
+  const uint64_t low = (word - 0x20 * kEachByte) & ~word;
+  return (word | low | ((quotes - kEachByte) & ~quotes) | ((backslashes - kEachByte) & ~backslashes)) &
+         kHighBits;
+}
+
+// The last count bytes (fewer than 8) as a word, zeros after them: read in pieces of 4, 2 and 1 bytes,
+// since nothing past them may be read.
+uint64_t LastBytesWord(const unsigned char* bytes, uint32_t count) {
+  uint64_t word = 0;
+  uint32_t at = 0;
+  if (count & 4) {
+    uint32_t four;
+    std::memcpy(&four, bytes, 4);
+    word = four;
+    at = 4;
+  }
+  if (count & 2) {
+    uint16_t two;
+    std::memcpy(&two, bytes + at, 2);
+    word |= uint64_t{two} << (8 * at);
+    at += 2;
+  }
+  if (count & 1) {
+    word |= uint64_t{bytes[at]} << (8 * at);
+  }
+  return word;
+}
+
+// The next word of text at, 8 bytes or the last ones: its zeros past them are marked by BytesToEscape,
+// so that a run never goes past the text.
+uint64_t WordAt(const unsigned char* text, uint32_t at, uint32_t length) {
+  if (length - at < kWordBytes) {
+    return LastBytesWord(text + at, length - at);
+  }
+  uint64_t word;
+  std::memcpy(&word, text + at, kWordBytes);
+  return word;
+}
+
+// The first count bytes of word: the whole word is stored where the line has room for it, one move
+// where a copy of count bytes would be a call to memcpy, and the bytes past count are written over next.
+void AppendWordBytes(OutputLine* line, uint64_t word, uint32_t count) {
+  if (line->length + kWordBytes < kLineCapacity) {
+    std::memcpy(line->text + line->length, &word, kWordBytes);
+    line->length += count;
+    line->text[line->length] = '\0';
+  } else {
+    char bytes[kWordBytes];
+    std::memcpy(bytes, &word, kWordBytes);
+    Append(line, bytes, count);
+  }
 }
 
 }  // namespace
-
-void JsonOpen(OutputLine* line) {
-  Append(line, &kObjectStart, 1);
-}
-
-void JsonClose(OutputLine* line) {
-  Append(line, "}", 1);
-}
 
 void JsonReopen(OutputLine* line) {
   if (line->length > 0 && line->text[line->length - 1] == '}') {
@@ -51,67 +99,21 @@ void JsonReopen(OutputLine* line) {
   }
 }
 
-// The first member follows the opening brace; every other one a comma.
-void JsonKey(OutputLine* line, const char* key) {
-  if (line->length > 0 && line->text[line->length - 1] == kObjectStart) {
-    Append(line, "\"", 1);
-  } else {
-    Append(line, ",\"", 2);
-  }
-  AppendText(line, key);
-  Append(line, "\":", 2);
-}
-
-void JsonString(OutputLine* line, const char* key, const char* text, uint32_t length) {
-  JsonStringStart(line, key);
-  AppendJsonText(line, text, length);
-  JsonStringEnd(line);
-}
-
-void JsonText(OutputLine* line, const char* key, const char* text) {
-  JsonString(line, key, text, static_cast<uint32_t>(std::strlen(text)));
-}
-
-void JsonHex(OutputLine* line, const char* key, uint64_t value, uint32_t digits) {
-  JsonStringStart(line, key);
-  AppendHex(line, value, digits);
-  JsonStringEnd(line);
-}
-
-void JsonNumber(OutputLine* line, const char* key, uint64_t value) {
+void JsonArrayStart(OutputLine* line, JsonKeyPiece key) {
   JsonKey(line, key);
-  AppendDecimal(line, value);
-}
-
-void JsonBool(OutputLine* line, const char* key, bool value) {
-  JsonKey(line, key);
-  AppendText(line, value ? "true" : "false");
-}
-
-void JsonArrayStart(OutputLine* line, const char* key) {
-  JsonKey(line, key);
-  Append(line, "[", 1);
+  AppendJsonPiece(line, "[", 1);
 }
 
 // The first element follows the opening bracket; every other one a comma.
 void JsonElementOpen(OutputLine* line) {
   if (line->length == 0 || line->text[line->length - 1] != '[') {
-    Append(line, ",", 1);
+    AppendJsonPiece(line, ",", 1);
   }
   JsonOpen(line);
 }
 
 void JsonArrayEnd(OutputLine* line) {
-  Append(line, "]", 1);
-}
-
-void JsonStringStart(OutputLine* line, const char* key) {
-  JsonKey(line, key);
-  Append(line, "\"", 1);
-}
-
-void JsonStringEnd(OutputLine* line) {
-  Append(line, "\"", 1);
+  AppendJsonPiece(line, "]", 1);
 }
 
 uint32_t Utf8SequenceSize(unsigned char lead) {
@@ -129,51 +131,46 @@ uint32_t Utf8SequenceSize(unsigned char lead) {
 
 // So that the line always parses, whatever bytes the text holds.
 bool AppendJsonText(OutputLine* line, const char* text, uint32_t length) {
+  static const char kHexDigits[] = "0123456789ABCDEF";
   const unsigned char* bytes = reinterpret_cast<const unsigned char*>(text);
   bool utf8 = true;
   for (uint32_t i = 0; i < length;) {
-    // A run of bytes that pass as they are goes in one piece.
-    uint32_t plain = i;
-    while (plain < length && PassesAsItIs(bytes[plain])) {
-      ++plain;
-    }
-    if (plain > i) {
-      Append(line, text + i, plain - i);
-      i = plain;
+    // A run of bytes that pass as they are goes in one piece, a word at a time; then the first byte that
+    // does not, which word then starts with.
+    uint64_t word = WordAt(bytes, i, length);
+    const uint64_t marks = BytesToEscape(word);
+    if (marks == 0) {
+      AppendWordBytes(line, word, kWordBytes);
+      i += kWordBytes;
       continue;
+    }
+    if (const uint32_t plain = static_cast<uint32_t>(__builtin_ctzll(marks)) / 8) {
+      AppendWordBytes(line, word, plain);
+      i += plain;
+      if (i == length) {
+        break;  // the zeros after the last bytes
+      }
+      word >>= 8 * plain;
     }
     const unsigned char c = bytes[i];
     if (c == '"' || c == '\\') {
       const char escaped[2] = {'\\', static_cast<char>(c)};
-      Append(line, escaped, 2);
+      AppendJsonPiece(line, escaped, 2);
       ++i;
     } else if (c < 0x20) {
-      AppendFormat(line, "\\u%04X", c);
+      const char escaped[6] = {'\\', 'u', '0', '0', kHexDigits[c >> 4], kHexDigits[c & 0xF]};
+      AppendJsonPiece(line, escaped, 6);
       ++i;
     } else if (const uint32_t size = Utf8SequenceLength(bytes + i, length - i)) {
-      Append(line, text + i, size);
+      AppendWordBytes(line, word, size);
       i += size;
     } else {
-      AppendText(line, "\\uFFFD");
+      AppendJsonPiece(line, "\\uFFFD", 6);
       utf8 = false;
       ++i;
     }
   }
   return utf8;
-}
-
-bool IsUtf8Text(const char* text, uint32_t length) {
-  const unsigned char* bytes = reinterpret_cast<const unsigned char*>(text);
-  for (uint32_t i = 0; i < length;) {
-    if (bytes[i] < 0x80) {
-      ++i;
-    } else if (const uint32_t size = Utf8SequenceLength(bytes + i, length - i)) {
-      i += size;
-    } else {
-      return false;
-    }
-  }
-  return true;
 }
 
 void AppendBase64(OutputLine* line, const char* text, uint32_t length) {
@@ -186,11 +183,11 @@ void AppendBase64(OutputLine* line, const char* text, uint32_t length) {
     const char digits[4] = {kDigits[group >> 18], kDigits[(group >> 12) & 0x3F],
                             left > 1 ? kDigits[(group >> 6) & 0x3F] : '=',
                             left > 2 ? kDigits[group & 0x3F] : '='};
-    Append(line, digits, 4);
+    AppendJsonPiece(line, digits, 4);
   }
 }
 
-void JsonBase64(OutputLine* line, const char* key, const char* bytes, uint32_t length) {
+void JsonBase64(OutputLine* line, JsonKeyPiece key, const char* bytes, uint32_t length) {
   JsonStringStart(line, key);
   AppendBase64(line, bytes, length);
   JsonStringEnd(line);
