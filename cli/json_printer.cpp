@@ -190,15 +190,19 @@ void StartFileAnswer(const char* path, uint32_t pathLength, bool, const OutputLi
 }
 
 // Escapes the held bytes and bytes as one JSON text, but holds back a last UTF-8 sequence that the next
-// piece may end.
+// piece may end. Without held bytes a piece is escaped where it lies.
 void LineText(HeldText* held, const char* bytes, uint32_t length, const ByteSink& sink) {
-  char piece[kJsonPieceSize];
+  char joined[kJsonPieceSize];
   uint32_t at = 0;
   while (at < length) {
-    std::memcpy(piece, held->bytes, held->length);
+    const char* piece = bytes + at;
     uint32_t size = held->length;
     const uint32_t take = length - at < kJsonPieceSize - size ? length - at : kJsonPieceSize - size;
-    std::memcpy(piece + size, bytes + at, take);
+    if (size > 0) {
+      std::memcpy(joined, held->bytes, size);
+      std::memcpy(joined + size, piece, take);
+      piece = joined;
+    }
     size += take;
     at += take;
     held->length = 0;
@@ -252,11 +256,11 @@ void EndLine(HeldText* held, const HeldLineBytes& bytes, const ByteSink& sink) {
   }
   held->length = 0;
   JsonStringEnd(&escaped);
-  Write(sink, escaped);
   if (held->notUtf8) {
+    Write(sink, escaped);
     WriteHeldBytes(bytes, sink);
+    escaped.length = 0;
   }
-  escaped.length = 0;
   JsonClose(&escaped);
   Write(sink, escaped);
 }

@@ -34,13 +34,14 @@ constexpr uint32_t kWordBytes = 8;
 static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "a word's first byte is its lowest");
 
 // The high bit of each byte of word that does not pass into a string as it is: below 0x20, the quote,
-// the backslash, 0x80 and above. The lowest mark is exact; a borrow may mark a byte after it too.
+// the backslash, 0x80 and above. Each byte is judged on its low 7 bits, to which adding a constant
+// carries into the high bit but never into the next byte.
 uint64_t BytesToEscape(uint64_t word) {
-  const uint64_t quotes = word ^ ('"' * kEachByte);
-  const uint64_t backslashes = word ^ ('\\' * kEachByte);
-  const uint64_t low = (word - 0x20 * kEachByte) & ~word;
-  return (word | low | ((quotes - kEachByte) & ~quotes) | ((backslashes - kEachByte) & ~backslashes)) &
-         kHighBits;
+  const uint64_t low7 = word & ~kHighBits;
+  const uint64_t control = ~(low7 + (0x80 - 0x20) * kEachByte);
+  const uint64_t quote = ~((low7 ^ ('"' * kEachByte)) + 0x7F * kEachByte);
+  const uint64_t backslash = ~((low7 ^ ('\\' * kEachByte)) + 0x7F * kEachByte);
+  return (word | control | quote | backslash) & kHighBits;
 }
 
 // The last count bytes (fewer than 8) as a word, zeros after them: read in pieces of 4, 2 and 1 bytes,
@@ -77,19 +78,66 @@ uint64_t WordAt(const unsigned char* text, uint32_t at, uint32_t length) {
   return word;
 }
 
-// The first count bytes of word: the whole word is stored where the line has room for it, one move
-// where a copy of count bytes would be a call to memcpy, and the bytes past count are written over next.
-void AppendWordBytes(OutputLine* line, uint64_t word, uint32_t count) {
-  if (line->length + kWordBytes < kLineCapacity) {
-    std::memcpy(line->text + line->length, &word, kWordBytes);
-    line->length += count;
-    line->text[line->length] = '\0';
-  } else {
-    char bytes[kWordBytes];
-    std::memcpy(bytes, &word, kWordBytes);
-    Append(line, bytes, count);
-  }
+// The most bytes a text of length bytes becomes (each at most 6, "\u001F"), and the word stored whole
+// at the output's end, however few of its bytes count.
+constexpr uint64_t MostEscapedBytes(uint64_t length) {
+  return 6 * length + kWordBytes;
 }
+
+// Escapes text[*at, end), and on to the end of the step that end falls in (at most a word and a UTF-8
+// sequence), to out; gives the output's end.
+inline __attribute__((always_inline)) char* EscapeInto(const unsigned char* text, uint32_t length,
+                                                       uint32_t* at, uint32_t end, char* out, bool* utf8) {
+  static const char kHexDigits[] = "0123456789ABCDEF";
+  uint32_t i = *at;
+  while (i < end) {
+    // A run of bytes that pass as they are goes in one piece, a word at a time (the bytes after the run
+    // are written over); then the first byte that does not, which word then starts with.
+    uint64_t word = WordAt(text, i, length);
+    const uint64_t marks = BytesToEscape(word);
+    std::memcpy(out, &word, kWordBytes);
+    if (marks == 0) {
+      out += kWordBytes;
+      i += kWordBytes;
+      continue;
+    }
+    const uint32_t plain = static_cast<uint32_t>(__builtin_ctzll(marks)) / 8;
+    out += plain;
+    i += plain;
+    if (i == length) {
+      break;  // the zeros after the last bytes
+    }
+    word >>= 8 * plain;
+    const unsigned char c = text[i];
+    if (c == '"' || c == '\\') {
+      out[0] = '\\';
+      out[1] = static_cast<char>(c);
+      out += 2;
+      ++i;
+    } else if (c < 0x20) {
+      const char escaped[6] = {'\\', 'u', '0', '0', kHexDigits[c >> 4], kHexDigits[c & 0xF]};
+      std::memcpy(out, escaped, sizeof escaped);
+      out += sizeof escaped;
+      ++i;
+    } else if (const uint32_t size = Utf8SequenceLength(text + i, length - i)) {
+      std::memcpy(out, &word, kWordBytes);
+      out += size;
+      i += size;
+    } else {
+      std::memcpy(out, "\\uFFFD", 6);
+      out += 6;
+      *utf8 = false;
+      ++i;
+    }
+  }
+  *at = i;
+  return out;
+}
+
+// A text too long for the room left in the line is escaped a block at a time, and the line takes as much
+// of each as fits, as it takes any piece; a step runs past its block's end by at most 7 + 4 bytes.
+constexpr uint32_t kEscapeBlock = 64;
+constexpr uint32_t kEscapedBlockCapacity = MostEscapedBytes(kEscapeBlock + 11);
 
 }  // namespace
 
@@ -129,47 +177,35 @@ uint32_t Utf8SequenceSize(unsigned char lead) {
   return 0;
 }
 
-// So that the line always parses, whatever bytes the text holds.
-bool AppendJsonText(OutputLine* line, const char* text, uint32_t length) {
-  static const char kHexDigits[] = "0123456789ABCDEF";
-  const unsigned char* bytes = reinterpret_cast<const unsigned char*>(text);
+namespace {
+
+// A text too long for the room left in the line: escaped a block at a time, and the line takes as much
+// of each as fits, as it takes any piece. Apart, so that the common case keeps a small frame.
+__attribute__((noinline)) bool AppendJsonTextInBlocks(OutputLine* line, const unsigned char* text,
+                                                      uint32_t length) {
   bool utf8 = true;
-  for (uint32_t i = 0; i < length;) {
-    // A run of bytes that pass as they are goes in one piece, a word at a time; then the first byte that
-    // does not, which word then starts with.
-    uint64_t word = WordAt(bytes, i, length);
-    const uint64_t marks = BytesToEscape(word);
-    if (marks == 0) {
-      AppendWordBytes(line, word, kWordBytes);
-      i += kWordBytes;
-      continue;
-    }
-    if (const uint32_t plain = static_cast<uint32_t>(__builtin_ctzll(marks)) / 8) {
-      AppendWordBytes(line, word, plain);
-      i += plain;
-      if (i == length) {
-        break;  // the zeros after the last bytes
-      }
-      word >>= 8 * plain;
-    }
-    const unsigned char c = bytes[i];
-    if (c == '"' || c == '\\') {
-      const char escaped[2] = {'\\', static_cast<char>(c)};
-      AppendJsonPiece(line, escaped, 2);
-      ++i;
-    } else if (c < 0x20) {
-      const char escaped[6] = {'\\', 'u', '0', '0', kHexDigits[c >> 4], kHexDigits[c & 0xF]};
-      AppendJsonPiece(line, escaped, 6);
-      ++i;
-    } else if (const uint32_t size = Utf8SequenceLength(bytes + i, length - i)) {
-      AppendWordBytes(line, word, size);
-      i += size;
-    } else {
-      AppendJsonPiece(line, "\\uFFFD", 6);
-      utf8 = false;
-      ++i;
-    }
+  char block[kEscapedBlockCapacity];
+  for (uint32_t at = 0; at < length;) {
+    const uint32_t end = length - at < kEscapeBlock ? length : at + kEscapeBlock;
+    Append(line, block, static_cast<uint32_t>(EscapeInto(text, length, &at, end, block, &utf8) - block));
   }
+  return utf8;
+}
+
+}  // namespace
+
+// So that the line always parses, whatever bytes the text holds. Where the line has room for the most
+// the text can become, it is escaped straight into the line.
+bool AppendJsonText(OutputLine* line, const char* text, uint32_t length) {
+  const unsigned char* bytes = reinterpret_cast<const unsigned char*>(text);
+  if (kLineCapacity - line->length <= MostEscapedBytes(length)) {
+    return AppendJsonTextInBlocks(line, bytes, length);
+  }
+  bool utf8 = true;
+  uint32_t at = 0;
+  char* const start = line->text + line->length;
+  line->length += static_cast<uint32_t>(EscapeInto(bytes, length, &at, length, start, &utf8) - start);
+  line->text[line->length] = '\0';
   return utf8;
 }
 
