@@ -92,8 +92,8 @@ inline __attribute__((always_inline)) char* EscapeInto(const unsigned char* text
   uint32_t i = *at;
   while (i < end) {
     // A run of bytes that pass as they are goes in one piece, a word at a time (the bytes after the run
-    // are written over); then the first byte that does not, which word then starts with.
-    uint64_t word = WordAt(text, i, length);
+    // are written over); then the first byte that does not.
+    const uint64_t word = WordAt(text, i, length);
     const uint64_t marks = BytesToEscape(word);
     std::memcpy(out, &word, kWordBytes);
     if (marks == 0) {
@@ -107,7 +107,6 @@ inline __attribute__((always_inline)) char* EscapeInto(const unsigned char* text
     if (i == length) {
       break;  // the zeros after the last bytes
     }
-    word >>= 8 * plain;
     const unsigned char c = text[i];
     if (c == '"' || c == '\\') {
       out[0] = '\\';
@@ -120,7 +119,9 @@ inline __attribute__((always_inline)) char* EscapeInto(const unsigned char* text
       out += sizeof escaped;
       ++i;
     } else if (const uint32_t size = Utf8SequenceLength(text + i, length - i)) {
-      std::memcpy(out, &word, kWordBytes);
+      // Read again where it starts: a sequence may reach past the word.
+      const uint64_t sequence = WordAt(text, i, length);
+      std::memcpy(out, &sequence, kWordBytes);
       out += size;
       i += size;
     } else {
