@@ -8,6 +8,31 @@
 
 namespace {
 
+// Each kind of object's keys as the writer puts them, one piece each, from the same lists as the words.
+#define PEOFFSET_KEY_PIECE(name, text) PEOFFSET_JSON_KEY_PIECE(text),
+constexpr JsonKeyPiece kAnswerKeyPieces[] = {PEOFFSET_ANSWER_KEYS(PEOFFSET_KEY_PIECE)};
+constexpr JsonKeyPiece kLineKeyPieces[] = {PEOFFSET_LINE_KEYS(PEOFFSET_KEY_PIECE)};
+constexpr JsonKeyPiece kImageKeyPieces[] = {PEOFFSET_IMAGE_KEYS(PEOFFSET_KEY_PIECE)};
+constexpr JsonKeyPiece kEntryKeyPieces[] = {PEOFFSET_ENTRY_KEYS(PEOFFSET_KEY_PIECE)};
+constexpr JsonKeyPiece kStructureKeyPieces[] = {PEOFFSET_STRUCTURE_KEYS(PEOFFSET_KEY_PIECE)};
+#undef PEOFFSET_KEY_PIECE
+
+constexpr JsonKeyPiece KeyPiece(AnswerKey key) {
+  return kAnswerKeyPieces[static_cast<size_t>(key)];
+}
+constexpr JsonKeyPiece KeyPiece(LineKey key) {
+  return kLineKeyPieces[static_cast<size_t>(key)];
+}
+constexpr JsonKeyPiece KeyPiece(ImageKey key) {
+  return kImageKeyPieces[static_cast<size_t>(key)];
+}
+constexpr JsonKeyPiece KeyPiece(EntryKey key) {
+  return kEntryKeyPieces[static_cast<size_t>(key)];
+}
+constexpr JsonKeyPiece KeyPiece(StructureKey key) {
+  return kStructureKeyPieces[static_cast<size_t>(key)];
+}
+
 // Input bytes escaped at a time into one output line: 6 output bytes each at most ("\u001F"), and the
 // held bytes before them.
 constexpr uint32_t kJsonPieceSize = 160;
@@ -20,32 +45,31 @@ OutputLine JsonAnswer(const AnswerWords& words) {
   line.length = 0;
   line.text[0] = '\0';
   JsonOpen(&line);
-  JsonString(&line, Key(AnswerKey::Value), words.value->text, words.value->length);
-  if (!IsUtf8Text(words.value->text, words.value->length)) {
+  if (!JsonString(&line, KeyPiece(AnswerKey::Value), words.value->text, words.value->length)) {
     // The bytes kept, exactly: the string has U+FFFD for each that is not part of UTF-8.
-    JsonBase64(&line, Key(AnswerKey::ValueBytes), words.value->text, words.value->length);
+    JsonBase64(&line, KeyPiece(AnswerKey::ValueBytes), words.value->text, words.value->length);
   }
   if (words.value->cut) {
     // The text kept is the start of a longer value, as "..." says in a plain line.
-    JsonBool(&line, Key(AnswerKey::Cut), true);
+    JsonBool(&line, KeyPiece(AnswerKey::Cut), true);
   }
   if (words.converted) {
-    JsonHex(&line, Key(AnswerKey::Result), words.result, words.resultDigits);
-    JsonNumber(&line, Key(AnswerKey::Section), words.section);
-    JsonString(&line, Key(AnswerKey::Name), words.name, words.nameLength);
+    JsonHex(&line, KeyPiece(AnswerKey::Result), words.result, words.resultDigits);
+    JsonNumber(&line, KeyPiece(AnswerKey::Section), words.section);
+    JsonString(&line, KeyPiece(AnswerKey::Name), words.name, words.nameLength);
     if (words.hasOther) {
-      JsonNumber(&line, Key(AnswerKey::Shadowed), words.otherIndex);
-      JsonText(&line, Key(AnswerKey::ShadowedName), words.otherName);
+      JsonNumber(&line, KeyPiece(AnswerKey::Shadowed), words.otherIndex);
+      JsonText(&line, KeyPiece(AnswerKey::ShadowedName), words.otherName);
     }
   } else {
-    JsonText(&line, Key(AnswerKey::Error), words.reason);
-    JsonText(&line, Key(AnswerKey::Code), words.code);
+    JsonText(&line, KeyPiece(AnswerKey::Error), words.reason);
+    JsonText(&line, KeyPiece(AnswerKey::Code), words.code);
     if (words.place != nullptr) {
-      JsonText(&line, Key(AnswerKey::Where), words.place);
+      JsonText(&line, KeyPiece(AnswerKey::Where), words.place);
     }
     if (words.hasOther) {
-      JsonNumber(&line, Key(AnswerKey::WhereSection), words.otherIndex);
-      JsonText(&line, Key(AnswerKey::WhereName), words.otherName);
+      JsonNumber(&line, KeyPiece(AnswerKey::WhereSection), words.otherIndex);
+      JsonText(&line, KeyPiece(AnswerKey::WhereName), words.otherName);
     }
   }
   JsonClose(&line);
@@ -57,21 +81,21 @@ OutputLine JsonAnswer(const AnswerWords& words) {
 void JsonStructures(OutputLine* line, const HoldingStructures& structures) {
   if (structures.count > 0) {
     const HoldingStructure& inner = structures.list[0];
-    JsonText(line, Key(AnswerKey::Structure), StructureWord(inner.kind));
+    JsonText(line, KeyPiece(AnswerKey::Structure), StructureWord(inner.kind));
     if (inner.kind == StructureKind::SectionHeader || inner.kind == StructureKind::DataDirectoryEntry) {
-      JsonNumber(line, Key(AnswerKey::StructureIndex), inner.index);
+      JsonNumber(line, KeyPiece(AnswerKey::StructureIndex), inner.index);
     }
-    JsonHex(line, Key(AnswerKey::StructureOffset), inner.offset, kHexWidth);
+    JsonHex(line, KeyPiece(AnswerKey::StructureOffset), inner.offset, kHexWidth);
   }
-  JsonArrayStart(line, Key(AnswerKey::Structures));
+  JsonArrayStart(line, KeyPiece(AnswerKey::Structures));
   for (uint32_t i = 0; i < structures.count; ++i) {
     const HoldingStructure& holder = structures.list[i];
     JsonElementOpen(line);
-    JsonText(line, Key(StructureKey::Structure), StructureWord(holder.kind));
+    JsonText(line, KeyPiece(StructureKey::Structure), StructureWord(holder.kind));
     if (holder.kind == StructureKind::SectionHeader || holder.kind == StructureKind::DataDirectoryEntry) {
-      JsonNumber(line, Key(StructureKey::Index), holder.index);
+      JsonNumber(line, KeyPiece(StructureKey::Index), holder.index);
     }
-    JsonHex(line, Key(StructureKey::Offset), holder.offset, kHexWidth);
+    JsonHex(line, KeyPiece(StructureKey::Offset), holder.offset, kHexWidth);
     JsonClose(line);
   }
   JsonArrayEnd(line);
@@ -84,16 +108,16 @@ void JsonExport(OutputLine* line, const AnswerWords& words) {
     return;
   }
   if (words.exportText != nullptr) {
-    JsonString(line, Key(AnswerKey::Export), words.exportText, words.exportTextLength);
+    JsonString(line, KeyPiece(AnswerKey::Export), words.exportText, words.exportTextLength);
   } else {
     char name[kExportNameTextCapacity];
-    JsonString(line, Key(AnswerKey::Export), name, ExportNameText(lookup, name));
+    JsonString(line, KeyPiece(AnswerKey::Export), name, ExportNameText(lookup, name));
   }
   if (lookup.nameCut) {
-    JsonBool(line, Key(AnswerKey::ExportCut), true);
+    JsonBool(line, KeyPiece(AnswerKey::ExportCut), true);
   }
-  JsonNumber(line, Key(AnswerKey::ExportOrdinal), lookup.ordinal);
-  JsonHex(line, Key(AnswerKey::ExportOffset), lookup.offset, kHexWidth);
+  JsonNumber(line, KeyPiece(AnswerKey::ExportOrdinal), lookup.ordinal);
+  JsonHex(line, KeyPiece(AnswerKey::ExportOffset), lookup.offset, kHexWidth);
 }
 
 // The answer's object, with the members of --structure and --exports last.
@@ -123,7 +147,7 @@ void StartAnsweredLine(const OutputLine& answer, const ByteSink& sink) {
   line.length = 0;
   Append(&line, answer.text, answer.length);
   JsonReopen(&line);
-  JsonStringStart(&line, Key(AnswerKey::Rest));
+  JsonStringStart(&line, KeyPiece(AnswerKey::Rest));
   Write(sink, line);
 }
 
@@ -131,7 +155,7 @@ void StartPassedLine(const ByteSink& sink) {
   OutputLine line;
   line.length = 0;
   JsonOpen(&line);
-  JsonStringStart(&line, Key(LineKey::Line));
+  JsonStringStart(&line, KeyPiece(LineKey::Line));
   Write(sink, line);
 }
 
@@ -142,7 +166,7 @@ void StartFileAnswer(const char* path, uint32_t pathLength, bool, const OutputLi
   OutputLine line;
   line.length = 0;
   JsonOpen(&line);
-  JsonStringStart(&line, Key(AnswerKey::File));
+  JsonStringStart(&line, KeyPiece(AnswerKey::File));
   Write(sink, line);
   for (uint32_t at = 0; at < pathLength;) {
     uint32_t end = pathLength - at < kJsonPieceSize ? pathLength : at + kJsonPieceSize;
@@ -161,20 +185,24 @@ void StartFileAnswer(const char* path, uint32_t pathLength, bool, const OutputLi
   Append(&line, ",", 1);
   Append(&line, answer.text + 1, answer.length - 1);
   JsonReopen(&line);
-  JsonStringStart(&line, "rest");
+  JsonStringStart(&line, KeyPiece(AnswerKey::Rest));
   Write(sink, line);
 }
 
 // Escapes the held bytes and bytes as one JSON text, but holds back a last UTF-8 sequence that the next
-// piece may end.
+// piece may end. Without held bytes a piece is escaped where it lies.
 void LineText(HeldText* held, const char* bytes, uint32_t length, const ByteSink& sink) {
-  char piece[kJsonPieceSize];
+  char joined[kJsonPieceSize];
   uint32_t at = 0;
   while (at < length) {
-    std::memcpy(piece, held->bytes, held->length);
+    const char* piece = bytes + at;
     uint32_t size = held->length;
     const uint32_t take = length - at < kJsonPieceSize - size ? length - at : kJsonPieceSize - size;
-    std::memcpy(piece + size, bytes + at, take);
+    if (size > 0) {
+      std::memcpy(joined, held->bytes, size);
+      std::memcpy(joined + size, piece, take);
+      piece = joined;
+    }
     size += take;
     at += take;
     held->length = 0;
@@ -202,7 +230,7 @@ void LineText(HeldText* held, const char* bytes, uint32_t length, const ByteSink
 void WriteHeldBytes(const HeldLineBytes& bytes, const ByteSink& sink) {
   OutputLine line;
   line.length = 0;
-  JsonStringStart(&line, bytes.answered ? Key(AnswerKey::RestBytes) : Key(LineKey::LineBytes));
+  JsonStringStart(&line, bytes.answered ? KeyPiece(AnswerKey::RestBytes) : KeyPiece(LineKey::LineBytes));
   Write(sink, line);
   for (uint32_t at = 0; at < bytes.length; at += kBase64PieceSize) {
     line.length = 0;
@@ -213,7 +241,8 @@ void WriteHeldBytes(const HeldLineBytes& bytes, const ByteSink& sink) {
   line.length = 0;
   JsonStringEnd(&line);
   if (bytes.cut) {
-    JsonBool(&line, bytes.answered ? Key(AnswerKey::RestBytesCut) : Key(LineKey::LineBytesCut), true);
+    JsonBool(&line, bytes.answered ? KeyPiece(AnswerKey::RestBytesCut) : KeyPiece(LineKey::LineBytesCut),
+             true);
   }
   Write(sink, line);
 }
@@ -227,11 +256,11 @@ void EndLine(HeldText* held, const HeldLineBytes& bytes, const ByteSink& sink) {
   }
   held->length = 0;
   JsonStringEnd(&escaped);
-  Write(sink, escaped);
   if (held->notUtf8) {
+    Write(sink, escaped);
     WriteHeldBytes(bytes, sink);
+    escaped.length = 0;
   }
-  escaped.length = 0;
   JsonClose(&escaped);
   Write(sink, escaped);
 }
@@ -244,15 +273,15 @@ OutputLine ImageObject(const SectionListing& listing) {
   const PeHeaders& headers = *listing.headers;
   OutputLine out = {};
   JsonOpen(&out);
-  JsonText(&out, Key(ImageKey::Image), headers.pe32Plus ? "PE32+" : "PE32");
-  JsonHex(&out, Key(ImageKey::ImageBase), headers.imageBase, AddressDigits(headers));
+  JsonText(&out, KeyPiece(ImageKey::Image), headers.pe32Plus ? "PE32+" : "PE32");
+  JsonHex(&out, KeyPiece(ImageKey::ImageBase), headers.imageBase, AddressDigits(headers));
   if (listing.rebased) {
-    JsonHex(&out, Key(ImageKey::Base), listing.base, AddressDigits(headers));
+    JsonHex(&out, KeyPiece(ImageKey::Base), listing.base, AddressDigits(headers));
   }
-  JsonHex(&out, Key(ImageKey::ELfanew), headers.table.lfanew, kHexWidth);
-  JsonNumber(&out, Key(ImageKey::SizeOfOptionalHeader), headers.table.optionalHeaderSize);
-  JsonHex(&out, Key(ImageKey::Table), headers.table.start, kHexWidth);
-  JsonNumber(&out, Key(ImageKey::Entries), headers.table.count);
+  JsonHex(&out, KeyPiece(ImageKey::ELfanew), headers.table.lfanew, kHexWidth);
+  JsonNumber(&out, KeyPiece(ImageKey::SizeOfOptionalHeader), headers.table.optionalHeaderSize);
+  JsonHex(&out, KeyPiece(ImageKey::Table), headers.table.start, kHexWidth);
+  JsonNumber(&out, KeyPiece(ImageKey::Entries), headers.table.count);
   JsonClose(&out);
   return out;
 }
@@ -263,27 +292,27 @@ OutputLine EntryObject(const SectionListing& listing, uint32_t index) {
   const ListedEntryTexts texts = ListedEntryTextsOf(listing, index);
   OutputLine out = {};
   JsonOpen(&out);
-  JsonNumber(&out, Key(EntryKey::Index), index);
-  JsonText(&out, Key(EntryKey::Name), texts.name);
+  JsonNumber(&out, KeyPiece(EntryKey::Index), index);
+  JsonText(&out, KeyPiece(EntryKey::Name), texts.name);
   if (listed.nameCut) {
-    JsonBool(&out, Key(EntryKey::NameCut), true);
+    JsonBool(&out, KeyPiece(EntryKey::NameCut), true);
   }
-  JsonText(&out, Key(EntryKey::NameField), texts.nameField);
-  JsonHex(&out, Key(EntryKey::VirtualSize), entry.virtualSize, kHexWidth);
-  JsonHex(&out, Key(EntryKey::VirtualAddress), entry.virtualAddress, kHexWidth);
-  JsonHex(&out, Key(EntryKey::SizeOfRawData), entry.sizeOfRawData, kHexWidth);
-  JsonHex(&out, Key(EntryKey::PointerToRawData), entry.pointerToRawData, kHexWidth);
-  JsonHex(&out, Key(EntryKey::PointerToRelocations), entry.pointerToRelocations, kHexWidth);
-  JsonHex(&out, Key(EntryKey::PointerToLinenumbers), entry.pointerToLinenumbers, kHexWidth);
-  JsonNumber(&out, Key(EntryKey::NumberOfRelocations), entry.numberOfRelocations);
-  JsonNumber(&out, Key(EntryKey::NumberOfLinenumbers), entry.numberOfLinenumbers);
-  JsonHex(&out, Key(EntryKey::Characteristics), entry.characteristics, kHexWidth);
-  JsonText(&out, Key(EntryKey::Flags), texts.letters);
-  JsonText(&out, Key(EntryKey::RawRange), texts.rawRange);
-  JsonText(&out, Key(EntryKey::RvaRange), texts.rvaRange);
-  JsonText(&out, Key(EntryKey::AddressRange), texts.addressRange);
-  JsonBool(&out, Key(EntryKey::DecidesRaw), listed.decidesRaw);
-  JsonBool(&out, Key(EntryKey::DecidesRva), listed.decidesRva);
+  JsonText(&out, KeyPiece(EntryKey::NameField), texts.nameField);
+  JsonHex(&out, KeyPiece(EntryKey::VirtualSize), entry.virtualSize, kHexWidth);
+  JsonHex(&out, KeyPiece(EntryKey::VirtualAddress), entry.virtualAddress, kHexWidth);
+  JsonHex(&out, KeyPiece(EntryKey::SizeOfRawData), entry.sizeOfRawData, kHexWidth);
+  JsonHex(&out, KeyPiece(EntryKey::PointerToRawData), entry.pointerToRawData, kHexWidth);
+  JsonHex(&out, KeyPiece(EntryKey::PointerToRelocations), entry.pointerToRelocations, kHexWidth);
+  JsonHex(&out, KeyPiece(EntryKey::PointerToLinenumbers), entry.pointerToLinenumbers, kHexWidth);
+  JsonNumber(&out, KeyPiece(EntryKey::NumberOfRelocations), entry.numberOfRelocations);
+  JsonNumber(&out, KeyPiece(EntryKey::NumberOfLinenumbers), entry.numberOfLinenumbers);
+  JsonHex(&out, KeyPiece(EntryKey::Characteristics), entry.characteristics, kHexWidth);
+  JsonText(&out, KeyPiece(EntryKey::Flags), texts.letters);
+  JsonText(&out, KeyPiece(EntryKey::RawRange), texts.rawRange);
+  JsonText(&out, KeyPiece(EntryKey::RvaRange), texts.rvaRange);
+  JsonText(&out, KeyPiece(EntryKey::AddressRange), texts.addressRange);
+  JsonBool(&out, KeyPiece(EntryKey::DecidesRaw), listed.decidesRaw);
+  JsonBool(&out, KeyPiece(EntryKey::DecidesRva), listed.decidesRva);
   JsonClose(&out);
   return out;
 }

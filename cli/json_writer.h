@@ -1,49 +1,114 @@
 // The one writer of the companion's JSON lines: an object's braces, each member's key and value (a
 // string, a hexadecimal string, a number, a boolean), and strings escaped so that a line always parses,
 // whatever bytes it is given. Pure; every JSON line, of either printer's callers, is written with it.
+//
+// The member writers are inline and a key is a piece of known length, so that the compiler writes a
+// key, a quote or a brace in place with a few moves: a JSON line is mostly such pieces.
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "cli/output_line.h"
 
+// A member's key as it follows an earlier member: the comma, the key in quotes and the colon
+// (`,"value":`, length bytes), made from the key's text where it is named, so that its length is known
+// there. A string's opening quote follows in text, so that a string's key and quote are one piece.
+struct JsonKeyPiece {
+  const char* text;
+  uint32_t length;
+};
+#define PEOFFSET_JSON_KEY_PIECE(key) (JsonKeyPiece{",\"" key "\":\"", sizeof(",\"" key "\":") - 1})
+
+// Append for a piece that mostly fits: copied in place, where Append, which cuts each copy to the room
+// left, calls memcpy for even a piece of one byte; a piece that does not fit is cut as Append cuts it.
+inline void AppendJsonPiece(OutputLine* line, const char* text, uint32_t length) {
+  if (line->length + length < kLineCapacity) {
+    std::memcpy(line->text + line->length, text, length);
+    line->length += length;
+    line->text[line->length] = '\0';
+  } else {
+    Append(line, text, length);
+  }
+}
+
 // An object is opened, given its members in order (the writer puts the commas between them), and closed.
-void JsonOpen(OutputLine* line);
-void JsonClose(OutputLine* line);
+inline void JsonOpen(OutputLine* line) {
+  AppendJsonPiece(line, "{", 1);
+}
+inline void JsonClose(OutputLine* line) {
+  AppendJsonPiece(line, "}", 1);
+}
 // Opens a closed object again, so that more members follow its last.
 void JsonReopen(OutputLine* line);
 
-// A member's key; its value follows.
-void JsonKey(OutputLine* line, const char* key);
-// A member whose value is the string of length bytes; JsonText for a zero-terminated one.
-void JsonString(OutputLine* line, const char* key, const char* text, uint32_t length);
-void JsonText(OutputLine* line, const char* key, const char* text);
+// A member's key; its value follows. The first member follows the opening brace, every other one a comma.
+// quoted: the string's opening quote too.
+inline void JsonKeyAndQuote(OutputLine* line, JsonKeyPiece key, uint32_t quoted) {
+  const bool first = line->length > 0 && line->text[line->length - 1] == '{';
+  if (!first) {
+    AppendJsonPiece(line, key.text, 1);
+  }
+  AppendJsonPiece(line, key.text + 1, key.length - 1 + quoted);
+}
+inline void JsonKey(OutputLine* line, JsonKeyPiece key) {
+  JsonKeyAndQuote(line, key, 0);
+}
+
+// Gives back whether every byte of text was part of UTF-8 (none became U+FFFD).
+bool AppendJsonText(OutputLine* line, const char* text, uint32_t length);
+
+// A string member written in pieces: its key and opening quote, any number of escaped pieces
+// (AppendJsonText), its closing quote.
+inline void JsonStringStart(OutputLine* line, JsonKeyPiece key) {
+  JsonKeyAndQuote(line, key, 1);
+}
+inline void JsonStringEnd(OutputLine* line) {
+  AppendJsonPiece(line, "\"", 1);
+}
+
+// A member whose value is the string of length bytes; JsonText for a zero-terminated one. Gives back
+// whether the text was UTF-8 throughout, as a JSON string carries it unchanged.
+inline bool JsonString(OutputLine* line, JsonKeyPiece key, const char* text, uint32_t length) {
+  JsonStringStart(line, key);
+  const bool utf8 = AppendJsonText(line, text, length);
+  JsonStringEnd(line);
+  return utf8;
+}
+inline void JsonText(OutputLine* line, JsonKeyPiece key, const char* text) {
+  JsonString(line, key, text, static_cast<uint32_t>(std::strlen(text)));
+}
 // A string of the low digits hexadecimal digits of value, upper case ("00401000").
-void JsonHex(OutputLine* line, const char* key, uint64_t value, uint32_t digits);
-void JsonNumber(OutputLine* line, const char* key, uint64_t value);
-void JsonBool(OutputLine* line, const char* key, bool value);
+inline void JsonHex(OutputLine* line, JsonKeyPiece key, uint64_t value, uint32_t digits) {
+  JsonStringStart(line, key);
+  AppendHex(line, value, digits);
+  JsonStringEnd(line);
+}
+inline void JsonNumber(OutputLine* line, JsonKeyPiece key, uint64_t value) {
+  JsonKey(line, key);
+  AppendDecimal(line, value);
+}
+inline void JsonBool(OutputLine* line, JsonKeyPiece key, bool value) {
+  JsonKey(line, key);
+  if (value) {
+    AppendJsonPiece(line, "true", 4);
+  } else {
+    AppendJsonPiece(line, "false", 5);
+  }
+}
 
 // A member whose value is an array of objects: its key and opening bracket, each element opened (the
 // writer puts the commas between them), given its members and closed with JsonClose, then the bracket.
-void JsonArrayStart(OutputLine* line, const char* key);
+void JsonArrayStart(OutputLine* line, JsonKeyPiece key);
 void JsonElementOpen(OutputLine* line);
 void JsonArrayEnd(OutputLine* line);
 
-// A string member written in pieces: its key and opening quote, any number of escaped pieces, its
-// closing quote.
-void JsonStringStart(OutputLine* line, const char* key);
-// Gives back whether every byte of text was part of UTF-8 (none became U+FFFD).
-bool AppendJsonText(OutputLine* line, const char* text, uint32_t length);
-void JsonStringEnd(OutputLine* line);
-
-// Whether text is UTF-8 throughout, as a JSON string carries it unchanged.
-bool IsUtf8Text(const char* text, uint32_t length);
 // The bytes in base64 (RFC 4648, with its padding), for a text that is not UTF-8: a string written in
 // pieces takes them in multiples of kBase64Group bytes, but for the last.
 constexpr uint32_t kBase64Group = 3;
 void AppendBase64(OutputLine* line, const char* bytes, uint32_t length);
 // A member whose value is the bytes in base64.
-void JsonBase64(OutputLine* line, const char* key, const char* bytes, uint32_t length);
+void JsonBase64(OutputLine* line, JsonKeyPiece key, const char* bytes, uint32_t length);
 
 // How many bytes the UTF-8 sequence that lead starts has: 2 to 4, or 0 when lead starts none. In a
 // string UTF-8 passes through and a byte that is not part of it becomes U+FFFD.

@@ -11,6 +11,7 @@
 #include "cli/console.h"
 #include "cli/conversion_run.h"
 #include "cli/image_names.h"
+#include "cli/json_writer.h"
 #include "cli/output_line.h"
 #include "cli/section_listing.h"
 #include "cli/values.h"
@@ -480,6 +481,68 @@ TEST(JsonLines, AnyValueTextGivesALineThatParsesBackToItAndKeepsItsBytes) {
     EXPECT_EQ(object.count("value_bytes") ? object["value_bytes"].text : "", c.bytes) << c.name;
     if (!c.bytes.empty()) {
       EXPECT_NE(line.find(R"(","value_bytes":")"), std::string::npos) << "right after value: " << line;
+    }
+  }
+}
+
+// The writer judges a string's bytes a word of 8 at a time and escapes it straight into the line where
+// the line has room, a block at a time where not: each byte that needs escaping, or that sits beside
+// one, comes out the same wherever it falls in a word or a block, and a sequence of UTF-8 that crosses
+// either stays whole. Where the line has no room left, the line ends where its capacity does.
+TEST(JsonWriter, EscapesEveryByteTheSameWhereverItFalls) {
+  const struct {
+    const char* name;
+    std::string bytes;
+    std::string escaped;
+    bool utf8;
+  } cases[] = {
+      {"quote", "\"", "\\\"", true},
+      {"backslash", "\\", "\\\\", true},
+      {"quote and backslash together", "\"\\\"", "\\\"\\\\\\\"", true},
+      {"NUL", std::string(1, '\0'), "\\u0000", true},
+      {"a tab and 0x1F", "\t\x1F", "\\u0009\\u001F", true},
+      {"the bytes around the quote and the backslash, the space and DEL", "!#[] \x7F~", "!#[] \x7F~", true},
+      {"UTF-8 of two, three and four bytes", "\xC3\xA9\xE4\xB8\xAD\xF0\x9F\x98\x80",
+       "\xC3\xA9\xE4\xB8\xAD\xF0\x9F\x98\x80", true},
+      {"a stray continuation byte and 0xFF", "\x80\xFF", "\\uFFFD\\uFFFD", false},
+      {"a sequence cut short", "\xE4\xB8", "\\uFFFD\\uFFFD", false},
+  };
+  for (const auto& c : cases) {
+    for (uint32_t before : {0u, 1u, 5u, 6u, 7u, 8u, 9u, 13u, 15u, 16u, 60u, 62u, 63u, 64u, 65u, 127u, 190u}) {
+      for (uint32_t after : {0u, 1u, 7u, 8u, 9u, 200u}) {
+        const std::string text = std::string(before, 'a') + c.bytes + std::string(after, 'b');
+        OutputLine line = {};
+        const bool utf8 = AppendJsonText(&line, text.data(), static_cast<uint32_t>(text.size()));
+        EXPECT_EQ(std::string(line.text, line.length),
+                  std::string(before, 'a') + c.escaped + std::string(after, 'b'))
+            << c.name << ", " << before << " bytes before, " << after << " after";
+        EXPECT_EQ(utf8, c.utf8) << c.name << ", " << before << " bytes before, " << after << " after";
+        EXPECT_EQ(line.text[line.length], '\0') << c.name;
+      }
+    }
+    // A text that becomes more than the line holds: the line ends where its capacity does.
+    {
+      std::string text;
+      std::string escaped;
+      for (int i = 0; i < 200; ++i) {
+        text += c.bytes;
+        escaped += c.escaped;
+      }
+      OutputLine line = {};
+      EXPECT_EQ(AppendJsonText(&line, text.data(), static_cast<uint32_t>(text.size())), c.utf8) << c.name;
+      EXPECT_EQ(std::string(line.text, line.length), escaped.substr(0, kLineCapacity - 1)) << c.name;
+    }
+    // A line nearly full takes as much as fits; whether the text is UTF-8 is still judged on all of it.
+    for (uint32_t room : {1u, 2u, 3u, 7u, 30u}) {
+      OutputLine line = {};
+      const std::string start(kLineCapacity - room, 'x');
+      Append(&line, start.data(), static_cast<uint32_t>(start.size()));
+      const std::string text = c.bytes + std::string(40, 'b') + c.bytes;
+      const bool utf8 = AppendJsonText(&line, text.data(), static_cast<uint32_t>(text.size()));
+      EXPECT_EQ(std::string(line.text, line.length),
+                (start + c.escaped + std::string(40, 'b') + c.escaped).substr(0, kLineCapacity - 1))
+          << c.name << ", room " << room;
+      EXPECT_EQ(utf8, c.utf8) << c.name << ", room " << room;
     }
   }
 }

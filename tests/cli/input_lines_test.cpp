@@ -19,7 +19,7 @@ OutputLine FakeAnswer(void* context, const ValueText& value) {
   line.length = 0;
   if (json) {
     JsonOpen(&line);
-    JsonString(&line, "value", value.text, value.length);
+    JsonString(&line, PEOFFSET_JSON_KEY_PIECE("value"), value.text, value.length);
     JsonClose(&line);
   } else {
     AppendText(&line, "A:");
