@@ -82,12 +82,14 @@ void AnswerWordsFor(const PeHeaders& headers, Direction direction, const ValueTe
                     const ValueOutcome& outcome, const ValueOptions& options, AnswerWords* words) {
   // Not zero-filled: the names and the reason are written where they are read.
   words->value = &value;
+  words->valueIsNumber = outcome.number;
   words->converted = outcome.status == ValueStatus::Converted;
   words->result = outcome.result;
   words->resultDigits = outcome.resultDigits;
   words->section = outcome.section;
   words->name = "";
   words->nameLength = 0;
+  words->nameIsPlain = true;
   words->code = nullptr;
   words->place = nullptr;
   words->placeLink = nullptr;
@@ -95,8 +97,8 @@ void AnswerWordsFor(const PeHeaders& headers, Direction direction, const ValueTe
   words->otherIndex = 0;
   words->otherName = "";
   if (words->converted) {
-    words->name =
-        EntryNameShown(options.names, headers, outcome.section, words->nameBuffer, &words->nameLength);
+    words->name = EntryNameShown(options.names, headers, outcome.section, words->nameBuffer,
+                                 &words->nameLength, &words->nameIsPlain);
     words->hasOther = outcome.shadowed;
     words->otherIndex = outcome.owner;
   } else {
@@ -111,8 +113,9 @@ void AnswerWordsFor(const PeHeaders& headers, Direction direction, const ValueTe
   }
   if (words->hasOther) {
     uint32_t length = 0;
+    bool plain = false;
     words->otherName =
-        EntryNameShown(options.names, headers, words->otherIndex, words->otherNameBuffer, &length);
+        EntryNameShown(options.names, headers, words->otherIndex, words->otherNameBuffer, &length, &plain);
   }
   words->structureAsked = false;
   words->structures.count = 0;

@@ -17,6 +17,7 @@ constexpr uint32_t kReasonCapacity = 96 + kListedNameTextCapacity;
 
 struct AnswerWords {
   const ValueText* value;  // as given; cut shows that it was longer than what is kept
+  bool valueIsNumber;      // its text read as a number: digits and "0x", which no form escapes
   bool converted;
   // Converted: the result in its digits, and the entry that decided.
   uint64_t result;
@@ -26,6 +27,7 @@ struct AnswerWords {
   // lies in the run's names or in nameBuffer, so words are filled where they are read, never copied.
   const char* name;
   uint32_t nameLength;
+  bool nameIsPlain;  // ShownNameIsPlain: no form escapes it further
   char nameBuffer[kListedNameTextCapacity];
   // Not converted: why, in words ("no section holds this RVA") and as a fixed code ("no-section"); only
   // written for a value that did not convert.

@@ -91,34 +91,43 @@ uint32_t EscapedEntryName(ImageNames* names, const PeHeaders& headers, uint32_t 
 
 }  // namespace
 
+bool ShownNameIsPlain(const char* text, uint32_t length) {
+  for (uint32_t i = 0; i < length; ++i) {
+    if (text[i] == '\\' || text[i] == '"') {
+      return false;
+    }
+  }
+  return true;
+}
+
 const char* EntryNameShown(ImageNames* names, const PeHeaders& headers, uint32_t index,
-                           char buffer[kListedNameTextCapacity], uint32_t* length) {
+                           char buffer[kListedNameTextCapacity], uint32_t* length, bool* plain) {
+  if (names != nullptr && names->keepsShown && names->shown == nullptr) {
+    names->shown = static_cast<ShownName*>(std::calloc(headers.table.count, sizeof(ShownName)));
+    names->keepsShown = names->shown != nullptr;
+  }
   if (names == nullptr || !names->keepsShown) {
     *length = EscapedEntryName(names, headers, index, buffer);
+    *plain = ShownNameIsPlain(buffer, *length);
     return buffer;
-  }
-  if (names->shown == nullptr) {
-    names->shown = static_cast<ShownName*>(std::calloc(headers.table.count, sizeof(ShownName)));
-    if (names->shown == nullptr) {
-      names->keepsShown = false;
-      *length = EscapedEntryName(names, headers, index, buffer);
-      return buffer;
-    }
   }
   // A shown name is never empty (an empty field shows as \x00), and never changes within a run: a long
   // name once read is kept, and one not read when FILE closes stays "/N" from then on.
   ShownName& shown = names->shown[index];
   if (shown.length == 0) {
     shown.length = EscapedEntryName(names, headers, index, shown.text);
+    shown.plain = ShownNameIsPlain(shown.text, shown.length);
   }
   *length = shown.length;
+  *plain = shown.plain;
   return shown.text;
 }
 
 uint32_t EntryNameText(ImageNames* names, const PeHeaders& headers, uint32_t index,
                        char text[kListedNameTextCapacity]) {
   uint32_t length = 0;
-  const char* shown = EntryNameShown(names, headers, index, text, &length);
+  bool plain = false;
+  const char* shown = EntryNameShown(names, headers, index, text, &length, &plain);
   if (shown != text) {
     std::memcpy(text, shown, length + 1);
   }

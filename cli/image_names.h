@@ -22,6 +22,7 @@ struct KnownLongName {
 // One entry's name as the answers show it, escaped once per run (length 0: not yet).
 struct ShownName {
   uint32_t length;
+  bool plain;  // ShownNameIsPlain
   char text[kListedNameTextCapacity];
 };
 
@@ -55,9 +56,14 @@ bool HasLongNameFields(const PeHeaders& headers);
 uint32_t EntryNameText(ImageNames* names, const PeHeaders& headers, uint32_t index,
                        char text[kListedNameTextCapacity]);
 // The same text, zero-terminated, without a copy where the run keeps it: gives the kept text, or buffer
-// (kListedNameTextCapacity bytes) filled; *length is its length. A kept text lasts as long as names.
+// (kListedNameTextCapacity bytes) filled; *length is its length, *plain whether ShownNameIsPlain. A kept
+// text lasts as long as names.
 const char* EntryNameShown(ImageNames* names, const PeHeaders& headers, uint32_t index,
-                           char buffer[kListedNameTextCapacity], uint32_t* length);
+                           char buffer[kListedNameTextCapacity], uint32_t* length, bool* plain);
+
+// A shown name is printable ASCII; it is plain when it holds no backslash (none of its escapes) and no
+// quote either, so that a JSON string carries it as it is.
+bool ShownNameIsPlain(const char* text, uint32_t length);
 
 // Whether name (length bytes) is FILE's module name: its last path component (after the last '/' or
 // '\'), with or without its extension (from its last '.', when that is not its first byte), in any

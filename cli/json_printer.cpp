@@ -45,7 +45,9 @@ OutputLine JsonAnswer(const AnswerWords& words) {
   line.length = 0;
   line.text[0] = '\0';
   JsonOpen(&line);
-  if (!JsonString(&line, KeyPiece(AnswerKey::Value), words.value->text, words.value->length)) {
+  if (words.valueIsNumber) {
+    JsonPlainString(&line, KeyPiece(AnswerKey::Value), words.value->text, words.value->length);
+  } else if (!JsonString(&line, KeyPiece(AnswerKey::Value), words.value->text, words.value->length)) {
     // The bytes kept, exactly: the string has U+FFFD for each that is not part of UTF-8.
     JsonBase64(&line, KeyPiece(AnswerKey::ValueBytes), words.value->text, words.value->length);
   }
@@ -56,7 +58,11 @@ OutputLine JsonAnswer(const AnswerWords& words) {
   if (words.converted) {
     JsonHex(&line, KeyPiece(AnswerKey::Result), words.result, words.resultDigits);
     JsonNumber(&line, KeyPiece(AnswerKey::Section), words.section);
-    JsonString(&line, KeyPiece(AnswerKey::Name), words.name, words.nameLength);
+    if (words.nameIsPlain) {
+      JsonPlainString(&line, KeyPiece(AnswerKey::Name), words.name, words.nameLength);
+    } else {
+      JsonString(&line, KeyPiece(AnswerKey::Name), words.name, words.nameLength);
+    }
     if (words.hasOther) {
       JsonNumber(&line, KeyPiece(AnswerKey::Shadowed), words.otherIndex);
       JsonText(&line, KeyPiece(AnswerKey::ShadowedName), words.otherName);

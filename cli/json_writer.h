@@ -20,15 +20,15 @@ struct JsonKeyPiece {
 };
 #define PEOFFSET_JSON_KEY_PIECE(key) (JsonKeyPiece{",\"" key "\":\"", sizeof(",\"" key "\":") - 1})
 
-// Append for a piece that mostly fits: copied in place, where Append, which cuts each copy to the room
-// left, calls memcpy for even a piece of one byte; a piece that does not fit is cut as Append cuts it.
+// Append for a piece of a length known where it is written (a key, a brace): copied in place with a
+// few moves; a piece that does not fit is cut as Append cuts it.
 inline void AppendJsonPiece(OutputLine* line, const char* text, uint32_t length) {
   if (line->length + length < kLineCapacity) {
-    std::memcpy(line->text + line->length, text, length);
+    CopyBytes(line->text + line->length, text, length);
     line->length += length;
     line->text[line->length] = '\0';
   } else {
-    Append(line, text, length);
+    AppendCut(line, text, length);
   }
 }
 
@@ -74,6 +74,13 @@ inline bool JsonString(OutputLine* line, JsonKeyPiece key, const char* text, uin
   const bool utf8 = AppendJsonText(line, text, length);
   JsonStringEnd(line);
   return utf8;
+}
+// The same for a text known to need no escaping: printable ASCII without a quote or a backslash (a
+// number's digits).
+inline void JsonPlainString(OutputLine* line, JsonKeyPiece key, const char* text, uint32_t length) {
+  JsonStringStart(line, key);
+  Append(line, text, length);
+  JsonStringEnd(line);
 }
 inline void JsonText(OutputLine* line, JsonKeyPiece key, const char* text) {
   JsonString(line, key, text, static_cast<uint32_t>(std::strlen(text)));

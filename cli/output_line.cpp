@@ -11,6 +11,17 @@ constexpr uint32_t kMaxDecimalDigits = 20;  // 2^64 - 1
 
 }  // namespace
 
+void AppendCut(OutputLine* line, const char* text, uint32_t length) {
+  if (line->length >= kLineCapacity - 1) {
+    return;  // full: only its terminating zero fits
+  }
+  const uint32_t room = kLineCapacity - 1 - line->length;
+  const uint32_t n = length < room ? length : room;
+  std::memcpy(line->text + line->length, text, n);
+  line->length += n;
+  line->text[line->length] = '\0';
+}
+
 void AppendFormat(OutputLine* line, const char* format, ...) {
   va_list arguments;
   va_start(arguments, format);

@@ -31,13 +31,17 @@ struct ByteSink {
 // A section name of 8 bytes, each shown as at most 4 characters ("\xNN"), and its terminating zero.
 constexpr uint32_t kNameTextCapacity = 4 * kSectionNameSize + 1;
 
+// A piece that does not fit whole: what fits of it (a line keeps room for its terminating zero).
+void AppendCut(OutputLine* line, const char* text, uint32_t length);
 // Pieces past the line's capacity are dropped. Inline: a line is built of many short pieces, most of
 // them literals, whose copies the compiler then writes in place.
 inline void Append(OutputLine* line, const char* text, uint32_t length) {
-  const uint32_t room = kLineCapacity - 1 - line->length;
-  const uint32_t n = length < room ? length : room;
-  CopyBytes(line->text + line->length, text, n);
-  line->length += n;
+  if (length >= kLineCapacity - line->length) {
+    AppendCut(line, text, length);
+    return;
+  }
+  CopyBytes(line->text + line->length, text, length);
+  line->length += length;
   line->text[line->length] = '\0';
 }
 inline void AppendText(OutputLine* line, const char* text) {

@@ -431,6 +431,7 @@ ValueOutcome ConvertValue(const PeHeaders& headers, Direction direction, const V
   // number is read once.
   NameForm form = {};
   if (parsed == ValueStatus::Converted) {
+    outcome.number = true;
     ConvertNumber(headers, direction, v, base, options.mapped, &outcome);
   } else if ((parsed == ValueStatus::NotHex || parsed == ValueStatus::NotDecimal) &&
              SplitNameForm(value.text, value.length, value.cut, &form)) {

@@ -105,7 +105,10 @@ struct ValueOutcome {
   // entry, inside its own.
   bool shadowed;
   uint32_t owner;
-  bool named = false;       // the value was NAME+HEX: its HEX is an offset of 8 hexadecimal digits at most
+  bool named = false;  // the value was NAME+HEX: its HEX is an offset of 8 hexadecimal digits at most
+  // The text read as a number: hexadecimal or decimal digits alone, "0x" allowed in front, so printable
+  // ASCII that no form of output escapes.
+  bool number = false;
   uint32_t namedEntry = 0;  // PastSectionEnd: the entry named
   // Once the value reads as a number (and an address lies at or above the base): the raw offset or RVA
   // that it stands for, as its direction takes it (an address minus the base), and where, for --structure.
