@@ -9,51 +9,37 @@
 
 namespace {
 
-constexpr uint64_t kFnvOffsetBasis = 14695981039346656037ull;
-constexpr uint64_t kFnvPrime = 1099511628211ull;
+constexpr uint64_t kHashSeed = 0x243F6A8885A308D3ull;        // the digits of pi: any start would do
+constexpr uint64_t kHashMultiplier = 0x9E3779B97F4A7C15ull;  // 2^64 over the golden ratio, odd
 
-// FNV-1a over the path's 8-byte words (the last one padded with zeros), each folded down after its
-// multiply so that every byte reaches the low bits that pick a chain: every line names its file, and a
-// path is tens of bytes.
+// MurmurHash3's finalizer: every bit of value moves every bit of the result.
+uint64_t MixBits(uint64_t value) {
+  value ^= value >> 33;
+  value *= 0xFF51AFD7ED558CCDull;
+  value ^= value >> 33;
+  value *= 0xC4CEB9FE1A85EC53ull;
+  value ^= value >> 33;
+  return value;
+}
+
+// The path's 8-byte words (the last one padded with zeros) mixed in one by one, each multiplied by a
+// large odd constant, and the whole mixed once more, so that the low bits that pick a chain depend on
+// every byte: every line names its file, and paths are tens of bytes that differ in a few digits (a
+// byte at a time, as FNV goes, costs a multiply per byte; FNV's multiplier a word at a time left a
+// thousand such paths in 80 chains).
 uint64_t PathHash(const char* path, uint32_t length) {
-  uint64_t hash = kFnvOffsetBasis ^ length;
+  uint64_t hash = kHashSeed ^ length;
   for (uint32_t i = 0; i < length; i += 8) {
     uint64_t word = 0;
     CopyBytes(reinterpret_cast<char*>(&word), path + i, length - i < 8 ? length - i : 8);
-    hash = (hash ^ word) * kFnvPrime;
+    hash = (hash ^ word) * kHashMultiplier;
     hash ^= hash >> 29;
   }
-  return hash;
+  return MixBits(hash);
 }
 
 uint32_t ChainOf(const FileCache& cache, uint64_t hash) {
   return static_cast<uint32_t>(hash & (cache.chainCount - 1));
-}
-
-void Unlink(FileCache* cache, uint32_t index) {
-  CachedFile& file = cache->files[index];
-  if (file.newer != kNoFile) {
-    cache->files[file.newer].older = file.older;
-  } else {
-    cache->newest = file.older;
-  }
-  if (file.older != kNoFile) {
-    cache->files[file.older].newer = file.newer;
-  } else {
-    cache->oldest = file.newer;
-  }
-}
-
-void LinkNewest(FileCache* cache, uint32_t index) {
-  CachedFile& file = cache->files[index];
-  file.newer = kNoFile;
-  file.older = cache->newest;
-  if (cache->newest != kNoFile) {
-    cache->files[cache->newest].newer = index;
-  } else {
-    cache->oldest = index;
-  }
-  cache->newest = index;
 }
 
 // What a header view's index of one direction holds: two 32-bit numbers a piece.
@@ -71,7 +57,7 @@ uint64_t ExportTableBytes(const ExportTable& table) {
 }
 
 // What a file holds beyond its record: its path and, when usable, its entries, their indexes, their long
-// names and its export table.
+// names, their shown names and its export table.
 uint64_t HeldBytes(const CachedFile& file) {
   uint64_t bytes = file.pathLength + 1;
   if (file.usable) {
@@ -79,41 +65,51 @@ uint64_t HeldBytes(const CachedFile& file) {
     bytes += sizeof(SectionHeader) * count + IndexBytes(file.headers.rawOffsetIndex) +
              IndexBytes(file.headers.rvaIndex) +
              (file.names.known != nullptr ? sizeof(KnownLongName) * count : 0) +
-             ExportTableBytes(file.exports);
+             (file.names.shown != nullptr ? sizeof(ShownName) * count : 0) + ExportTableBytes(file.exports);
   }
   return bytes;
 }
 
 void Release(CachedFile* file) {
-  if (file->usable) {
-    FreeExportTable(&file->exports);
-    FreeImageNames(&file->names);
-    FreePeHeaders(&file->headers);
-  }
+  FreeReadParts(file);
   std::free(file->path);
   file->path = nullptr;
 }
 
-// Lets the oldest file go: its memory, its place in its chain, its record to the free ones.
-void LetOldestGo(FileCache* cache) {
-  const uint32_t index = cache->oldest;
-  CachedFile& file = cache->files[index];
-  uint32_t* link = &cache->chains[ChainOf(*cache, file.hash)];
-  while (*link != index) {
-    link = &cache->files[*link].nextInChain;
+// The record named longest ago; the cache holds one at least.
+uint32_t LeastRecentlyNamed(const FileCache& cache) {
+  uint32_t oldest = kNoFile;
+  for (uint32_t i = 0; i < cache.capacity; ++i) {
+    if (cache.lastNamed[i] != 0 && (oldest == kNoFile || cache.lastNamed[i] < cache.lastNamed[oldest])) {
+      oldest = i;
+    }
   }
-  *link = file.nextInChain;
-  Unlink(cache, index);
+  return oldest;
+}
+
+// Lets the file named longest ago go: its memory, its place in its chain, its record to the free ones.
+void LetOldestGo(FileCache* cache) {
+  const uint32_t index = LeastRecentlyNamed(*cache);
+  FileSlot& slot = cache->slots[index];
+  uint32_t* link = &cache->chains[ChainOf(*cache, slot.hash)];
+  while (*link != index) {
+    link = &cache->slots[*link].next;
+  }
+  *link = slot.next;
+  CachedFile& file = cache->files[index];
   cache->bytes -= file.bytes;
   Release(&file);
-  file.older = cache->firstFree;
+  cache->lastNamed[index] = 0;
+  --cache->held;
+  slot.next = cache->firstFree;
   cache->firstFree = index;
 }
 
 uint32_t Find(const FileCache& cache, const char* path, uint32_t length, uint64_t hash) {
-  for (uint32_t i = cache.chains[ChainOf(cache, hash)]; i != kNoFile; i = cache.files[i].nextInChain) {
-    const CachedFile& file = cache.files[i];
-    if (file.hash == hash && file.pathLength == length && std::memcmp(file.path, path, length) == 0) {
+  for (uint32_t i = cache.chains[ChainOf(cache, hash)]; i != kNoFile; i = cache.slots[i].next) {
+    const FileSlot& slot = cache.slots[i];
+    if (slot.hash == hash && slot.pathLength == length &&
+        std::memcmp(cache.files[i].path, path, length) == 0) {
       return i;
     }
   }
@@ -121,6 +117,12 @@ uint32_t Find(const FileCache& cache, const char* path, uint32_t length, uint64_
 }
 
 }  // namespace
+
+void FreeReadParts(CachedFile* file) {
+  FreeExportTable(&file->exports);
+  FreeImageNames(&file->names);
+  FreePeHeaders(&file->headers);
+}
 
 bool StartFileCache(FileCache* cache, uint32_t capacity, uint64_t budget) {
   *cache = {};
@@ -131,8 +133,11 @@ bool StartFileCache(FileCache* cache, uint32_t capacity, uint64_t budget) {
     cache->chainCount *= 2;
   }
   cache->files = static_cast<CachedFile*>(std::calloc(capacity, sizeof(CachedFile)));
+  cache->slots = static_cast<FileSlot*>(std::calloc(capacity, sizeof(FileSlot)));
+  cache->lastNamed = static_cast<uint64_t*>(std::calloc(capacity, sizeof(uint64_t)));
   cache->chains = static_cast<uint32_t*>(std::malloc(sizeof(uint32_t) * cache->chainCount));
-  if (cache->files == nullptr || cache->chains == nullptr) {
+  if (cache->files == nullptr || cache->slots == nullptr || cache->lastNamed == nullptr ||
+      cache->chains == nullptr) {
     FreeFileCache(cache);
     return false;
   }
@@ -140,11 +145,9 @@ bool StartFileCache(FileCache* cache, uint32_t capacity, uint64_t budget) {
     cache->chains[i] = kNoFile;
   }
   for (uint32_t i = 0; i < capacity; ++i) {
-    cache->files[i].older = i + 1 < capacity ? i + 1 : kNoFile;
+    cache->slots[i].next = i + 1 < capacity ? i + 1 : kNoFile;
   }
   cache->firstFree = 0;
-  cache->newest = kNoFile;
-  cache->oldest = kNoFile;
   cache->noMemory.code = WordOf(FileCode::OutOfMemory);
   std::snprintf(cache->noMemory.reason, sizeof cache->noMemory.reason, "not enough memory for its path");
   return true;
@@ -154,10 +157,7 @@ const CachedFile* FileNamed(FileCache* cache, const char* path, uint32_t length,
   const uint64_t hash = PathHash(path, length);
   uint32_t index = Find(*cache, path, length, hash);
   if (index != kNoFile) {
-    if (index != cache->newest) {
-      Unlink(cache, index);
-      LinkNewest(cache, index);
-    }
+    cache->lastNamed[index] = ++cache->namings;
     return &cache->files[index];
   }
   if (cache->firstFree == kNoFile) {
@@ -169,33 +169,42 @@ const CachedFile* FileNamed(FileCache* cache, const char* path, uint32_t length,
   if (kept == nullptr) {
     return &cache->noMemory;
   }
-  cache->firstFree = file.older;
+  FileSlot& slot = cache->slots[index];
+  cache->firstFree = slot.next;
   file = {};
   file.path = kept;
   std::memcpy(file.path, path, length);
   file.path[length] = '\0';
   file.pathLength = length;
-  file.hash = hash;
   loader.load(loader.context, &file);
   ++cache->loads;
   file.bytes = HeldBytes(file);
-  while (cache->oldest != kNoFile && cache->bytes + file.bytes > cache->budget) {
+  // The new file is not in the cache yet: only others are let go for it.
+  while (cache->held > 0 && cache->bytes + file.bytes > cache->budget) {
     LetOldestGo(cache);
   }
   cache->bytes += file.bytes;
   const uint32_t chain = ChainOf(*cache, hash);
-  file.nextInChain = cache->chains[chain];
+  slot = {hash, length, cache->chains[chain]};
   cache->chains[chain] = index;
-  LinkNewest(cache, index);
+  cache->lastNamed[index] = ++cache->namings;
+  ++cache->held;
   return &file;
 }
 
 void FreeFileCache(FileCache* cache) {
-  while (cache->files != nullptr && cache->oldest != kNoFile) {
-    LetOldestGo(cache);
+  // At the end the order does not matter: every record in use is let go as it lies.
+  for (uint32_t i = 0; cache->files != nullptr && cache->lastNamed != nullptr && i < cache->capacity; ++i) {
+    if (cache->lastNamed[i] != 0) {
+      Release(&cache->files[i]);
+    }
   }
   std::free(cache->files);
+  std::free(cache->slots);
+  std::free(cache->lastNamed);
   std::free(cache->chains);
   cache->files = nullptr;
+  cache->slots = nullptr;
+  cache->lastNamed = nullptr;
   cache->chains = nullptr;
 }

@@ -14,37 +14,43 @@
 #include "pe/pe_headers.h"
 
 // The companion's bounds: 1024 files, and 16 MiB for their paths, tables, the tables' indexes, long
-// names and export tables. A table has at most 65535 entries, 40 bytes each in memory (2.5 MiB), its indexes
-// at most 32 more each (2 MiB) and its long names 72 more each (4.5 MiB); a file whose export table is larger
-// than what is left is held alone.
+// names, shown names and export tables. A table has at most 65535 entries, 40 bytes each in memory (2.5 MiB),
+// its indexes at most 32 more each (2 MiB) and its long names 72 more each (4.5 MiB); a table of up to
+// kKeptShownNamesEntries entries keeps its names as answers show them too (64 KiB at most); a file whose
+// export table is larger than what is left is held alone.
 constexpr uint32_t kCachedFileCount = 1024;
 constexpr uint64_t kCachedFileBytes = 16 * 1024 * 1024;
 
 constexpr uint32_t kNoFile = UINT32_MAX;
 
+// What every line that names the file reads comes first, so that it lies in the record's first cache
+// lines: lines that name a thousand files in turn find few of them in the cache.
 struct CachedFile {
   char* path;  // zero-terminated
   uint32_t pathLength;
-  uint64_t hash;
   // Usable: the headers, whole, and how values are read and converted on them (--base checked against
   // its addresses). Otherwise why not, as a code ("cannot-open") and in words.
   bool usable;
-  PeHeaders headers;
   ValueOptions options;
   ImageNames names;  // usable: the entries' names, the long ones read before the file was closed
+  PeHeaders headers;
   // What the run asks to be read with the headers (set before the loader reads them), and, usable, what
   // was read: the string table's size and the export table for --structure and --exports.
-  WantedLookups wanted;
   AnswerLookups lookups;
+  WantedLookups wanted;
   ExportTable exports;
   ExportReadResult exportsRead;
   const char* code;
   char reason[kReasonCapacity];
   uint64_t bytes;  // beyond its record: its path, entries, their indexes and long names, its export table
-  // The list from the newest to the oldest, and the file's hash chain; kNoFile ends each.
-  uint32_t newer;
-  uint32_t older;
-  uint32_t nextInChain;
+};
+
+// What finding a file reads of each record, apart and dense: its path's hash and length, and the next
+// record in its hash chain (or, free, the next free record); kNoFile ends each.
+struct FileSlot {
+  uint64_t hash;
+  uint32_t pathLength;
+  uint32_t next;
 };
 
 // Fills file's usable, headers, options or code and reason for the file at file->path.
@@ -57,15 +63,24 @@ struct FileCache {
   uint32_t capacity;
   uint64_t budget;
   CachedFile* files;  // capacity records
-  uint32_t* chains;   // chainCount heads of hash chains
+  FileSlot* slots;    // one per record
+  // When each record was last named, as a count of namings (0: free): the least recently named is the
+  // one with the smallest, found by a pass over them when one must go. A naming writes its own count
+  // alone, where a list of the order would touch two other records.
+  uint64_t* lastNamed;
+  uint64_t namings;
+  uint32_t* chains;  // chainCount heads of hash chains
   uint32_t chainCount;
-  uint32_t firstFree;  // the free records, linked through older
-  uint32_t newest;
-  uint32_t oldest;
+  uint32_t firstFree;  // the free records, linked through their slots
+  uint32_t held;       // the records in use
   uint64_t bytes;
   uint64_t loads;       // files read so far
   CachedFile noMemory;  // the answer when no memory is left for a path
 };
+
+// Gives back what was read of a file: its headers, names and export table (each may be empty), as a
+// loader does for a file it then finds unusable, and the cache for a file it lets go.
+void FreeReadParts(CachedFile* file);
 
 // False when there is no memory for the records.
 bool StartFileCache(FileCache* cache, uint32_t capacity, uint64_t budget);

@@ -58,7 +58,7 @@ void LoadAndJudge(void* context, CachedFile* file) {
     file->options.rebased = true;
     return;
   }
-  FreePeHeaders(&file->headers);
+  FreeReadParts(file);
   Fail(file, WordOf(FileCode::BaseTooLong), error);
 }
 
@@ -75,31 +75,36 @@ OutputLine FileErrorAnswer(const Printer& printer, const ValueText& value, const
   return printer.answer(words);
 }
 
-void AnswerFileLine(void* context, const char* path, uint32_t pathLength, bool pathCut,
-                    const ValueText& value) {
-  FilesRun* run = RunOf(context);
-  OutputLine answer;
+// The answer to a line's value: its file's, or the reason why the file gives none.
+OutputLine FileLineAnswer(FilesRun* run, const char* path, uint32_t pathLength, bool pathCut,
+                          const ValueText& value) {
   if (pathCut) {
     char reason[kReasonCapacity];
     std::snprintf(reason, sizeof reason, "path too long (its rule line passes %u bytes)",
                   static_cast<unsigned>(kLineStartCapacity));
-    answer = FileErrorAnswer(run->printer, value, WordOf(FileCode::PathTooLong), reason);
     ++run->failed;
-  } else {
-    const CachedFile* file = FileNamed(run->cache, path, pathLength, {run, LoadAndJudge});
-    if (file->usable) {
-      // Every name this file's answers show was read before it was closed: the copy reads no file.
-      ImageNames names = file->names;
-      ValueOptions options = file->options;
-      options.names = &names;
-      ConversionRun conversions = {file->headers, run->direction, options, run->printer, 0, file->lookups};
-      answer = AnswerValue(&conversions, value);
-      run->failed += conversions.failed;
-    } else {
-      answer = FileErrorAnswer(run->printer, value, file->code, file->reason);
-      ++run->failed;
-    }
+    return FileErrorAnswer(run->printer, value, WordOf(FileCode::PathTooLong), reason);
   }
+  const CachedFile* file = FileNamed(run->cache, path, pathLength, {run, LoadAndJudge});
+  if (!file->usable) {
+    ++run->failed;
+    return FileErrorAnswer(run->printer, value, file->code, file->reason);
+  }
+  // Every name this file's answers show was read before it was closed: the copy reads no file.
+  ImageNames names = file->names;
+  ValueOptions options = file->options;
+  options.names = &names;
+  ConversionRun conversions = {file->headers, run->direction, options, run->printer, 0, file->lookups};
+  const OutputLine answer = AnswerValue(&conversions, value);
+  run->failed += conversions.failed;
+  return answer;
+}
+
+void AnswerFileLine(void* context, const char* path, uint32_t pathLength, bool pathCut,
+                    const ValueText& value) {
+  FilesRun* run = RunOf(context);
+  // Made in place: a line is 1 KiB, and a copy of it per line would show.
+  const OutputLine answer = FileLineAnswer(run, path, pathLength, pathCut, value);
   run->printer.startFileAnswer(path, pathLength, pathCut, answer, StartFormedLine(run->writer));
 }
 
@@ -136,6 +141,9 @@ HeaderReadResult ReadFileHeadersAndNames(CachedFile* file, const ByteSource& sou
     file->names.source = &source;
     ReadEveryLongName(&file->names);
     file->names.source = nullptr;
+  }
+  if (read == HeaderReadResult::Whole) {
+    KeepEveryShownName(&file->names);
   }
   return read;
 }

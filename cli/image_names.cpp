@@ -67,6 +67,22 @@ void ReadEveryLongName(ImageNames* names) {
   }
 }
 
+static_assert(kKeptShownNamesEntries == 244, "the manual page gives this bound");
+
+void KeepEveryShownName(ImageNames* names) {
+  const uint32_t count = names->headers->table.count;
+  if (count == 0 || count > kKeptShownNamesEntries) {
+    return;
+  }
+  names->keepsShown = true;
+  uint32_t length = 0;
+  bool plain = false;
+  char unused[kListedNameTextCapacity];
+  for (uint32_t i = 0; i < count && names->keepsShown; ++i) {
+    EntryNameShown(names, *names->headers, i, unused, &length, &plain);
+  }
+}
+
 bool HasLongNameFields(const PeHeaders& headers) {
   uint32_t offset = 0;
   for (uint32_t i = 0; i < headers.table.count; ++i) {

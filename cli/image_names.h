@@ -47,6 +47,13 @@ void FreeImageNames(ImageNames* names);
 // without the source (a --files file, closed once its headers and names are read).
 void ReadEveryLongName(ImageNames* names);
 
+// Makes every entry's shown name now, after ReadEveryLongName, for a table of up to
+// kKeptShownNamesEntries entries (64 KiB of them): after it, copies of names serve every answer from
+// them without writing to them (a --files file, whose lines each work on a copy). A larger table's
+// answers escape each name as they go.
+constexpr uint32_t kKeptShownNamesEntries = 64 * 1024 / sizeof(ShownName);
+void KeepEveryShownName(ImageNames* names);
+
 // Whether some entry's name field is "/N": only then does a run need FILE after the headers.
 bool HasLongNameFields(const PeHeaders& headers);
 

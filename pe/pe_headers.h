@@ -76,10 +76,8 @@ struct PeHeaders {
   // directories start, 24 + 96 or 24 + 112.
   uint32_t standardFieldsEnd;
   uint32_t directoriesStart;
-  uint32_t numberOfRvaAndSizes;  // the last Windows-specific field, 4 bytes before the directories
-  uint32_t directoryCount;       // NumberOfRvaAndSizes, at most 16: the directories read
-  // directoryCount of them, the certificate table's (4) a file offset and size; the rest are 0.
-  DataDirectory directories[kMaxDataDirectories];
+  uint32_t numberOfRvaAndSizes;   // the last Windows-specific field, 4 bytes before the directories
+  uint32_t directoryCount;        // NumberOfRvaAndSizes, at most 16: the directories read
   uint32_t pointerToSymbolTable;  // e_lfanew + 12: the COFF string table follows the symbols
   uint32_t numberOfSymbols;       // e_lfanew + 16; each symbol is 18 bytes
   SectionTable table;             // e_lfanew, SizeOfOptionalHeader, where the table starts, NumberOfSections
@@ -92,6 +90,9 @@ struct PeHeaders {
   // ever shadowed (FindShadowedOwner, pe/value_place.h): worked out for tables of up to
   // kShadowCheckedEntries entries by ReadPeHeaders; false (every value asked) otherwise.
   bool noEntryShadowed;
+  // directoryCount of them, the certificate table's (4) a file offset and size; the rest are 0. Last:
+  // the fields above are what every value's conversion reads, and stay together in few cache lines.
+  DataDirectory directories[kMaxDataDirectories];
 };
 
 enum class HeaderReadResult {
