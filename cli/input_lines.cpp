@@ -8,11 +8,38 @@ bool IsBlank(char c) {
   return c == ' ' || c == '\t';
 }
 
-// Whether a field of length bytes with c after it can still be a value: a number, or NAME+HEX, whose
-// bytes are neither blanks nor other control bytes nor 0x7F; ':' ends the field.
+// What a byte can be in a line's first field, looked up once a byte.
+enum : uint8_t {
+  kFieldByte = 1,  // a byte of a value: neither a blank nor another control byte nor 0x7F, nor ':'
+  kHexDigitByte = 2,
+  kDecimalDigitByte = 4,
+};
+
+struct ByteClasses {
+  uint8_t of[256];
+};
+
+ByteClasses MakeByteClasses() {
+  ByteClasses classes = {};
+  for (uint32_t byte = 0; byte < 256; ++byte) {
+    const char c = static_cast<char>(byte);
+    const bool field = byte > ' ' && byte != 0x7F && c != ':';
+    classes.of[byte] =
+        static_cast<uint8_t>((field ? kFieldByte : 0) | (HexDigitValue(c) >= 0 ? kHexDigitByte : 0) |
+                             (c >= '0' && c <= '9' ? kDecimalDigitByte : 0));
+  }
+  return classes;
+}
+
+const ByteClasses kByteClasses = MakeByteClasses();
+
+uint8_t ClassOf(char c) {
+  return kByteClasses.of[static_cast<unsigned char>(c)];
+}
+
+// Whether a field of length bytes with c after it can still be a value: a number, or NAME+HEX.
 bool CanGrow(uint32_t length, char c) {
-  const unsigned char byte = static_cast<unsigned char>(c);
-  return length < kValueTextCapacity && byte > ' ' && byte != 0x7F && c != ':';
+  return length < kValueTextCapacity && (ClassOf(c) & kFieldByte) != 0;
 }
 
 // The first field's bytes as far as they can be a number, in one run: returns where it stopped. The
@@ -26,22 +53,28 @@ uint32_t GrowField(LineFilter* filter, const char* bytes, uint32_t at, uint32_t 
   return at;
 }
 
-// A grown field is a value when it is a number (decimal digits with --decimal, else hexadecimal digits
+// A first field is a value when it is a number (decimal digits with --decimal, else hexadecimal digits
 // with or without "0x" in front) or NAME+HEX.
-bool IsNumber(const LineFilter& filter) {
-  const ValueText& field = filter.field;
+bool IsNumber(bool decimal, const char* text, uint32_t length) {
   uint32_t start = 0;
-  if (!filter.decimal && field.length >= 2 && field.text[0] == '0' &&
-      (field.text[1] == 'x' || field.text[1] == 'X')) {
+  if (!decimal && length >= 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
     start = 2;
   }
-  bool digits = start < field.length;
-  for (uint32_t i = start; digits && i < field.length; ++i) {
-    digits =
-        filter.decimal ? field.text[i] >= '0' && field.text[i] <= '9' : HexDigitValue(field.text[i]) >= 0;
+  uint8_t digits = decimal ? kDecimalDigitByte : kHexDigitByte;
+  for (uint32_t i = start; i < length; ++i) {
+    digits &= ClassOf(text[i]);
   }
   NameForm form = {};
-  return digits || SplitNameForm(field.text, field.length, false, &form);
+  return (start < length && digits != 0) || SplitNameForm(text, length, false, &form);
+}
+
+bool IsNumber(const LineFilter& filter) {
+  return IsNumber(filter.decimal, filter.field.text, filter.field.length);
+}
+
+// What ends a first field that is a value; it is dropped, and the rest starts after it.
+bool IsSeparator(char c) {
+  return IsBlank(c) || c == ':';
 }
 
 void Reset(LineFilter* filter) {
@@ -90,8 +123,7 @@ void TakeStartByte(LineFilter* filter, char c, const LineEvents& events) {
   filter->part = LinePart::Field;
   if (CanGrow(filter->field.length, c)) {
     filter->field.text[filter->field.length++] = c;
-  } else if ((IsBlank(c) || c == ':') && IsNumber(*filter)) {
-    // The separator is dropped: the rest starts after it.
+  } else if (IsSeparator(c) && IsNumber(*filter)) {
     events.number(events.context, filter->field);
     filter->part = LinePart::Rest;
   } else {
@@ -129,11 +161,54 @@ uint32_t PassRest(LineFilter* filter, const char* bytes, uint32_t at, uint32_t l
   return stop + 1;
 }
 
+// A line that lies whole in the piece, from start to its LF at end: decided in one pass over its start,
+// as the byte-by-byte reading decides it, with nothing kept of it in the filter but its value.
+void TakeWholeLine(LineFilter* filter, const char* bytes, uint32_t start, uint32_t end,
+                   const LineEvents& events) {
+  uint32_t contentEnd = end;
+  if (contentEnd > start && bytes[contentEnd - 1] == '\r') {
+    --contentEnd;  // it belongs to the line end
+  }
+  uint32_t at = start;
+  while (at < contentEnd && IsBlank(bytes[at])) {
+    ++at;
+  }
+  if (at - start <= kLeadingBlanksCapacity) {
+    // The field's bytes go straight into the value, as far as they can be one.
+    const uint32_t fieldStart = at;
+    const uint32_t fieldEnd = contentEnd - at < kValueTextCapacity ? contentEnd : at + kValueTextCapacity;
+    while (at < fieldEnd && (ClassOf(bytes[at]) & kFieldByte) != 0) {
+      filter->field.text[at - fieldStart] = bytes[at];
+      ++at;
+    }
+    const uint32_t fieldLength = at - fieldStart;
+    if ((at == contentEnd || IsSeparator(bytes[at])) &&
+        IsNumber(filter->decimal, filter->field.text, fieldLength)) {
+      filter->field.length = fieldLength;
+      const uint32_t restStart = at < contentEnd ? at + 1 : at;
+      events.line(events.context, &filter->field, bytes + restStart, contentEnd - restStart);
+      filter->field.length = 0;
+      return;
+    }
+  }
+  events.line(events.context, nullptr, bytes + start, contentEnd - start);
+}
+
 }  // namespace
 
 void FilterLines(LineFilter* filter, const char* bytes, uint32_t length, const LineEvents& events) {
   uint32_t i = 0;
   while (i < length) {
+    if (!filter->started) {
+      // At a line's start: a line that ends within the piece is taken whole, the usual case.
+      const void* lineEnd = std::memchr(bytes + i, '\n', length - i);
+      if (lineEnd != nullptr) {
+        const uint32_t end = static_cast<uint32_t>(static_cast<const char*>(lineEnd) - bytes);
+        TakeWholeLine(filter, bytes, i, end, events);
+        i = end + 1;
+        continue;
+      }
+    }
     if (filter->part == LinePart::Rest) {
       i = PassRest(filter, bytes, i, length, events);
       continue;
@@ -252,15 +327,44 @@ void WriteText(void* context, const char* bytes, uint32_t length) {
   writer->printer.lineText(&writer->held, bytes, length, LineSink(writer));
 }
 
+// The printer's end of the line, and the line end; the line goes to the sink.
+void EndHeldLine(LineWriter* writer, HeldText* held, const HeldLineBytes& bytes) {
+  writer->printer.endLine(held, bytes, LineSink(writer));
+  Put(writer, kOutputLineEnd, sizeof kOutputLineEnd - 1);
+  FlushLineWriter(writer);
+}
+
 void WriteEnd(void* context) {
   LineWriter* writer = WriterOf(context);
   if (!writer->spilled) {
     WriteHeld(writer);
   }
-  const HeldLineBytes bytes = {writer->kept, writer->keptLength, writer->spilled, writer->answered};
-  writer->printer.endLine(&writer->held, bytes, LineSink(writer));
-  Put(writer, kOutputLineEnd, sizeof kOutputLineEnd - 1);
-  FlushLineWriter(writer);
+  EndHeldLine(writer, &writer->held, {writer->kept, writer->keptLength, writer->spilled, writer->answered});
+}
+
+// A line whole in one piece goes to the printer as a held one does, from the piece: nothing of it is
+// kept, and its answer is formed where it is used. A text longer than the hold goes as the hold cuts it.
+void WriteLine(void* context, const ValueText* value, const char* text, uint32_t length) {
+  LineWriter* writer = WriterOf(context);
+  if (length > kLineHoldCapacity) {
+    if (value != nullptr) {
+      WriteNumber(writer, *value);
+    } else {
+      WriteOther(writer);
+    }
+    WriteText(writer, text, length);
+    WriteEnd(writer);
+    return;
+  }
+  if (value != nullptr) {
+    const OutputLine answer = writer->answer.answer(writer->answer.context, *value);
+    writer->printer.startAnsweredLine(answer, LineSink(writer));
+  } else {
+    writer->printer.startPassedLine(LineSink(writer));
+  }
+  HeldText held = {};
+  writer->printer.lineText(&held, text, length, LineSink(writer));
+  EndHeldLine(writer, &held, {text, length, false, value != nullptr});
 }
 
 }  // namespace
@@ -282,7 +386,7 @@ LineWriter::LineWriter(const Printer& printer, AnswerSource answer, ByteSink sin
 }
 
 LineEvents LineWriterEvents(LineWriter* writer) {
-  return {writer, WriteNumber, WriteOther, WriteText, WriteEnd};
+  return {writer, WriteNumber, WriteOther, WriteText, WriteEnd, WriteLine};
 }
 
 namespace {

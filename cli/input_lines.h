@@ -24,6 +24,9 @@ struct LineEvents {
   void (*other)(void* context);
   void (*text)(void* context, const char* bytes, uint32_t length);
   void (*end)(void* context);
+  // A line that lies whole in one piece, in one event instead of the four: its value (none: the line
+  // has no number) and its text, without the line end.
+  void (*line)(void* context, const ValueText* value, const char* text, uint32_t length);
 };
 
 enum class LinePart { Start, Field, Rest };
