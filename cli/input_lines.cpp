@@ -60,12 +60,13 @@ bool IsNumber(bool decimal, const char* text, uint32_t length) {
   if (!decimal && length >= 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
     start = 2;
   }
-  uint8_t digits = decimal ? kDecimalDigitByte : kHexDigitByte;
-  for (uint32_t i = start; i < length; ++i) {
-    digits &= ClassOf(text[i]);
+  const uint8_t digit = decimal ? kDecimalDigitByte : kHexDigitByte;
+  uint32_t i = start;
+  while (i < length && (ClassOf(text[i]) & digit) != 0) {
+    ++i;
   }
   NameForm form = {};
-  return (start < length && digits != 0) || SplitNameForm(text, length, false, &form);
+  return (start < length && i == length) || SplitNameForm(text, length, false, &form);
 }
 
 bool IsNumber(const LineFilter& filter) {
@@ -249,6 +250,7 @@ void EndLines(LineFilter* filter, const LineEvents& events) {
   if (filter->started) {
     EndLine(filter, events);
   }
+  events.finish(events.context);
 }
 
 namespace {
@@ -257,16 +259,38 @@ LineWriter* WriterOf(void* context) {
   return static_cast<LineWriter*>(context);
 }
 
-// Bytes for the line: kept while they fit, so that a short line goes out in one write.
-void Put(LineWriter* writer, const char* bytes, uint32_t length) {
-  if (length > kLineCapacity - 1 - writer->pending.length) {
+// Bytes that do not fit in what is left of the gathering: the ended lines go to the sink, and the line
+// being written moves to the front, so that it stays whole; a line that outgrows the gathering goes in
+// pieces. Apart, so that the usual case stays a copy.
+__attribute__((noinline)) void PutPastGathered(LineWriter* writer, const char* bytes, uint32_t length) {
+  GatheredOutput& out = writer->pending;
+  const uint32_t lineLength = out.length - out.lineStart;
+  if (out.lineStart == 0 || length > kGatheredCapacity - lineLength) {
     FlushLineWriter(writer);
-    if (length > kLineCapacity - 1) {
-      writer->sink.write(writer->sink.context, bytes, length);
-      return;
-    }
+  } else {
+    writer->sink.write(writer->sink.context, out.text, out.lineStart);
+    std::memmove(out.text, out.text + out.lineStart, lineLength);
+    out.length = lineLength;
+    out.lineStart = 0;
   }
-  Append(&writer->pending, bytes, length);
+  if (length > kGatheredCapacity - out.length) {
+    writer->sink.write(writer->sink.context, bytes, length);
+    return;
+  }
+  std::memcpy(out.text + out.length, bytes, length);
+  out.length += length;
+}
+
+// Bytes for the line: gathered where they fit.
+void Put(LineWriter* writer, const char* bytes, uint32_t length) {
+  GatheredOutput& out = writer->pending;
+  const uint32_t at = out.length;
+  if (length > kGatheredCapacity - at) {
+    PutPastGathered(writer, bytes, length);
+    return;
+  }
+  out.length = at + length;
+  std::memcpy(out.text + at, bytes, length);
 }
 
 void PutBytes(void* context, const char* bytes, uint32_t length) {
@@ -327,11 +351,11 @@ void WriteText(void* context, const char* bytes, uint32_t length) {
   writer->printer.lineText(&writer->held, bytes, length, LineSink(writer));
 }
 
-// The printer's end of the line, and the line end; the line goes to the sink.
-void EndHeldLine(LineWriter* writer, HeldText* held, const HeldLineBytes& bytes) {
+// The printer's end of the line, and the line end: the line has been given whole to the gathering.
+void EndGatheredLine(LineWriter* writer, HeldText* held, const HeldLineBytes& bytes) {
   writer->printer.endLine(held, bytes, LineSink(writer));
   Put(writer, kOutputLineEnd, sizeof kOutputLineEnd - 1);
-  FlushLineWriter(writer);
+  writer->pending.lineStart = writer->pending.length;
 }
 
 void WriteEnd(void* context) {
@@ -339,7 +363,9 @@ void WriteEnd(void* context) {
   if (!writer->spilled) {
     WriteHeld(writer);
   }
-  EndHeldLine(writer, &writer->held, {writer->kept, writer->keptLength, writer->spilled, writer->answered});
+  EndGatheredLine(writer, &writer->held,
+                  {writer->kept, writer->keptLength, writer->spilled, writer->answered});
+  FlushLineWriter(writer);
 }
 
 // A line whole in one piece goes to the printer as a held one does, from the piece: nothing of it is
@@ -364,7 +390,7 @@ void WriteLine(void* context, const ValueText* value, const char* text, uint32_t
   }
   HeldText held = {};
   writer->printer.lineText(&held, text, length, LineSink(writer));
-  EndHeldLine(writer, &held, {text, length, false, value != nullptr});
+  EndGatheredLine(writer, &held, {text, length, false, value != nullptr});
 }
 
 }  // namespace
@@ -381,12 +407,20 @@ LineWriter::LineWriter(const Printer& printer, AnswerSource answer, ByteSink sin
       formedLength(0) {
   // Not zero-filled: only what the lengths cover is read.
   pending.length = 0;
-  pending.text[0] = '\0';
+  pending.lineStart = 0;
   answerLine.length = 0;
 }
 
+namespace {
+
+void FinishLines(void* context) {
+  FlushLineWriter(WriterOf(context));
+}
+
+}  // namespace
+
 LineEvents LineWriterEvents(LineWriter* writer) {
-  return {writer, WriteNumber, WriteOther, WriteText, WriteEnd, WriteLine};
+  return {writer, WriteNumber, WriteOther, WriteText, WriteEnd, WriteLine, FinishLines};
 }
 
 namespace {
@@ -412,5 +446,6 @@ void FlushLineWriter(LineWriter* writer) {
   if (writer->pending.length > 0) {
     writer->sink.write(writer->sink.context, writer->pending.text, writer->pending.length);
     writer->pending.length = 0;
+    writer->pending.lineStart = 0;
   }
 }
