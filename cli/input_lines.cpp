@@ -53,24 +53,55 @@ uint32_t GrowField(LineFilter* filter, const char* bytes, uint32_t at, uint32_t 
   return at;
 }
 
+// The classes that every byte of a first field has, and every byte after its first two (where the digits
+// start after "0x"): gathered as the field is read, so that whether it is a number needs no second pass.
+struct FieldClasses {
+  uint8_t all;
+  uint8_t pastTwo;
+};
+
+constexpr FieldClasses kNoFieldBytes = {0xFF, 0xFF};
+
+void AddFieldByte(FieldClasses* classes, uint32_t index, uint8_t byteClass) {
+  classes->all &= byteClass;
+  classes->pastTwo &= index >= 2 ? byteClass : 0xFF;
+}
+
+// A first field from its first byte, as far as its bytes go, which a byte after it that is none must
+// stop: returns where it stopped. The first two bytes apart, so that the run after them only adds up.
+const char* ReadField(const char* at, FieldClasses* classes) {
+  for (uint32_t i = 0; i < 2; ++i) {
+    const uint8_t byteClass = ClassOf(*at);
+    if ((byteClass & kFieldByte) == 0) {
+      return at;
+    }
+    classes->all &= byteClass;
+    ++at;
+  }
+  for (uint8_t byteClass = ClassOf(*at); (byteClass & kFieldByte) != 0; byteClass = ClassOf(*++at)) {
+    classes->all &= byteClass;
+    classes->pastTwo &= byteClass;
+  }
+  return at;
+}
+
 // A first field is a value when it is a number (decimal digits with --decimal, else hexadecimal digits
 // with or without "0x" in front) or NAME+HEX.
-bool IsNumber(bool decimal, const char* text, uint32_t length) {
-  uint32_t start = 0;
-  if (!decimal && length >= 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
-    start = 2;
-  }
-  const uint8_t digit = decimal ? kDecimalDigitByte : kHexDigitByte;
-  uint32_t i = start;
-  while (i < length && (ClassOf(text[i]) & digit) != 0) {
-    ++i;
-  }
+bool IsNumber(bool decimal, const char* text, uint32_t length, FieldClasses classes) {
+  const bool prefixed = !decimal && length >= 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+  const uint32_t start = prefixed ? 2 : 0;
+  const uint8_t digits =
+      (prefixed ? classes.pastTwo : classes.all) & (decimal ? kDecimalDigitByte : kHexDigitByte);
   NameForm form = {};
-  return (start < length && i == length) || SplitNameForm(text, length, false, &form);
+  return (start < length && digits != 0) || SplitNameForm(text, length, false, &form);
 }
 
 bool IsNumber(const LineFilter& filter) {
-  return IsNumber(filter.decimal, filter.field.text, filter.field.length);
+  FieldClasses classes = kNoFieldBytes;
+  for (uint32_t i = 0; i < filter.field.length; ++i) {
+    AddFieldByte(&classes, i, ClassOf(filter.field.text[i]));
+  }
+  return IsNumber(filter.decimal, filter.field.text, filter.field.length, classes);
 }
 
 // What ends a first field that is a value; it is dropped, and the rest starts after it.
@@ -170,21 +201,20 @@ void TakeWholeLine(LineFilter* filter, const char* bytes, uint32_t start, uint32
   if (contentEnd > start && bytes[contentEnd - 1] == '\r') {
     --contentEnd;  // it belongs to the line end
   }
+  // The LF (or the CR before it) ends every run below: it is neither a blank nor a field's byte.
   uint32_t at = start;
-  while (at < contentEnd && IsBlank(bytes[at])) {
+  while (IsBlank(bytes[at])) {
     ++at;
   }
   if (at - start <= kLeadingBlanksCapacity) {
-    // The field's bytes go straight into the value, as far as they can be one.
     const uint32_t fieldStart = at;
-    const uint32_t fieldEnd = contentEnd - at < kValueTextCapacity ? contentEnd : at + kValueTextCapacity;
-    while (at < fieldEnd && (ClassOf(bytes[at]) & kFieldByte) != 0) {
-      filter->field.text[at - fieldStart] = bytes[at];
-      ++at;
-    }
+    FieldClasses classes = kNoFieldBytes;
+    at = static_cast<uint32_t>(ReadField(bytes + at, &classes) - bytes);
+    // A field longer than a value holds is none, as byte-by-byte reading finds at its first byte past.
     const uint32_t fieldLength = at - fieldStart;
-    if ((at == contentEnd || IsSeparator(bytes[at])) &&
-        IsNumber(filter->decimal, filter->field.text, fieldLength)) {
+    if (fieldLength <= kValueTextCapacity && (at == contentEnd || IsSeparator(bytes[at])) &&
+        IsNumber(filter->decimal, bytes + fieldStart, fieldLength, classes)) {
+      std::memcpy(filter->field.text, bytes + fieldStart, fieldLength);
       filter->field.length = fieldLength;
       const uint32_t restStart = at < contentEnd ? at + 1 : at;
       events.line(events.context, &filter->field, bytes + restStart, contentEnd - restStart);
