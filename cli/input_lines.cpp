@@ -398,18 +398,25 @@ void WriteEnd(void* context) {
   FlushLineWriter(writer);
 }
 
+// A line whole in one piece whose text is longer than the hold: as the hold cuts it, as though it came
+// in pieces. Apart, so that the usual line's writing stays short.
+__attribute__((noinline)) void WriteLongLine(LineWriter* writer, const ValueText* value, const char* text,
+                                             uint32_t length) {
+  if (value != nullptr) {
+    WriteNumber(writer, *value);
+  } else {
+    WriteOther(writer);
+  }
+  WriteText(writer, text, length);
+  WriteEnd(writer);
+}
+
 // A line whole in one piece goes to the printer as a held one does, from the piece: nothing of it is
-// kept, and its answer is formed where it is used. A text longer than the hold goes as the hold cuts it.
+// kept, and its answer is formed where it is used.
 void WriteLine(void* context, const ValueText* value, const char* text, uint32_t length) {
   LineWriter* writer = WriterOf(context);
   if (length > kLineHoldCapacity) {
-    if (value != nullptr) {
-      WriteNumber(writer, *value);
-    } else {
-      WriteOther(writer);
-    }
-    WriteText(writer, text, length);
-    WriteEnd(writer);
+    WriteLongLine(writer, value, text, length);
     return;
   }
   if (value != nullptr) {

@@ -70,7 +70,7 @@ constexpr uint32_t kFormedStartCapacity = 6 * 4096 + 2 * kLineCapacity;
 
 // The output of lines is gathered for the sink up to this many bytes, so that the many short lines of a
 // piece go to it in few writes; a line that fits stays whole within one write.
-constexpr uint32_t kGatheredCapacity = 4 * 1024 - 64;
+constexpr uint32_t kGatheredCapacity = 4 * 1024;
 
 struct GatheredOutput {
   char text[kGatheredCapacity];
