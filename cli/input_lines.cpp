@@ -67,8 +67,9 @@ void AddFieldByte(FieldClasses* classes, uint32_t index, uint8_t byteClass) {
   classes->pastTwo &= index >= 2 ? byteClass : 0xFF;
 }
 
-// A first field from its first byte, as far as its bytes go, which a byte after it that is none must
-// stop: returns where it stopped. The first two bytes apart, so that the run after them only adds up.
+// A first field from its first byte, as far as its bytes go: returns where it stopped, at the latest at
+// the line's end, which is no field's byte. The first two bytes apart, so that the run after them only
+// adds up.
 const char* ReadField(const char* at, FieldClasses* classes) {
   for (uint32_t i = 0; i < 2; ++i) {
     const uint8_t byteClass = ClassOf(*at);

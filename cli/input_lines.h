@@ -63,7 +63,7 @@ constexpr uint32_t kLineHoldCapacity = 64 * 1024;
 
 // The lines the filter's events make, in the printer's form: the answer and the rest of the line, or
 // the line passed on. Nothing of a line reaches the sink before its end, unless its text outgrows the
-// hold; a line goes to the sink in one write where it fits in an output line.
+// hold; a line goes to the sink within one write where it fits in what is gathered (kGatheredCapacity).
 // --files: the start of an answered line that the caller forms (the path, then the answer) takes at most
 // this many bytes: a path of up to 4096 bytes escaped for JSON (6 bytes each at most), and the answer.
 constexpr uint32_t kFormedStartCapacity = 6 * 4096 + 2 * kLineCapacity;
