@@ -8,11 +8,38 @@ bool IsBlank(char c) {
   return c == ' ' || c == '\t';
 }
 
-// Whether a field of length bytes with c after it can still be a value: a number, or NAME+HEX, whose
-// bytes are neither blanks nor other control bytes nor 0x7F; ':' ends the field.
+// What a byte can be in a line's first field, looked up once a byte.
+enum : uint8_t {
+  kFieldByte = 1,  // a byte of a value: neither a blank nor another control byte nor 0x7F, nor ':'
+  kHexDigitByte = 2,
+  kDecimalDigitByte = 4,
+};
+
+struct ByteClasses {
+  uint8_t of[256];
+};
+
+ByteClasses MakeByteClasses() {
+  ByteClasses classes = {};
+  for (uint32_t byte = 0; byte < 256; ++byte) {
+    const char c = static_cast<char>(byte);
+    const bool field = byte > ' ' && byte != 0x7F && c != ':';
+    classes.of[byte] =
+        static_cast<uint8_t>((field ? kFieldByte : 0) | (HexDigitValue(c) >= 0 ? kHexDigitByte : 0) |
+                             (c >= '0' && c <= '9' ? kDecimalDigitByte : 0));
+  }
+  return classes;
+}
+
+const ByteClasses kByteClasses = MakeByteClasses();
+
+uint8_t ClassOf(char c) {
+  return kByteClasses.of[static_cast<unsigned char>(c)];
+}
+
+// Whether a field of length bytes with c after it can still be a value: a number, or NAME+HEX.
 bool CanGrow(uint32_t length, char c) {
-  const unsigned char byte = static_cast<unsigned char>(c);
-  return length < kValueTextCapacity && byte > ' ' && byte != 0x7F && c != ':';
+  return length < kValueTextCapacity && (ClassOf(c) & kFieldByte) != 0;
 }
 
 // The first field's bytes as far as they can be a number, in one run: returns where it stopped. The
@@ -26,22 +53,61 @@ uint32_t GrowField(LineFilter* filter, const char* bytes, uint32_t at, uint32_t 
   return at;
 }
 
-// A grown field is a value when it is a number (decimal digits with --decimal, else hexadecimal digits
+// The classes that every byte of a first field has, and every byte after its first two (where the digits
+// start after "0x"): gathered as the field is read, so that whether it is a number needs no second pass.
+struct FieldClasses {
+  uint8_t all;
+  uint8_t pastTwo;
+};
+
+constexpr FieldClasses kNoFieldBytes = {0xFF, 0xFF};
+
+void AddFieldByte(FieldClasses* classes, uint32_t index, uint8_t byteClass) {
+  classes->all &= byteClass;
+  classes->pastTwo &= index >= 2 ? byteClass : 0xFF;
+}
+
+// A first field from its first byte, as far as its bytes go: returns where it stopped, at the latest at
+// the line's end, which is no field's byte. The first two bytes apart, so that the run after them only
+// adds up.
+const char* ReadField(const char* at, FieldClasses* classes) {
+  for (uint32_t i = 0; i < 2; ++i) {
+    const uint8_t byteClass = ClassOf(*at);
+    if ((byteClass & kFieldByte) == 0) {
+      return at;
+    }
+    classes->all &= byteClass;
+    ++at;
+  }
+  for (uint8_t byteClass = ClassOf(*at); (byteClass & kFieldByte) != 0; byteClass = ClassOf(*++at)) {
+    classes->all &= byteClass;
+    classes->pastTwo &= byteClass;
+  }
+  return at;
+}
+
+// A first field is a value when it is a number (decimal digits with --decimal, else hexadecimal digits
 // with or without "0x" in front) or NAME+HEX.
-bool IsNumber(const LineFilter& filter) {
-  const ValueText& field = filter.field;
-  uint32_t start = 0;
-  if (!filter.decimal && field.length >= 2 && field.text[0] == '0' &&
-      (field.text[1] == 'x' || field.text[1] == 'X')) {
-    start = 2;
-  }
-  bool digits = start < field.length;
-  for (uint32_t i = start; digits && i < field.length; ++i) {
-    digits =
-        filter.decimal ? field.text[i] >= '0' && field.text[i] <= '9' : HexDigitValue(field.text[i]) >= 0;
-  }
+bool IsNumber(bool decimal, const char* text, uint32_t length, FieldClasses classes) {
+  const bool prefixed = !decimal && length >= 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+  const uint32_t start = prefixed ? 2 : 0;
+  const uint8_t digits =
+      (prefixed ? classes.pastTwo : classes.all) & (decimal ? kDecimalDigitByte : kHexDigitByte);
   NameForm form = {};
-  return digits || SplitNameForm(field.text, field.length, false, &form);
+  return (start < length && digits != 0) || SplitNameForm(text, length, false, &form);
+}
+
+bool IsNumber(const LineFilter& filter) {
+  FieldClasses classes = kNoFieldBytes;
+  for (uint32_t i = 0; i < filter.field.length; ++i) {
+    AddFieldByte(&classes, i, ClassOf(filter.field.text[i]));
+  }
+  return IsNumber(filter.decimal, filter.field.text, filter.field.length, classes);
+}
+
+// What ends a first field that is a value; it is dropped, and the rest starts after it.
+bool IsSeparator(char c) {
+  return IsBlank(c) || c == ':';
 }
 
 void Reset(LineFilter* filter) {
@@ -90,8 +156,7 @@ void TakeStartByte(LineFilter* filter, char c, const LineEvents& events) {
   filter->part = LinePart::Field;
   if (CanGrow(filter->field.length, c)) {
     filter->field.text[filter->field.length++] = c;
-  } else if ((IsBlank(c) || c == ':') && IsNumber(*filter)) {
-    // The separator is dropped: the rest starts after it.
+  } else if (IsSeparator(c) && IsNumber(*filter)) {
     events.number(events.context, filter->field);
     filter->part = LinePart::Rest;
   } else {
@@ -129,11 +194,53 @@ uint32_t PassRest(LineFilter* filter, const char* bytes, uint32_t at, uint32_t l
   return stop + 1;
 }
 
+// A line that lies whole in the piece, from start to its LF at end: decided in one pass over its start,
+// as the byte-by-byte reading decides it, with nothing kept of it in the filter but its value.
+void TakeWholeLine(LineFilter* filter, const char* bytes, uint32_t start, uint32_t end,
+                   const LineEvents& events) {
+  uint32_t contentEnd = end;
+  if (contentEnd > start && bytes[contentEnd - 1] == '\r') {
+    --contentEnd;  // it belongs to the line end
+  }
+  // The LF (or the CR before it) ends every run below: it is neither a blank nor a field's byte.
+  uint32_t at = start;
+  while (IsBlank(bytes[at])) {
+    ++at;
+  }
+  if (at - start <= kLeadingBlanksCapacity) {
+    const uint32_t fieldStart = at;
+    FieldClasses classes = kNoFieldBytes;
+    at = static_cast<uint32_t>(ReadField(bytes + at, &classes) - bytes);
+    // A field longer than a value holds is none, as byte-by-byte reading finds at its first byte past.
+    const uint32_t fieldLength = at - fieldStart;
+    if (fieldLength <= kValueTextCapacity && (at == contentEnd || IsSeparator(bytes[at])) &&
+        IsNumber(filter->decimal, bytes + fieldStart, fieldLength, classes)) {
+      std::memcpy(filter->field.text, bytes + fieldStart, fieldLength);
+      filter->field.length = fieldLength;
+      const uint32_t restStart = at < contentEnd ? at + 1 : at;
+      events.line(events.context, &filter->field, bytes + restStart, contentEnd - restStart);
+      filter->field.length = 0;
+      return;
+    }
+  }
+  events.line(events.context, nullptr, bytes + start, contentEnd - start);
+}
+
 }  // namespace
 
 void FilterLines(LineFilter* filter, const char* bytes, uint32_t length, const LineEvents& events) {
   uint32_t i = 0;
   while (i < length) {
+    if (!filter->started) {
+      // At a line's start: a line that ends within the piece is taken whole, the usual case.
+      const void* lineEnd = std::memchr(bytes + i, '\n', length - i);
+      if (lineEnd != nullptr) {
+        const uint32_t end = static_cast<uint32_t>(static_cast<const char*>(lineEnd) - bytes);
+        TakeWholeLine(filter, bytes, i, end, events);
+        i = end + 1;
+        continue;
+      }
+    }
     if (filter->part == LinePart::Rest) {
       i = PassRest(filter, bytes, i, length, events);
       continue;
@@ -174,6 +281,7 @@ void EndLines(LineFilter* filter, const LineEvents& events) {
   if (filter->started) {
     EndLine(filter, events);
   }
+  events.finish(events.context);
 }
 
 namespace {
@@ -182,16 +290,38 @@ LineWriter* WriterOf(void* context) {
   return static_cast<LineWriter*>(context);
 }
 
-// Bytes for the line: kept while they fit, so that a short line goes out in one write.
-void Put(LineWriter* writer, const char* bytes, uint32_t length) {
-  if (length > kLineCapacity - 1 - writer->pending.length) {
+// Bytes that do not fit in what is left of the gathering: the ended lines go to the sink, and the line
+// being written moves to the front, so that it stays whole; a line that outgrows the gathering goes in
+// pieces. Apart, so that the usual case stays a copy.
+__attribute__((noinline)) void PutPastGathered(LineWriter* writer, const char* bytes, uint32_t length) {
+  GatheredOutput& out = writer->pending;
+  const uint32_t lineLength = out.length - out.lineStart;
+  if (out.lineStart == 0 || length > kGatheredCapacity - lineLength) {
     FlushLineWriter(writer);
-    if (length > kLineCapacity - 1) {
-      writer->sink.write(writer->sink.context, bytes, length);
-      return;
-    }
+  } else {
+    writer->sink.write(writer->sink.context, out.text, out.lineStart);
+    std::memmove(out.text, out.text + out.lineStart, lineLength);
+    out.length = lineLength;
+    out.lineStart = 0;
   }
-  Append(&writer->pending, bytes, length);
+  if (length > kGatheredCapacity - out.length) {
+    writer->sink.write(writer->sink.context, bytes, length);
+    return;
+  }
+  std::memcpy(out.text + out.length, bytes, length);
+  out.length += length;
+}
+
+// Bytes for the line: gathered where they fit.
+void Put(LineWriter* writer, const char* bytes, uint32_t length) {
+  GatheredOutput& out = writer->pending;
+  const uint32_t at = out.length;
+  if (length > kGatheredCapacity - at) {
+    PutPastGathered(writer, bytes, length);
+    return;
+  }
+  out.length = at + length;
+  std::memcpy(out.text + at, bytes, length);
 }
 
 void PutBytes(void* context, const char* bytes, uint32_t length) {
@@ -252,15 +382,53 @@ void WriteText(void* context, const char* bytes, uint32_t length) {
   writer->printer.lineText(&writer->held, bytes, length, LineSink(writer));
 }
 
+// The printer's end of the line, and the line end: the line has been given whole to the gathering.
+void EndGatheredLine(LineWriter* writer, HeldText* held, const HeldLineBytes& bytes) {
+  writer->printer.endLine(held, bytes, LineSink(writer));
+  Put(writer, kOutputLineEnd, sizeof kOutputLineEnd - 1);
+  writer->pending.lineStart = writer->pending.length;
+}
+
 void WriteEnd(void* context) {
   LineWriter* writer = WriterOf(context);
   if (!writer->spilled) {
     WriteHeld(writer);
   }
-  const HeldLineBytes bytes = {writer->kept, writer->keptLength, writer->spilled, writer->answered};
-  writer->printer.endLine(&writer->held, bytes, LineSink(writer));
-  Put(writer, kOutputLineEnd, sizeof kOutputLineEnd - 1);
+  EndGatheredLine(writer, &writer->held,
+                  {writer->kept, writer->keptLength, writer->spilled, writer->answered});
   FlushLineWriter(writer);
+}
+
+// A line whole in one piece whose text is longer than the hold: as the hold cuts it, as though it came
+// in pieces. Apart, so that the usual line's writing stays short.
+__attribute__((noinline)) void WriteLongLine(LineWriter* writer, const ValueText* value, const char* text,
+                                             uint32_t length) {
+  if (value != nullptr) {
+    WriteNumber(writer, *value);
+  } else {
+    WriteOther(writer);
+  }
+  WriteText(writer, text, length);
+  WriteEnd(writer);
+}
+
+// A line whole in one piece goes to the printer as a held one does, from the piece: nothing of it is
+// kept, and its answer is formed where it is used.
+void WriteLine(void* context, const ValueText* value, const char* text, uint32_t length) {
+  LineWriter* writer = WriterOf(context);
+  if (length > kLineHoldCapacity) {
+    WriteLongLine(writer, value, text, length);
+    return;
+  }
+  if (value != nullptr) {
+    const OutputLine answer = writer->answer.answer(writer->answer.context, *value);
+    writer->printer.startAnsweredLine(answer, LineSink(writer));
+  } else {
+    writer->printer.startPassedLine(LineSink(writer));
+  }
+  HeldText held = {};
+  writer->printer.lineText(&held, text, length, LineSink(writer));
+  EndGatheredLine(writer, &held, {text, length, false, value != nullptr});
 }
 
 }  // namespace
@@ -277,12 +445,20 @@ LineWriter::LineWriter(const Printer& printer, AnswerSource answer, ByteSink sin
       formedLength(0) {
   // Not zero-filled: only what the lengths cover is read.
   pending.length = 0;
-  pending.text[0] = '\0';
+  pending.lineStart = 0;
   answerLine.length = 0;
 }
 
+namespace {
+
+void FinishLines(void* context) {
+  FlushLineWriter(WriterOf(context));
+}
+
+}  // namespace
+
 LineEvents LineWriterEvents(LineWriter* writer) {
-  return {writer, WriteNumber, WriteOther, WriteText, WriteEnd};
+  return {writer, WriteNumber, WriteOther, WriteText, WriteEnd, WriteLine, FinishLines};
 }
 
 namespace {
@@ -308,5 +484,6 @@ void FlushLineWriter(LineWriter* writer) {
   if (writer->pending.length > 0) {
     writer->sink.write(writer->sink.context, writer->pending.text, writer->pending.length);
     writer->pending.length = 0;
+    writer->pending.lineStart = 0;
   }
 }

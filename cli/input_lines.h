@@ -24,6 +24,11 @@ struct LineEvents {
   void (*other)(void* context);
   void (*text)(void* context, const char* bytes, uint32_t length);
   void (*end)(void* context);
+  // A line that lies whole in one piece, in one event instead of the four: its value (none: the line
+  // has no number) and its text, without the line end.
+  void (*line)(void* context, const ValueText* value, const char* text, uint32_t length);
+  // The input has ended, after its last line.
+  void (*finish)(void* context);
 };
 
 enum class LinePart { Start, Field, Rest };
@@ -42,7 +47,7 @@ struct LineFilter {
 // A line ends at LF or at the end of the input; a CR just before it belongs to the line end, and the
 // output's own line end replaces both.
 void FilterLines(LineFilter* filter, const char* bytes, uint32_t length, const LineEvents& events);
-// The end of the input ends the last line, if it has any byte.
+// The end of the input ends the last line, if it has any byte; then finish.
 void EndLines(LineFilter* filter, const LineEvents& events);
 
 // The answer to a value, as the command-line values get it.
@@ -58,19 +63,29 @@ constexpr uint32_t kLineHoldCapacity = 64 * 1024;
 
 // The lines the filter's events make, in the printer's form: the answer and the rest of the line, or
 // the line passed on. Nothing of a line reaches the sink before its end, unless its text outgrows the
-// hold; a line goes to the sink in one write where it fits in an output line.
+// hold; a line goes to the sink within one write where it fits in what is gathered (kGatheredCapacity).
 // --files: the start of an answered line that the caller forms (the path, then the answer) takes at most
 // this many bytes: a path of up to 4096 bytes escaped for JSON (6 bytes each at most), and the answer.
 constexpr uint32_t kFormedStartCapacity = 6 * 4096 + 2 * kLineCapacity;
+
+// The output of lines is gathered for the sink up to this many bytes, so that the many short lines of a
+// piece go to it in few writes; a line that fits stays whole within one write.
+constexpr uint32_t kGatheredCapacity = 4 * 1024;
+
+struct GatheredOutput {
+  char text[kGatheredCapacity];
+  uint32_t length;
+  uint32_t lineStart;  // where the line being written starts: the bytes before it are of ended lines
+};
 
 struct LineWriter {
   LineWriter(const Printer& printer, AnswerSource answer, ByteSink sink);
   const Printer& printer;
   AnswerSource answer;
   ByteSink sink;
-  OutputLine pending;     // output of ended lines, or of a long line's pieces, not yet given to the sink
-  HeldText held;          // what the printer holds back of the line's text
-  OutputLine answerLine;  // the line's answer, when its first field is a number
+  GatheredOutput pending;  // output of ended lines, or of a long line's pieces, not yet given to the sink
+  HeldText held;           // what the printer holds back of the line's text
+  OutputLine answerLine;   // the line's answer, when its first field is a number
   bool answered;
   bool spilled;  // the line's text outgrew the hold: its start has been written
   uint32_t keptLength;
@@ -83,7 +98,7 @@ struct LineWriter {
 // The events that write through writer; their context is writer.
 LineEvents LineWriterEvents(LineWriter* writer);
 // Writes the output of the lines that have ended (and of a long line's pieces), before the program waits
-// for input; a line that has not ended stays held.
+// for input and once the input has ended; a line that has not ended stays held.
 void FlushLineWriter(LineWriter* writer);
 // Starts an answered line whose start the caller writes through the sink this gives (a --files line:
 // its path and its answer); the start is held with the line's text, as any line's is.

@@ -79,6 +79,10 @@ TEST(LinesFilter, AnswersTheFirstFieldOfWhatOtherToolsPrint) {
           {"upper-case prefix", "0X1A x\n", "A:0X1A\tx\n"},
           {"too many digits is still a number", "123456789 x\n", "A:123456789\tx\n"},
           {"64 digits are kept", digits64 + " x\n", "A:" + digits64 + "\tx\n"},
+          {"64 digits at the line's end", digits64 + "\r\n", "A:" + digits64 + "\t\n"},
+          {"a blank, then the line end", "400 \r\n", "A:400\t\n"},
+          {"NAME+HEX", ".text+10:x\nkernel32.dll+0x1A y\n", "A:.text+10\tx\nA:kernel32.dll+0x1A\ty\n"},
+          {"a prefix and one digit", "0x0\n0X1:a\n", "A:0x0\t\nA:0X1\ta\n"},
           {"256 leading blanks", blanks256 + "400 x\n", "A:400\tx\n"},
           {"CRLF: the CR belongs to the line end", "1234:foo\r\n400\r\n", "A:1234\tfoo\nA:400\t\n"},
           {"a CR inside the rest stays", "12 a\rb\r\n", "A:12\ta\rb\n"},
@@ -106,6 +110,11 @@ TEST(LinesFilter, PassesOnEveryOtherLineUnchanged) {
           {"a CR alone, then LF", "\r\n", "\n"},
           {"a CR before CRLF", "zz\r\r\n", "zz\r\n"},
           {"a first field of 65 bytes", digits65 + " x\n", digits65 + " x\n"},
+          {"65 bytes at the line's end, and before ':'", digits65 + "\n" + digits65 + ":x\n",
+           digits65 + "\n" + digits65 + ":x\n"},
+          {"an x past the prefix", "0x0x1 a\n0xx1 a\n", "0x0x1 a\n0xx1 a\n"},
+          {"an x after another digit than 0", "1x10 a\n", "1x10 a\n"},
+          {"NAME+ without HEX, +HEX without NAME", "a+ x\n+10 x\n", "a+ x\n+10 x\n"},
           {"257 leading blanks", blanks257 + "400 x\n", blanks257 + "400 x\n"},
           {"no input", "", ""},
       },
@@ -215,42 +224,82 @@ TEST(LineWriter, WritesNothingOfALineBeforeItsEnd) {
   }
 }
 
+// The lines of a piece go to the sink in few writes, each of whole lines: a line that would reach past
+// what is gathered starts the next write, and only a line longer than that goes in pieces. The end of
+// the input gives what is left, without the caller's flush.
+TEST(LineWriter, GathersWholeLinesIntoFewWrites) {
+  constexpr int kLines = 400;
+  std::string input;
+  std::string expected;
+  for (int i = 0; i < kLines; ++i) {
+    const std::string rest(i % 37, 'r');  // line ends at every offset of the gathering
+    input += std::to_string(1000 + i) + ":" + rest + "\n";
+    expected += "A:" + std::to_string(1000 + i) + "\t" + rest + "\n";
+  }
+  const std::string longRest(kGatheredCapacity + 100, 'L');
+  input += "7 " + longRest + "\nlast\n";
+  expected += "A:7\t" + longRest + "\nlast\n";
+  std::vector<std::string> writes;
+  bool jsonAnswers = false;
+  LineWriter writer(PrinterFor(false), {&jsonAnswers, FakeAnswer}, {&writes, RecordWrite});
+  const LineEvents events = LineWriterEvents(&writer);
+  LineFilter filter = {};
+  FilterLines(&filter, input.data(), static_cast<uint32_t>(input.size()), events);
+  EndLines(&filter, events);
+  EXPECT_EQ(Joined(writes), expected);
+  EXPECT_LT(writes.size(), size_t{kLines / 20});
+  for (const std::string& write : writes) {
+    if (write.find('L') == std::string::npos && write.find("A:7\t") == std::string::npos) {
+      EXPECT_EQ(write.back(), '\n') << "a write of " << write.size() << " bytes";
+      EXPECT_LE(write.size(), kGatheredCapacity);
+    }
+  }
+}
+
 // A line's text is held up to kLineHoldCapacity bytes: up to there nothing goes out before the line's
 // end, past it the start goes out as it comes; either way the output is the whole line, and the exact
-// bytes of a text that is not UTF-8 are its first kLineHoldCapacity bytes, marked cut when it had more.
+// bytes of a text that is not UTF-8 are its first kLineHoldCapacity bytes, marked cut when it had more,
+// whether the line came in pieces or whole in one.
 TEST(LineWriter, HoldsALineUpToItsBoundAndSendsALongerOneInPieces) {
   for (bool json : {false, true}) {
-    for (uint32_t extra : {0u, 1u, 5000u}) {
-      const std::string text = "\xFF" + std::string(kLineHoldCapacity - 1 + extra, 'a');
-      std::vector<std::string> writes;
-      bool jsonAnswers = json;
-      LineWriter writer(PrinterFor(json), {&jsonAnswers, FakeAnswer}, {&writes, RecordWrite});
-      const LineEvents events = LineWriterEvents(&writer);
-      LineFilter filter = {};
-      const std::string line = "1 " + text;
-      FilterLines(&filter, line.data(), static_cast<uint32_t>(line.size()), events);
-      FlushLineWriter(&writer);
-      EXPECT_EQ(writes.empty(), extra == 0) << "json " << json << ", " << extra << " bytes past the hold";
-      FilterLines(&filter, "\n", 1, events);
-      const std::string all = Joined(writes);
-      if (!json) {
-        EXPECT_EQ(all, "A:1\t" + text + "\n");
-        continue;
+    for (bool whole : {false, true}) {
+      for (uint32_t extra : {0u, 1u, 5000u}) {
+        const std::string text = "\xFF" + std::string(kLineHoldCapacity - 1 + extra, 'a');
+        std::vector<std::string> writes;
+        bool jsonAnswers = json;
+        LineWriter writer(PrinterFor(json), {&jsonAnswers, FakeAnswer}, {&writes, RecordWrite});
+        const LineEvents events = LineWriterEvents(&writer);
+        LineFilter filter = {};
+        const std::string line = "1 " + text;
+        if (whole) {
+          FilterLines(&filter, (line + "\n").data(), static_cast<uint32_t>(line.size() + 1), events);
+          FlushLineWriter(&writer);
+        } else {
+          FilterLines(&filter, line.data(), static_cast<uint32_t>(line.size()), events);
+          FlushLineWriter(&writer);
+          EXPECT_EQ(writes.empty(), extra == 0) << "json " << json << ", " << extra << " bytes past the hold";
+          FilterLines(&filter, "\n", 1, events);
+        }
+        const std::string all = Joined(writes);
+        if (!json) {
+          EXPECT_EQ(all, "A:1\t" + text + "\n");
+          continue;
+        }
+        std::map<std::string, JsonMember> object;
+        ASSERT_TRUE(ParseJsonLine(all.substr(0, all.size() - 1), &object)) << extra;
+        EXPECT_EQ(object["rest"].text, "\xEF\xBF\xBD" + text.substr(1)) << extra;
+        // "\xFF" and two 'a' are "/2Fh"; each three 'a' after them "YWFh"; the last one or two with padding.
+        const std::string held = text.substr(0, kLineHoldCapacity);
+        std::string base64 = "/2Fh";
+        for (size_t i = 3; i + 3 <= held.size(); i += 3) {
+          base64 += "YWFh";
+        }
+        base64 += held.size() % 3 == 1 ? "YQ==" : held.size() % 3 == 2 ? "YWE=" : "";
+        EXPECT_EQ(object["rest_bytes"].text, base64) << extra;
+        EXPECT_EQ(object.count("rest_bytes_cut"), extra == 0 ? 0u : 1u) << extra;
+        EXPECT_EQ(all.substr(all.size() - (extra == 0 ? 3 : 25)),
+                  extra == 0 ? "\"}\n" : "\",\"rest_bytes_cut\":true}\n");
       }
-      std::map<std::string, JsonMember> object;
-      ASSERT_TRUE(ParseJsonLine(all.substr(0, all.size() - 1), &object)) << extra;
-      EXPECT_EQ(object["rest"].text, "\xEF\xBF\xBD" + text.substr(1)) << extra;
-      // "\xFF" and two 'a' are "/2Fh"; each three 'a' after them "YWFh"; the last one or two with padding.
-      const std::string held = text.substr(0, kLineHoldCapacity);
-      std::string base64 = "/2Fh";
-      for (size_t i = 3; i + 3 <= held.size(); i += 3) {
-        base64 += "YWFh";
-      }
-      base64 += held.size() % 3 == 1 ? "YQ==" : held.size() % 3 == 2 ? "YWE=" : "";
-      EXPECT_EQ(object["rest_bytes"].text, base64) << extra;
-      EXPECT_EQ(object.count("rest_bytes_cut"), extra == 0 ? 0u : 1u) << extra;
-      EXPECT_EQ(all.substr(all.size() - (extra == 0 ? 3 : 25)),
-                extra == 0 ? "\"}\n" : "\",\"rest_bytes_cut\":true}\n");
     }
   }
 }
