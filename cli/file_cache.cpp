@@ -107,9 +107,11 @@ void LetOldestGo(FileCache* cache) {
 
 uint32_t Find(const FileCache& cache, const char* path, uint32_t length, uint64_t hash) {
   for (uint32_t i = cache.chains[ChainOf(cache, hash)]; i != kNoFile; i = cache.slots[i].next) {
+    // The path's first bytes are compared in the slot, the rest (of a longer path) in the record.
     const FileSlot& slot = cache.slots[i];
-    if (slot.hash == hash && slot.pathLength == length &&
-        std::memcmp(cache.files[i].path, path, length) == 0) {
+    const uint32_t start = length < kSlotPathBytes ? length : kSlotPathBytes;
+    if (slot.hash == hash && slot.pathLength == length && std::memcmp(slot.pathStart, path, start) == 0 &&
+        std::memcmp(cache.files[i].path + start, path + start, length - start) == 0) {
       return i;
     }
   }
@@ -185,7 +187,10 @@ const CachedFile* FileNamed(FileCache* cache, const char* path, uint32_t length,
   }
   cache->bytes += file.bytes;
   const uint32_t chain = ChainOf(*cache, hash);
-  slot = {hash, length, cache->chains[chain]};
+  slot.hash = hash;
+  slot.pathLength = length;
+  slot.next = cache->chains[chain];
+  std::memcpy(slot.pathStart, path, length < kSlotPathBytes ? length : kSlotPathBytes);
   cache->chains[chain] = index;
   cache->lastNamed[index] = ++cache->namings;
   ++cache->held;

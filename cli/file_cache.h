@@ -26,14 +26,14 @@ constexpr uint32_t kNoFile = UINT32_MAX;
 // What every line that names the file reads comes first, so that it lies in the record's first cache
 // lines: lines that name a thousand files in turn find few of them in the cache.
 struct CachedFile {
-  char* path;  // zero-terminated
-  uint32_t pathLength;
   // Usable: the headers, whole, and how values are read and converted on them (--base checked against
   // its addresses). Otherwise why not, as a code ("cannot-open") and in words.
   bool usable;
+  PeHeaders headers;
   ValueOptions options;
   ImageNames names;  // usable: the entries' names, the long ones read before the file was closed
-  PeHeaders headers;
+  char* path;        // zero-terminated
+  uint32_t pathLength;
   // What the run asks to be read with the headers (set before the loader reads them), and, usable, what
   // was read: the string table's size and the export table for --structure and --exports.
   AnswerLookups lookups;
@@ -45,12 +45,15 @@ struct CachedFile {
   uint64_t bytes;  // beyond its record: its path, entries, their indexes and long names, its export table
 };
 
-// What finding a file reads of each record, apart and dense: its path's hash and length, and the next
-// record in its hash chain (or, free, the next free record); kNoFile ends each.
+// What finding a file reads of each record, apart and dense, one cache line each: its path's hash, its
+// length and first bytes, and the next record in its hash chain (or, free, the next free record); kNoFile
+// ends each.
+constexpr uint32_t kSlotPathBytes = 48;
 struct FileSlot {
   uint64_t hash;
   uint32_t pathLength;
   uint32_t next;
+  char pathStart[kSlotPathBytes];
 };
 
 // Fills file's usable, headers, options or code and reason for the file at file->path.

@@ -62,9 +62,20 @@ struct DataDirectory {
 };
 
 struct PeHeaders {
+  // What every value's conversion reads comes first, so that it stays together in few cache lines.
   uint64_t fileSize;  // the source's size: kUnknownSourceSize for a pipe
   bool pe32Plus;
-  uint64_t imageBase;  // 64 bits at e_lfanew + 0x30 for PE32+, else the 32 bits at e_lfanew + 0x34
+  // No entry's range meets a later entry's loaded extent, as raw offsets or as RVAs, so that no value is
+  // ever shadowed (FindShadowedOwner, pe/value_place.h): worked out for tables of up to
+  // kShadowCheckedEntries entries by ReadPeHeaders; false (every value asked) otherwise.
+  bool noEntryShadowed;
+  uint64_t imageBase;       // 64 bits at e_lfanew + 0x30 for PE32+, else the 32 bits at e_lfanew + 0x34
+  SectionTable table;       // e_lfanew, SizeOfOptionalHeader, where the table starts, NumberOfSections
+  SectionHeader* sections;  // table.count entries, in table order; FreePeHeaders gives them back
+  // For a table of kIndexedTableSize entries or more, the index of each direction (none where memory ran
+  // short), through which FindSectionOfHeaders answers; FreePeHeaders gives them back.
+  SectionIndex rawOffsetIndex;
+  SectionIndex rvaIndex;
   // The optional header's fields below are 0 where they lie past the end of the source (see
   // ReadPeHeaders).
   uint32_t sectionAlignment;  // e_lfanew + 24 + 32, in both forms
@@ -80,18 +91,7 @@ struct PeHeaders {
   uint32_t directoryCount;        // NumberOfRvaAndSizes, at most 16: the directories read
   uint32_t pointerToSymbolTable;  // e_lfanew + 12: the COFF string table follows the symbols
   uint32_t numberOfSymbols;       // e_lfanew + 16; each symbol is 18 bytes
-  SectionTable table;             // e_lfanew, SizeOfOptionalHeader, where the table starts, NumberOfSections
-  SectionHeader* sections;        // table.count entries, in table order; FreePeHeaders gives them back
-  // For a table of kIndexedTableSize entries or more, the index of each direction (none where memory ran
-  // short), through which FindSectionOfHeaders answers; FreePeHeaders gives them back.
-  SectionIndex rawOffsetIndex;
-  SectionIndex rvaIndex;
-  // No entry's range meets a later entry's loaded extent, as raw offsets or as RVAs, so that no value is
-  // ever shadowed (FindShadowedOwner, pe/value_place.h): worked out for tables of up to
-  // kShadowCheckedEntries entries by ReadPeHeaders; false (every value asked) otherwise.
-  bool noEntryShadowed;
-  // directoryCount of them, the certificate table's (4) a file offset and size; the rest are 0. Last:
-  // the fields above are what every value's conversion reads, and stay together in few cache lines.
+  // directoryCount of them, the certificate table's (4) a file offset and size; the rest are 0.
   DataDirectory directories[kMaxDataDirectories];
 };
 

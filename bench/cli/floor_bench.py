@@ -3,8 +3,8 @@ that gives the same plain o2a lines), in one run on the same input, and prints t
 
   (a) ten million values through o2a into a reader (a pipe into cat), the companion and the floor;
   (b) the same into /dev/null;
-  (c) --json on the same values, and --lines on YARA-like lines (VALUE:$id: data) of the same values,
-      against plain o2a;
+  (c) --json and --lines on the same values, against plain o2a; and beside them --lines on YARA-like
+      lines (VALUE:$id: data) of the same values, which carry seven times the bytes;
   (d) with --old-cli PATH, an older build of the companion beside the new one, on every figure.
 
 First it checks that the floor's output is byte-identical to the companion's on every value of the run
@@ -247,9 +247,11 @@ def measure(commands, runs):
             for name, ts in times.items()}
 
 
-def ratio_line(label, num, den, aim):
+def ratio_line(label, num, den, aim=None):
     wall = num[0] / den[0]
     cpu = num[1] / den[1]
+    if aim is None:
+        return "  %-62s wall %5.2f  cpu %5.2f   (no aim: other input)" % (label, wall, cpu)
     verdict = "holds" if wall <= aim else "not yet"
     return "  %-62s wall %5.2f  cpu %5.2f   aim <= %.1f (wall): %s" % (label, wall, cpu, aim, verdict)
 
@@ -271,10 +273,12 @@ def bench_file(label, path, args, work):
         for build, cli in builds:
             commands[(build + " plain", dest)] = ([cli, path, "o2a"], values, into_reader)
             commands[(build + " --json", dest)] = ([cli, "--json", path, "o2a"], values, into_reader)
-            commands[(build + " --lines", dest)] = ([cli, "--lines", path, "o2a"], yara, into_reader)
+            commands[(build + " --lines", dest)] = ([cli, "--lines", path, "o2a"], values, into_reader)
+            commands[(build + " --lines-yara", dest)] = ([cli, "--lines", path, "o2a"], yara, into_reader)
     result = measure(commands, args.runs)
     names = {"floor": "floor_o2a", "plain": "peoffset-cli o2a", "--json": "peoffset-cli --json o2a",
-             "--lines": "peoffset-cli --lines o2a (YARA-like lines)"}
+             "--lines": "peoffset-cli --lines o2a (the same values)",
+             "--lines-yara": "peoffset-cli --lines o2a (YARA-like lines)"}
     print("  %-58s %16s   %16s" % ("", "into a reader", "into /dev/null"))
     print("  %-58s %8s %7s   %8s %7s" % ("", "wall s", "cpu s", "wall s", "cpu s"))
     for name in dict.fromkeys(n for n, _ in commands):
@@ -294,9 +298,13 @@ def bench_file(label, path, args, work):
         for dest, where in (("reader", "into a reader"), ("devnull", "into /dev/null")):
             print(ratio_line("%s / plain o2a, %s" % (mode, where), result[("new " + mode, dest)],
                              result[("new plain", dest)], AIMS["format"]))
+    # YARA's lines carry seven times the bytes of bare values in and out: a figure beside the aims.
+    for dest, where in (("reader", "into a reader"), ("devnull", "into /dev/null")):
+        print(ratio_line("--lines on YARA-like lines / plain o2a, %s" % where, result[("new --lines-yara", dest)],
+                         result[("new plain", dest)]))
     if args.old_cli:
         print("  new build / old build (aim: no figure worse than before):")
-        for mode in ("plain", "--json", "--lines"):
+        for mode in ("plain", "--json", "--lines", "--lines-yara"):
             for dest, where in (("reader", "into a reader"), ("devnull", "into /dev/null")):
                 print(ratio_line("%s, %s" % (names[mode], where), result[("new " + mode, dest)],
                                  result[("old " + mode, dest)], AIMS["old"]))
