@@ -20,9 +20,13 @@ struct JsonKeyPiece {
 };
 #define PEOFFSET_JSON_KEY_PIECE(key) (JsonKeyPiece{",\"" key "\":\"", sizeof(",\"" key "\":") - 1})
 
+// The writers below are always inlined: a key's length is then known where it is written, and its copy
+// a few moves instead of a copy of any length.
+#define PEOFFSET_JSON_INLINE inline __attribute__((always_inline))
+
 // Append for a piece of a length known where it is written (a key, a brace): copied in place with a
 // few moves; a piece that does not fit is cut as Append cuts it.
-inline void AppendJsonPiece(OutputLine* line, const char* text, uint32_t length) {
+PEOFFSET_JSON_INLINE void AppendJsonPiece(OutputLine* line, const char* text, uint32_t length) {
   if (line->length + length < kLineCapacity) {
     CopyBytes(line->text + line->length, text, length);
     line->length += length;
@@ -33,10 +37,10 @@ inline void AppendJsonPiece(OutputLine* line, const char* text, uint32_t length)
 }
 
 // An object is opened, given its members in order (the writer puts the commas between them), and closed.
-inline void JsonOpen(OutputLine* line) {
+PEOFFSET_JSON_INLINE void JsonOpen(OutputLine* line) {
   AppendJsonPiece(line, "{", 1);
 }
-inline void JsonClose(OutputLine* line) {
+PEOFFSET_JSON_INLINE void JsonClose(OutputLine* line) {
   AppendJsonPiece(line, "}", 1);
 }
 // Opens a closed object again, so that more members follow its last.
@@ -44,14 +48,14 @@ void JsonReopen(OutputLine* line);
 
 // A member's key; its value follows. The first member follows the opening brace, every other one a comma.
 // quoted: the string's opening quote too.
-inline void JsonKeyAndQuote(OutputLine* line, JsonKeyPiece key, uint32_t quoted) {
+PEOFFSET_JSON_INLINE void JsonKeyAndQuote(OutputLine* line, JsonKeyPiece key, uint32_t quoted) {
   const bool first = line->length > 0 && line->text[line->length - 1] == '{';
   if (!first) {
     AppendJsonPiece(line, key.text, 1);
   }
   AppendJsonPiece(line, key.text + 1, key.length - 1 + quoted);
 }
-inline void JsonKey(OutputLine* line, JsonKeyPiece key) {
+PEOFFSET_JSON_INLINE void JsonKey(OutputLine* line, JsonKeyPiece key) {
   JsonKeyAndQuote(line, key, 0);
 }
 
@@ -60,16 +64,16 @@ bool AppendJsonText(OutputLine* line, const char* text, uint32_t length);
 
 // A string member written in pieces: its key and opening quote, any number of escaped pieces
 // (AppendJsonText), its closing quote.
-inline void JsonStringStart(OutputLine* line, JsonKeyPiece key) {
+PEOFFSET_JSON_INLINE void JsonStringStart(OutputLine* line, JsonKeyPiece key) {
   JsonKeyAndQuote(line, key, 1);
 }
-inline void JsonStringEnd(OutputLine* line) {
+PEOFFSET_JSON_INLINE void JsonStringEnd(OutputLine* line) {
   AppendJsonPiece(line, "\"", 1);
 }
 
 // A member whose value is the string of length bytes; JsonText for a zero-terminated one. Gives back
 // whether the text was UTF-8 throughout, as a JSON string carries it unchanged.
-inline bool JsonString(OutputLine* line, JsonKeyPiece key, const char* text, uint32_t length) {
+PEOFFSET_JSON_INLINE bool JsonString(OutputLine* line, JsonKeyPiece key, const char* text, uint32_t length) {
   JsonStringStart(line, key);
   const bool utf8 = AppendJsonText(line, text, length);
   JsonStringEnd(line);
@@ -77,25 +81,26 @@ inline bool JsonString(OutputLine* line, JsonKeyPiece key, const char* text, uin
 }
 // The same for a text known to need no escaping: printable ASCII without a quote or a backslash (a
 // number's digits).
-inline void JsonPlainString(OutputLine* line, JsonKeyPiece key, const char* text, uint32_t length) {
+PEOFFSET_JSON_INLINE void JsonPlainString(OutputLine* line, JsonKeyPiece key, const char* text,
+                                          uint32_t length) {
   JsonStringStart(line, key);
   Append(line, text, length);
   JsonStringEnd(line);
 }
-inline void JsonText(OutputLine* line, JsonKeyPiece key, const char* text) {
+PEOFFSET_JSON_INLINE void JsonText(OutputLine* line, JsonKeyPiece key, const char* text) {
   JsonString(line, key, text, static_cast<uint32_t>(std::strlen(text)));
 }
 // A string of the low digits hexadecimal digits of value, upper case ("00401000").
-inline void JsonHex(OutputLine* line, JsonKeyPiece key, uint64_t value, uint32_t digits) {
+PEOFFSET_JSON_INLINE void JsonHex(OutputLine* line, JsonKeyPiece key, uint64_t value, uint32_t digits) {
   JsonStringStart(line, key);
   AppendHex(line, value, digits);
   JsonStringEnd(line);
 }
-inline void JsonNumber(OutputLine* line, JsonKeyPiece key, uint64_t value) {
+PEOFFSET_JSON_INLINE void JsonNumber(OutputLine* line, JsonKeyPiece key, uint64_t value) {
   JsonKey(line, key);
   AppendDecimal(line, value);
 }
-inline void JsonBool(OutputLine* line, JsonKeyPiece key, bool value) {
+PEOFFSET_JSON_INLINE void JsonBool(OutputLine* line, JsonKeyPiece key, bool value) {
   JsonKey(line, key);
   if (value) {
     AppendJsonPiece(line, "true", 4);
