@@ -44,10 +44,15 @@ OutputLine JsonAnswer(const AnswerWords& words) {
   OutputLine line;
   line.length = 0;
   line.text[0] = '\0';
-  JsonOpen(&line);
+  JsonOpenWithString(&line, KeyPiece(AnswerKey::Value));
+  bool utf8 = true;
   if (words.valueIsNumber) {
-    JsonPlainString(&line, KeyPiece(AnswerKey::Value), words.value->text, words.value->length);
-  } else if (!JsonString(&line, KeyPiece(AnswerKey::Value), words.value->text, words.value->length)) {
+    Append(&line, words.value->text, words.value->length);
+  } else {
+    utf8 = AppendJsonText(&line, words.value->text, words.value->length);
+  }
+  JsonStringEnd(&line);
+  if (!utf8) {
     // The bytes kept, exactly: the string has U+FFFD for each that is not part of UTF-8.
     JsonBase64(&line, KeyPiece(AnswerKey::ValueBytes), words.value->text, words.value->length);
   }

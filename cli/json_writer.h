@@ -46,6 +46,13 @@ PEOFFSET_JSON_INLINE void JsonClose(OutputLine* line) {
 // Opens a closed object again, so that more members follow its last.
 void JsonReopen(OutputLine* line);
 
+// Opens an object whose first member is a string: the brace, its key and its opening quote, without
+// looking back at the line for the brace, as JsonKeyAndQuote does for every other member.
+PEOFFSET_JSON_INLINE void JsonOpenWithString(OutputLine* line, JsonKeyPiece key) {
+  AppendJsonPiece(line, "{", 1);
+  AppendJsonPiece(line, key.text + 1, key.length);
+}
+
 // A member's key; its value follows. The first member follows the opening brace, every other one a comma.
 // quoted: the string's opening quote too.
 PEOFFSET_JSON_INLINE void JsonKeyAndQuote(OutputLine* line, JsonKeyPiece key, uint32_t quoted) {

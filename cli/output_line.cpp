@@ -69,6 +69,17 @@ uint32_t HexDigitCount(uint64_t value) {
 }
 
 void AppendDecimal(OutputLine* line, uint64_t value) {
+  // One and two digits (an entry's index, in every JSON answer) without a division.
+  if (value < 10) {
+    const char digit = static_cast<char>('0' + value);
+    Append(line, &digit, 1);
+    return;
+  }
+  if (value < 100) {
+    const char digits[2] = {static_cast<char>('0' + value / 10), static_cast<char>('0' + value % 10)};
+    Append(line, digits, 2);
+    return;
+  }
   char text[kMaxDecimalDigits];
   uint32_t at = kMaxDecimalDigits;
   do {
