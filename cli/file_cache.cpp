@@ -111,7 +111,7 @@ uint32_t Find(const FileCache& cache, const char* path, uint32_t length, uint64_
     const FileSlot& slot = cache.slots[i];
     const uint32_t start = length < kSlotPathBytes ? length : kSlotPathBytes;
     if (slot.hash == hash && slot.pathLength == length && std::memcmp(slot.pathStart, path, start) == 0 &&
-        std::memcmp(cache.files[i].path + start, path + start, length - start) == 0) {
+        (length == start || std::memcmp(cache.files[i].path + start, path + start, length - start) == 0)) {
       return i;
     }
   }

@@ -29,10 +29,10 @@ struct CachedFile {
   // Usable: the headers, whole, and how values are read and converted on them (--base checked against
   // its addresses). Otherwise why not, as a code ("cannot-open") and in words.
   bool usable;
-  PeHeaders headers;
   ValueOptions options;
   ImageNames names;  // usable: the entries' names, the long ones read before the file was closed
-  char* path;        // zero-terminated
+  PeHeaders headers;
+  char* path;  // zero-terminated
   uint32_t pathLength;
   // What the run asks to be read with the headers (set before the loader reads them), and, usable, what
   // was read: the string table's size and the export table for --structure and --exports.

@@ -115,14 +115,14 @@ def main():
     parser.add_argument("--runs", type=int, default=7)
     args = parser.parse_args()
 
-    paths, inputs, line_count = make_inputs(args.image, args.work, args.files, args.hits)
+    paths, inputs, lines_total = make_inputs(args.image, args.work, args.files, args.hits)
     cli = args.cli
     commands = [
-        ("(a) --files, %d files, shuffled" % args.files, [cli, "--files", "--decimal", "o2a"], "many", line_count),
-        ("(b) --files, the same hits naming one file", [cli, "--files", "--decimal", "o2a"], "one", line_count),
+        ("(a) --files, %d files, shuffled" % args.files, [cli, "--files", "--decimal", "o2a"], "many", lines_total),
+        ("(b) --files, the same hits naming one file", [cli, "--files", "--decimal", "o2a"], "one", lines_total),
         ("(c) --files, one line for each file", [cli, "--files", "--decimal", "o2a"], "headers", args.files),
         ("(d) --lines FILE, the same hits without paths", [cli, "--lines", "--decimal", paths[0], "o2a"], "bare",
-         line_count),
+         lines_total),
     ]
     for name, argv, which, expected in commands:
         lines = line_count(argv, inputs[which])
@@ -136,7 +136,7 @@ def main():
             cpu[name].append(seconds)
             wall[name].append(elapsed)
     print("%d files (copies of %s), %d hits each, %d lines; median of %d runs, output into /dev/null" %
-          (args.files, args.image, args.hits, line_count, args.runs))
+          (args.files, args.image, args.hits, lines_total, args.runs))
     print()
     print("| | CPU | wall |")
     print("|---|---|---|")
@@ -153,7 +153,7 @@ def main():
     many = [cli, "--files", "--decimal", "o2a"]
     once, four = peak_kib(many, inputs["many"]), peak_kib(many, inputs["many4"])
     print("peak resident size of (a): %d KiB at %d lines, %d KiB at %d lines%s" %
-          (once, line_count, four, 4 * line_count,
+          (once, lines_total, four, 4 * lines_total,
            "" if four <= once * 1.05 + 256 else " (grows with the lines)"))
 
 

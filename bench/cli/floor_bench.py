@@ -10,7 +10,7 @@ that gives the same plain o2a lines), in one run on the same input, and prints t
 First it checks that the floor's output is byte-identical to the companion's on every value of the run
 and on a crafted file (overlapping raw ranges, names that need escaping, a wrapping PE32 address), and
 that --lines and --json give the plain answers on a sample; it exits with status 1 if not. Times are the
-median of several runs taken in turn (each command once, then each again, so that a change in the
+best of several runs taken in turn (each command once, then each again, so that a change in the
 machine's load falls on all alike): the wall time from the start of the feeder to the end of the reader,
 and the converter's own CPU time (user + system, from wait4). The aims are printed beside the ratios;
 a benchmark measures, so a ratio past its aim does not fail the run.
@@ -21,7 +21,6 @@ import argparse
 import json
 import os
 import random
-import statistics
 import struct
 import subprocess
 import sys
@@ -238,13 +237,14 @@ def timed_run(argv, input_path, into_reader):
 
 
 def measure(commands, runs):
-    """Each command once a round, runs rounds; the median wall and CPU time of each."""
+    """Each command once a round, runs rounds; the best wall and CPU time of each: the machine's load only
+    ever adds time, and on a shared virtual machine it moved medians of five by a third from one run of
+    the benchmark to the next."""
     times = {name: [] for name in commands}
     for _ in range(runs):
         for name, (argv, input_path, into_reader) in commands.items():
             times[name].append(timed_run(argv, input_path, into_reader))
-    return {name: (statistics.median(t[0] for t in ts), statistics.median(t[1] for t in ts))
-            for name, ts in times.items()}
+    return {name: (min(t[0] for t in ts), min(t[1] for t in ts)) for name, ts in times.items()}
 
 
 def ratio_line(label, num, den, aim=None):
@@ -259,7 +259,7 @@ def ratio_line(label, num, den, aim=None):
 def bench_file(label, path, args, work):
     tag = "pe%d" % FILES.index((label, path))
     values, yara = write_inputs(work, tag, value_texts(path, args.values), args.values)
-    print("%s: %s, %d values (%d distinct), median of %d runs" % (label, path, args.values,
+    print("%s: %s, %d values (%d distinct), best of %d runs" % (label, path, args.values,
                                                                   min(args.values, DISTINCT), args.runs))
     if not check_outputs(args.cli, args.floor, path, values, yara, args.values):
         print("floor_bench: the floor and the companion disagree on %s" % path, file=sys.stderr)
@@ -319,7 +319,7 @@ def main():
     parser.add_argument("--work", required=True)
     parser.add_argument("--old-cli", default=os.environ.get("OLD_CLI") or None)
     parser.add_argument("--values", type=int, default=None)
-    parser.add_argument("--runs", type=int, default=5)
+    parser.add_argument("--runs", type=int, default=7)
     parser.add_argument("--quick", action="store_true", help="a million values instead of ten million")
     args = parser.parse_args()
     if args.values is None:
