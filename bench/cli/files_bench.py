@@ -11,8 +11,8 @@ The aim: (a) at most 1.5 times (b) + (c). (b) writes the same bytes as (a), the 
 ratio is the cost of many files over one; beside it the ratio to (d) + (c) is printed, which also holds
 what --files costs per line over --lines. Then the peak resident size of (a) at a million and at four
 million lines (each file named four times as often), which must be the same: memory does not grow with
-the lines. Times are the median of several runs taken in turn: the companion's own CPU time (user +
-system, from wait4) and the wall time, output into /dev/null. A benchmark measures, so a ratio past its
+the lines. Times are the best of several runs taken in turn (the machine's load only ever adds time):
+the companion's own CPU time (user + system, from wait4) and the wall time, output into /dev/null. A benchmark measures, so a ratio past its
 aim does not fail the run; a command that does not give one line per input line (counted once, before
 the timed runs) does.
 
@@ -22,7 +22,6 @@ import argparse
 import os
 import random
 import shutil
-import statistics
 import struct
 import subprocess
 import sys
@@ -74,6 +73,8 @@ def make_inputs(image, work, file_count, hits):
     write("headers", ("%s:%d:match\n" % (p, ranges[0][0]) for p in paths))
     write("bare", ("%d:match\n" % o for _, o in lines))
     write("many4", ("%s:%d:match\n" % (p, o) for _ in range(4) for p, o in lines))
+    # The copies and inputs just written go to disk now, not while the runs are timed.
+    os.sync()
     return paths, inputs, len(lines)
 
 
@@ -135,16 +136,16 @@ def main():
             seconds, elapsed = timed(argv, inputs[which])
             cpu[name].append(seconds)
             wall[name].append(elapsed)
-    print("%d files (copies of %s), %d hits each, %d lines; median of %d runs, output into /dev/null" %
+    print("%d files (copies of %s), %d hits each, %d lines; best of %d runs, output into /dev/null" %
           (args.files, args.image, args.hits, lines_total, args.runs))
     print()
     print("| | CPU | wall |")
     print("|---|---|---|")
-    medians = {}
+    best = {}
     for name, _, _, _ in commands:
-        medians[name] = (statistics.median(cpu[name]), statistics.median(wall[name]))
-        print("| %s | %.3f s | %.3f s |" % (name, medians[name][0], medians[name][1]))
-    a, b, c, d = (medians[name] for name, _, _, _ in commands)
+        best[name] = (min(cpu[name]), min(wall[name]))
+        print("| %s | %.3f s | %.3f s |" % (name, best[name][0], best[name][1]))
+    a, b, c, d = (best[name] for name, _, _, _ in commands)
     print()
     for column, label in ((0, "CPU"), (1, "wall")):
         ratio = a[column] / (b[column] + c[column])
