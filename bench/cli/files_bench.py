@@ -22,10 +22,11 @@ import argparse
 import os
 import random
 import shutil
-import struct
 import subprocess
 import sys
 import time
+
+from floor_bench import section_table
 
 SEED = 20261225
 AIM = 1.5
@@ -33,18 +34,8 @@ AIM = 1.5
 
 def raw_ranges(path):
     """(PointerToRawData, SizeOfRawData) of each entry with raw data that maps to an RVA other than 0."""
-    with open(path, "rb") as f:
-        data = f.read(1 << 16)
-    lfanew = struct.unpack_from("<I", data, 0x3C)[0]
-    count, = struct.unpack_from("<H", data, lfanew + 6)
-    optional, = struct.unpack_from("<H", data, lfanew + 20)
-    start = lfanew + 24 + optional
-    ranges = []
-    for i in range(count):
-        va, raw_size, raw_start = struct.unpack_from("<III", data, start + 40 * i + 12)
-        if raw_size > 0 and va != 0 and raw_start + raw_size < 1 << 32:
-            ranges.append((raw_start, raw_size))
-    return ranges
+    return [(start, size) for start, size, va in section_table(path)
+            if size > 0 and va != 0 and start + size < 1 << 32]
 
 
 def make_inputs(image, work, file_count, hits):
