@@ -220,6 +220,7 @@ void ConvertNumber(const PeHeaders& headers, Direction direction, uint64_t v, ui
       wraps.result = base;
       wraps.rva = rva;
       wraps.named = outcome->named;
+      wraps.number = outcome->number;
       wraps.located = outcome->located;
       wraps.location = outcome->location;
       wraps.locationFrom = outcome->locationFrom;
