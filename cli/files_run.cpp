@@ -94,7 +94,12 @@ OutputLine FileLineAnswer(FilesRun* run, const char* path, uint32_t pathLength, 
   ImageNames names = file->names;
   ValueOptions options = file->options;
   options.names = &names;
-  ConversionRun conversions = {file->headers, run->direction, options, run->printer, 0, file->lookups};
+  // A run that asks for neither --structure nor --exports reads no file's lookups, which lie in a cache
+  // line of their own: all of them ask for nothing.
+  static const AnswerLookups kNoLookups = {};
+  const bool looksUp = run->wanted.structure || run->wanted.exports;
+  ConversionRun conversions = {
+      file->headers, run->direction, options, run->printer, 0, looksUp ? file->lookups : kNoLookups};
   const OutputLine answer = AnswerValue(&conversions, value);
   run->failed += conversions.failed;
   return answer;
