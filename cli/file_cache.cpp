@@ -65,7 +65,8 @@ uint64_t HeldBytes(const CachedFile& file) {
     bytes += sizeof(SectionHeader) * count + IndexBytes(file.headers.rawOffsetIndex) +
              IndexBytes(file.headers.rvaIndex) +
              (file.names.known != nullptr ? sizeof(KnownLongName) * count : 0) +
-             (file.names.shown != nullptr ? sizeof(ShownName) * count : 0) + ExportTableBytes(file.exports);
+             (file.names.packedAt != nullptr ? sizeof(uint32_t) * count + file.names.packedBytes : 0) +
+             ExportTableBytes(file.exports);
   }
   return bytes;
 }

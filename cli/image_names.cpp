@@ -51,7 +51,7 @@ const KnownLongName* LongNameOf(ImageNames* names, uint32_t index) {
 }  // namespace
 
 ImageNames ImageNamesOf(const PeHeaders* headers, const ByteSource* source, const char* file) {
-  return {headers, source, file, nullptr, false, false, nullptr};
+  return {headers, source, file, nullptr, false, false, nullptr, nullptr, nullptr, 0};
 }
 
 void FreeImageNames(ImageNames* names) {
@@ -59,27 +59,16 @@ void FreeImageNames(ImageNames* names) {
   names->known = nullptr;
   std::free(names->shown);
   names->shown = nullptr;
+  std::free(names->packedAt);
+  names->packedAt = nullptr;
+  std::free(names->packedTexts);
+  names->packedTexts = nullptr;
+  names->packedBytes = 0;
 }
 
 void ReadEveryLongName(ImageNames* names) {
   for (uint32_t i = 0; i < names->headers->table.count; ++i) {
     LongNameOf(names, i);
-  }
-}
-
-static_assert(kKeptShownNamesEntries == 244, "the manual page gives this bound");
-
-void KeepEveryShownName(ImageNames* names) {
-  const uint32_t count = names->headers->table.count;
-  if (count == 0 || count > kKeptShownNamesEntries) {
-    return;
-  }
-  names->keepsShown = true;
-  uint32_t length = 0;
-  bool plain = false;
-  char unused[kListedNameTextCapacity];
-  for (uint32_t i = 0; i < count && names->keepsShown; ++i) {
-    EntryNameShown(names, *names->headers, i, unused, &length, &plain);
   }
 }
 
@@ -118,6 +107,12 @@ bool ShownNameIsPlain(const char* text, uint32_t length) {
 
 const char* EntryNameShown(ImageNames* names, const PeHeaders& headers, uint32_t index,
                            char buffer[kListedNameTextCapacity], uint32_t* length, bool* plain) {
+  if (names != nullptr && names->packedAt != nullptr) {
+    const char* text = names->packedTexts + names->packedAt[index];
+    *plain = text[-3] != 0;
+    *length = static_cast<uint8_t>(text[-2]) | static_cast<uint32_t>(static_cast<uint8_t>(text[-1])) << 8;
+    return text;
+  }
   if (names != nullptr && names->keepsShown && names->shown == nullptr) {
     names->shown = static_cast<ShownName*>(std::calloc(headers.table.count, sizeof(ShownName)));
     names->keepsShown = names->shown != nullptr;
@@ -148,6 +143,44 @@ uint32_t EntryNameText(ImageNames* names, const PeHeaders& headers, uint32_t ind
     std::memcpy(text, shown, length + 1);
   }
   return length;
+}
+
+static_assert(kKeptShownNamesEntries == 244, "the manual page gives this bound");
+
+// Before each packed name: whether it is plain, and its length in two bytes (it is under 64 KiB).
+constexpr uint32_t kPackedNamePrefix = 3;
+static_assert(kListedNameTextCapacity < 65536, "a packed name's length fits two bytes");
+
+void KeepEveryShownName(ImageNames* names) {
+  const uint32_t count = names->headers->table.count;
+  if (count == 0 || count > kKeptShownNamesEntries) {
+    return;
+  }
+  // Each name's plain byte, its length in two bytes, its text and its zero: at most a ShownName's
+  // text and three bytes each.
+  uint32_t* at = static_cast<uint32_t*>(std::malloc(sizeof(uint32_t) * count));
+  char* texts =
+      static_cast<char*>(std::malloc(uint64_t{count} * (kListedNameTextCapacity + kPackedNamePrefix)));
+  if (at == nullptr || texts == nullptr) {
+    std::free(at);
+    std::free(texts);
+    return;
+  }
+  uint32_t used = 0;
+  for (uint32_t i = 0; i < count; ++i) {
+    char* text = texts + used + kPackedNamePrefix;
+    const uint32_t length = EscapedEntryName(names, *names->headers, i, text);
+    texts[used] = ShownNameIsPlain(text, length) ? 1 : 0;
+    texts[used + 1] = static_cast<char>(length & 0xFF);
+    texts[used + 2] = static_cast<char>(length >> 8);
+    at[i] = used + kPackedNamePrefix;
+    used += kPackedNamePrefix + length + 1;
+  }
+  // Given back to what it holds; a shrinking realloc that fails leaves the block as it was.
+  char* packed = static_cast<char*>(std::realloc(texts, used));
+  names->packedAt = at;
+  names->packedTexts = packed != nullptr ? packed : texts;
+  names->packedBytes = used;
 }
 
 bool IsModuleName(const char* file, const char* name, uint32_t length) {

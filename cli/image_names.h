@@ -37,6 +37,14 @@ struct ImageNames {
   // line works on a copy of its file's names, which would let the table go).
   bool keepsShown;
   ShownName* shown;
+  // Every entry's shown name made at once (KeepEveryShownName), packed: entry i's text, zero-terminated,
+  // starts at packedTexts + packedAt[i], after a byte that says whether it is plain and its length. A
+  // thousand
+  // --files files' names then take a few bytes each instead of a ShownName's 268, so that more of what
+  // their lines read stays in the cache. nullptr: not made.
+  uint32_t* packedAt;
+  char* packedTexts;
+  uint32_t packedBytes;
 };
 
 // The names of headers' entries and of file, the long ones read from source (nullptr: none are).
@@ -47,10 +55,10 @@ void FreeImageNames(ImageNames* names);
 // without the source (a --files file, closed once its headers and names are read).
 void ReadEveryLongName(ImageNames* names);
 
-// Makes every entry's shown name now, after ReadEveryLongName, for a table of up to
-// kKeptShownNamesEntries entries (64 KiB of them): after it, copies of names serve every answer from
-// them without writing to them (a --files file, whose lines each work on a copy). A larger table's
-// answers escape each name as they go.
+// Makes every entry's shown name now, after ReadEveryLongName, packed, for a table of up to
+// kKeptShownNamesEntries entries (64 KiB of names at most): after it, copies of names serve every answer
+// from them without writing to them (a --files file, whose lines each work on a copy). A larger table's
+// answers escape each name as they go, and so do all where no memory can be had.
 constexpr uint32_t kKeptShownNamesEntries = 64 * 1024 / sizeof(ShownName);
 void KeepEveryShownName(ImageNames* names);
 
