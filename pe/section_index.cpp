@@ -1,6 +1,7 @@
 #include "pe/section_index.h"
 
 #include <cstdlib>
+#include <cstring>
 
 #include "pe/pe_headers.h"
 
@@ -111,24 +112,24 @@ bool DecidePieces(const SectionHeader* sections, uint32_t count, MapFrom from, u
 
 }  // namespace
 
+// The starts and the entries in one block, the entries right after the starts: a lookup reads both, and
+// a header view held among a thousand others then finds them in neighbouring cache lines.
 bool BuildSectionIndex(const SectionHeader* sections, uint32_t count, MapFrom from, SectionIndex* index) {
-  const size_t capacity = sizeof(uint32_t) * (2 * uint64_t{count} + 1);
-  uint32_t* starts = static_cast<uint32_t*>(std::malloc(capacity));
-  uint32_t* entries = static_cast<uint32_t*>(std::malloc(capacity));
+  const uint64_t capacity = 2 * uint64_t{count} + 1;
+  uint32_t* block = static_cast<uint32_t*>(std::malloc(sizeof(uint32_t) * 2 * capacity));
   uint32_t pieceCount = 0;
-  if (starts == nullptr || entries == nullptr ||
-      !DecidePieces(sections, count, from, starts, entries, &pieceCount)) {
-    std::free(starts);
-    std::free(entries);
+  if (block == nullptr || !DecidePieces(sections, count, from, block, block + capacity, &pieceCount)) {
+    std::free(block);
     return false;
   }
-  *index = {starts, entries, pieceCount};
+  // The entries move down to follow the pieces' starts.
+  std::memmove(block + pieceCount, block + capacity, sizeof(uint32_t) * pieceCount);
+  *index = {block, block + pieceCount, pieceCount};
   return true;
 }
 
 void FreeSectionIndex(SectionIndex* index) {
-  std::free(index->starts);
-  std::free(index->entries);
+  std::free(index->starts);  // the block, which holds the entries too
   *index = {};
 }
 
