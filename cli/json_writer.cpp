@@ -150,19 +150,19 @@ void JsonReopen(OutputLine* line) {
 
 void JsonArrayStart(OutputLine* line, JsonKeyPiece key) {
   JsonKey(line, key);
-  AppendJsonPiece(line, "[", 1);
+  Append(line, "[", 1);
 }
 
 // The first element follows the opening bracket; every other one a comma.
 void JsonElementOpen(OutputLine* line) {
   if (line->length == 0 || line->text[line->length - 1] != '[') {
-    AppendJsonPiece(line, ",", 1);
+    Append(line, ",", 1);
   }
   JsonOpen(line);
 }
 
 void JsonArrayEnd(OutputLine* line) {
-  AppendJsonPiece(line, "]", 1);
+  Append(line, "]", 1);
 }
 
 uint32_t Utf8SequenceSize(unsigned char lead) {
@@ -220,7 +220,7 @@ void AppendBase64(OutputLine* line, const char* text, uint32_t length) {
     const char digits[4] = {kDigits[group >> 18], kDigits[(group >> 12) & 0x3F],
                             left > 1 ? kDigits[(group >> 6) & 0x3F] : '=',
                             left > 2 ? kDigits[group & 0x3F] : '='};
-    AppendJsonPiece(line, digits, 4);
+    Append(line, digits, 4);
   }
 }
 

@@ -24,24 +24,12 @@ struct JsonKeyPiece {
 // a few moves instead of a copy of any length.
 #define PEOFFSET_JSON_INLINE inline __attribute__((always_inline))
 
-// Append for a piece of a length known where it is written (a key, a brace): copied in place with a
-// few moves; a piece that does not fit is cut as Append cuts it.
-PEOFFSET_JSON_INLINE void AppendJsonPiece(OutputLine* line, const char* text, uint32_t length) {
-  if (line->length + length < kLineCapacity) {
-    CopyBytes(line->text + line->length, text, length);
-    line->length += length;
-    line->text[line->length] = '\0';
-  } else {
-    AppendCut(line, text, length);
-  }
-}
-
 // An object is opened, given its members in order (the writer puts the commas between them), and closed.
 PEOFFSET_JSON_INLINE void JsonOpen(OutputLine* line) {
-  AppendJsonPiece(line, "{", 1);
+  Append(line, "{", 1);
 }
 PEOFFSET_JSON_INLINE void JsonClose(OutputLine* line) {
-  AppendJsonPiece(line, "}", 1);
+  Append(line, "}", 1);
 }
 // Opens a closed object again, so that more members follow its last.
 void JsonReopen(OutputLine* line);
@@ -49,8 +37,8 @@ void JsonReopen(OutputLine* line);
 // Opens an object whose first member is a string: the brace, its key and its opening quote, without
 // looking back at the line for the brace, as JsonKeyAndQuote does for every other member.
 PEOFFSET_JSON_INLINE void JsonOpenWithString(OutputLine* line, JsonKeyPiece key) {
-  AppendJsonPiece(line, "{", 1);
-  AppendJsonPiece(line, key.text + 1, key.length);
+  Append(line, "{", 1);
+  Append(line, key.text + 1, key.length);
 }
 
 // A member's key; its value follows. The first member follows the opening brace, every other one a comma.
@@ -58,9 +46,9 @@ PEOFFSET_JSON_INLINE void JsonOpenWithString(OutputLine* line, JsonKeyPiece key)
 PEOFFSET_JSON_INLINE void JsonKeyAndQuote(OutputLine* line, JsonKeyPiece key, uint32_t quoted) {
   const bool first = line->length > 0 && line->text[line->length - 1] == '{';
   if (!first) {
-    AppendJsonPiece(line, key.text, 1);
+    Append(line, key.text, 1);
   }
-  AppendJsonPiece(line, key.text + 1, key.length - 1 + quoted);
+  Append(line, key.text + 1, key.length - 1 + quoted);
 }
 PEOFFSET_JSON_INLINE void JsonKey(OutputLine* line, JsonKeyPiece key) {
   JsonKeyAndQuote(line, key, 0);
@@ -75,7 +63,7 @@ PEOFFSET_JSON_INLINE void JsonStringStart(OutputLine* line, JsonKeyPiece key) {
   JsonKeyAndQuote(line, key, 1);
 }
 PEOFFSET_JSON_INLINE void JsonStringEnd(OutputLine* line) {
-  AppendJsonPiece(line, "\"", 1);
+  Append(line, "\"", 1);
 }
 
 // A member whose value is the string of length bytes; JsonText for a zero-terminated one. Gives back
@@ -110,9 +98,9 @@ PEOFFSET_JSON_INLINE void JsonNumber(OutputLine* line, JsonKeyPiece key, uint64_
 PEOFFSET_JSON_INLINE void JsonBool(OutputLine* line, JsonKeyPiece key, bool value) {
   JsonKey(line, key);
   if (value) {
-    AppendJsonPiece(line, "true", 4);
+    Append(line, "true", 4);
   } else {
-    AppendJsonPiece(line, "false", 5);
+    Append(line, "false", 5);
   }
 }
 

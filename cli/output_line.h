@@ -33,9 +33,10 @@ constexpr uint32_t kNameTextCapacity = 4 * kSectionNameSize + 1;
 
 // A piece that does not fit whole: what fits of it (a line keeps room for its terminating zero).
 void AppendCut(OutputLine* line, const char* text, uint32_t length);
-// Pieces past the line's capacity are dropped. Inline: a line is built of many short pieces, most of
-// them literals, whose copies the compiler then writes in place.
-inline void Append(OutputLine* line, const char* text, uint32_t length) {
+// Pieces past the line's capacity are dropped. Always inline: a line is built of many short pieces,
+// most of them literals or keys of known length, whose copies the compiler then writes in place (left to
+// itself, GCC kept it out of line in the JSON writer, and each key became a copy of any length).
+inline __attribute__((always_inline)) void Append(OutputLine* line, const char* text, uint32_t length) {
   if (length >= kLineCapacity - line->length) {
     AppendCut(line, text, length);
     return;
