@@ -81,6 +81,7 @@ const std::string kGoneYara = "marker samples/gone.dll\n0x10:$m: MARKER\n";
 const std::string kGoneGrep = "samples/gone.dll:16:MARKER\n";
 const std::string kGoneStrings = "samples/gone.dll:      10 MARKER\n";
 
+#ifndef _WIN32
 // Lines in an order of their own: grep's and strings' one by one, yara's by block (a rule line and the
 // match lines after it), for output whose order of files the folder decides.
 std::vector<std::string> Sorted(const std::string& output, bool byBlock) {
@@ -96,7 +97,6 @@ std::vector<std::string> Sorted(const std::string& output, bool byBlock) {
   return parts;
 }
 
-#ifndef _WIN32
 TEST(FilesProgram, TheToolsPrintWhatTheTestsFeedIn) {
   TempFolder folder;
   ASSERT_TRUE(folder.Made());
