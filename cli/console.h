@@ -36,6 +36,11 @@ bool SeekFile(FILE* file, uint64_t offset);
 // error.
 long ReadStandardInput(char* buffer, unsigned capacity);
 
+// Where standard output is a pipe whose capacity a program may raise (Linux), raises it to wanted bytes if
+// it holds fewer, as far as the system allows. Gives back the pipe's capacity then, or 0 where standard
+// output is no such pipe.
+uint32_t GrowOutputPipe(uint32_t wanted);
+
 // Writes all of bytes to standard output at once, with the platform's own writes (cli/output.h holds the
 // buffer); false with errno set when a write failed.
 bool WriteStandardOutput(const char* bytes, uint32_t length);

@@ -1,4 +1,5 @@
 // The companion's console on Linux and other POSIX systems: names and bytes pass as they are.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -28,6 +29,24 @@ bool SeekFile(FILE* file, uint64_t offset) {
 
 long ReadStandardInput(char* buffer, unsigned capacity) {
   return static_cast<long>(read(STDIN_FILENO, buffer, capacity));
+}
+
+uint32_t GrowOutputPipe(uint32_t wanted) {
+#ifdef F_SETPIPE_SZ
+  const int capacity = fcntl(STDOUT_FILENO, F_GETPIPE_SZ);
+  if (capacity <= 0) {
+    return 0;  // no pipe
+  }
+  if (static_cast<uint32_t>(capacity) >= wanted) {
+    return static_cast<uint32_t>(capacity);  // never shrunk: its reader may have given it more
+  }
+  // Past the system's limit for a user the request is refused, and the pipe keeps what it had.
+  const int grown = fcntl(STDOUT_FILENO, F_SETPIPE_SZ, static_cast<int>(wanted));
+  return static_cast<uint32_t>(grown > 0 ? grown : capacity);
+#else
+  (void)wanted;
+  return 0;
+#endif
 }
 
 // A pipe or a terminal may take part of a write, and a signal may cut one short before any byte went.

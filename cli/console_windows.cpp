@@ -48,6 +48,11 @@ long ReadStandardInput(char* buffer, unsigned capacity) {
   return _read(0, buffer, capacity);
 }
 
+// A pipe keeps the capacity its maker gave it.
+uint32_t GrowOutputPipe(uint32_t) {
+  return 0;
+}
+
 // Through the C runtime's _write, which in text mode writes each LF as CR LF, the bytes fwrite wrote.
 bool WriteStandardOutput(const char* bytes, uint32_t length) {
   while (length != 0) {

@@ -39,11 +39,59 @@ constexpr uint32_t kJsonPieceSize = 160;
 // Bytes written in base64 at a time into one output line: 4 output bytes for each 3.
 constexpr uint32_t kBase64PieceSize = 240 * kBase64Group;
 
+// A piece at a cursor in a line known to have room for it: a key's copy is then a few moves in place.
+PEOFFSET_JSON_INLINE char* Put(char* at, const char* text, uint32_t length) {
+  CopyBytes(at, text, length);
+  return at + length;
+}
+
+// The answer nearly every value gets, {"value":..,"result":..,"section":..,"name":..}: a number converted
+// into an entry whose name no form escapes, nothing shadowed. Written at a cursor, as the whole line always
+// fits: piece by piece, each piece checks the room and stores the length again, and as any store into the
+// line might be one to its length, each reloads it. False, and nothing written, for any other answer.
+bool WriteUsualAnswer(const AnswerWords& words, OutputLine* line) {
+  const ValueText& value = *words.value;
+  if (!words.converted || !words.valueIsNumber || value.cut || !words.nameIsPlain || words.hasOther) {
+    return false;
+  }
+  constexpr JsonKeyPiece kValue = KeyPiece(AnswerKey::Value);
+  constexpr JsonKeyPiece kResult = KeyPiece(AnswerKey::Result);
+  constexpr JsonKeyPiece kSection = KeyPiece(AnswerKey::Section);
+  constexpr JsonKeyPiece kName = KeyPiece(AnswerKey::Name);
+  // The braces, the strings' closing quotes, and the keys (a string's with its opening quote): with the
+  // longest value, result, index and name they fit a line, which the piece by piece writer would never cut.
+  constexpr uint32_t kFixedBytes =
+      2 + 3 + kValue.length + kResult.length + 1 + kSection.length + kName.length + 1;
+  static_assert(
+      kFixedBytes + kValueTextCapacity + kMaxHexDigits + kMaxDecimalDigits + kListedNameTextCapacity <
+          kLineCapacity,
+      "the usual answer always fits its line");
+  char* at = line->text;
+  *at++ = '{';
+  at = Put(at, kValue.text + 1, kValue.length);
+  at = Put(at, value.text, value.length);
+  *at++ = '"';
+  at = Put(at, kResult.text, kResult.length + 1);
+  at = WriteHexDigits(at, words.result, words.resultDigits);
+  *at++ = '"';
+  at = Put(at, kSection.text, kSection.length);
+  at = WriteDecimal(at, words.section);
+  at = Put(at, kName.text, kName.length + 1);
+  at = Put(at, words.name, words.nameLength);
+  *at++ = '"';
+  *at++ = '}';
+  line->length = static_cast<uint32_t>(at - line->text);
+  return true;
+}
+
 OutputLine JsonAnswer(const AnswerWords& words) {
   // Not zero-filled: a line is 1 KiB, and a value's own work is a fraction of that.
   OutputLine line;
   line.length = 0;
   line.text[0] = '\0';
+  if (WriteUsualAnswer(words, &line)) {
+    return line;
+  }
   JsonOpenWithString(&line, KeyPiece(AnswerKey::Value));
   bool utf8 = true;
   if (words.valueIsNumber) {

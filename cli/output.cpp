@@ -9,17 +9,22 @@
 
 namespace {
 
-// Answers go out in writes of up to this much; the program empties the buffer itself whenever it is
-// about to wait for input, and at its end. A pipe's capacity (64 KiB on Linux): into a reader, a larger
-// block leaves the reader idle while it fills and the program idle while the reader drains it (1 MiB
-// took --lines and --json a third longer); into a file the system calls cost little either way.
+// Answers go out in writes of up to the buffer's size; the program empties the buffer itself whenever it
+// is about to wait for input, and at its end. Into a pipe the buffer holds what the pipe holds, grown to
+// 1 MiB where the system lets it: a write that fits the emptied pipe whole never waits half-done while the
+// reader drains it (a 1 MiB buffer into a pipe of 64 KiB took --lines and --json a third longer, as writer
+// and reader took turns), and each write wakes the reader once, which on a virtual machine cost more than
+// copying the bytes (ten million --json answers into cat took about 0.2 s of system time with 64 KiB, 0.1
+// s with 1 MiB). Into a file or a device the system calls cost little either way.
 constexpr uint32_t kOutputBufferSize = 64 * 1024;
+constexpr uint32_t kLargestOutputBuffer = 1024 * 1024;
 
 // Standard output's buffer, from the first line on: from the heap, not a static array, as MinGW stores a
 // zero-filled static in the exe's data, 64 KiB of file for nothing. It serves until the process ends.
 // Without it (no memory), every piece is written as it comes.
 char* g_outputBuffer = nullptr;
-uint32_t g_outputLength = 0;  // the bytes waiting in it
+uint32_t g_outputCapacity = 0;  // its size, 0 without it
+uint32_t g_outputLength = 0;    // the bytes waiting in it
 
 // The first write to standard output that failed: its error, 0 while none has, and whether its reader
 // had gone. From then on nothing more is written, and no more input is read.
@@ -45,17 +50,27 @@ void WriteToOutput(void*, const char* bytes, uint32_t length) {
   WriteOutputBytes(bytes, length);
 }
 
+// The size of standard output's buffer, given the capacity of its pipe (0 when it is none).
+uint32_t OutputBufferSizeFor(uint32_t pipeCapacity) {
+  if (pipeCapacity <= kOutputBufferSize) {
+    return kOutputBufferSize;  // no pipe, or one that would not grow: as large writes as before
+  }
+  return pipeCapacity < kLargestOutputBuffer ? pipeCapacity : kLargestOutputBuffer;
+}
+
 }  // namespace
 
 void StartOutput() {
-  g_outputBuffer = static_cast<char*>(std::malloc(kOutputBufferSize));
+  const uint32_t size = OutputBufferSizeFor(GrowOutputPipe(kLargestOutputBuffer));
+  g_outputBuffer = static_cast<char*>(std::malloc(size));
+  g_outputCapacity = g_outputBuffer != nullptr ? size : 0;
 }
 
 void WriteOutputBytes(const char* bytes, uint32_t length) {
-  if (length > kOutputBufferSize - g_outputLength) {
+  if (length > g_outputCapacity - g_outputLength) {
     FlushOutput();
   }
-  if (g_outputBuffer == nullptr || length > kOutputBufferSize - g_outputLength) {
+  if (g_outputBuffer == nullptr || length > g_outputCapacity - g_outputLength) {
     WriteThrough(bytes, length);  // no buffer, or more than it holds
     return;
   }
@@ -65,7 +80,7 @@ void WriteOutputBytes(const char* bytes, uint32_t length) {
 
 void WriteOutputLine(const OutputLine& line) {
   constexpr uint32_t kLineEndLength = sizeof kOutputLineEnd - 1;
-  if (g_outputBuffer != nullptr && line.length + kLineEndLength <= kOutputBufferSize - g_outputLength) {
+  if (g_outputBuffer != nullptr && line.length + kLineEndLength <= g_outputCapacity - g_outputLength) {
     // The usual case, in one step: the line and its end into the buffer.
     std::memcpy(g_outputBuffer + g_outputLength, line.text, line.length);
     std::memcpy(g_outputBuffer + g_outputLength + line.length, kOutputLineEnd, kLineEndLength);

@@ -7,7 +7,7 @@
 
 #include "cli/output_line.h"
 
-// Gives standard output its large buffer; before the first line.
+// Grows standard output's pipe and gives standard output its large buffer; before the first line.
 void StartOutput();
 
 void WriteOutputBytes(const char* bytes, uint32_t length);

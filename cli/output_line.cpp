@@ -4,12 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-namespace {
-
-constexpr uint32_t kMaxHexDigits = 16;
-constexpr uint32_t kMaxDecimalDigits = 20;  // 2^64 - 1
-
-}  // namespace
+namespace {}  // namespace
 
 void AppendCut(OutputLine* line, const char* text, uint32_t length) {
   if (line->length >= kLineCapacity - 1) {
@@ -52,41 +47,56 @@ uint64_t HexDigitsOf32(uint32_t value) {
 
 // Upper-case digits by hand, 8 at a time: this runs once per value, where a printf would cost more than
 // the mapping.
-void AppendHex(OutputLine* line, uint64_t value, uint32_t digits) {
+char* WriteHexDigits(char* at, uint64_t value, uint32_t digits) {
   digits = digits < kMaxHexDigits ? digits : kMaxHexDigits;
-  char text[kMaxHexDigits];
   const uint64_t low = HexDigitsOf32(static_cast<uint32_t>(value));
+  if (digits == 8) {
+    std::memcpy(at, &low, 8);  // an address or an offset of 32 bits, nearly every answer
+    return at + 8;
+  }
+  char text[kMaxHexDigits];
   std::memcpy(text + 8, &low, 8);
   if (digits > 8) {
     const uint64_t high = HexDigitsOf32(static_cast<uint32_t>(value >> 32));
     std::memcpy(text, &high, 8);
   }
-  Append(line, text + kMaxHexDigits - digits, digits);
+  CopyBytes(at, text + kMaxHexDigits - digits, digits);
+  return at + digits;
+}
+
+void AppendHex(OutputLine* line, uint64_t value, uint32_t digits) {
+  char text[kMaxHexDigits];
+  Append(line, text, static_cast<uint32_t>(WriteHexDigits(text, value, digits) - text));
 }
 
 uint32_t HexDigitCount(uint64_t value) {
   return value == 0 ? 1 : static_cast<uint32_t>((64 - __builtin_clzll(value) + 3) / 4);
 }
 
-void AppendDecimal(OutputLine* line, uint64_t value) {
+char* WriteDecimal(char* at, uint64_t value) {
   // One and two digits (an entry's index, in every JSON answer) without a division.
   if (value < 10) {
-    const char digit = static_cast<char>('0' + value);
-    Append(line, &digit, 1);
-    return;
+    *at = static_cast<char>('0' + value);
+    return at + 1;
   }
   if (value < 100) {
-    const char digits[2] = {static_cast<char>('0' + value / 10), static_cast<char>('0' + value % 10)};
-    Append(line, digits, 2);
-    return;
+    at[0] = static_cast<char>('0' + value / 10);
+    at[1] = static_cast<char>('0' + value % 10);
+    return at + 2;
   }
   char text[kMaxDecimalDigits];
-  uint32_t at = kMaxDecimalDigits;
+  uint32_t from = kMaxDecimalDigits;
   do {
-    text[--at] = static_cast<char>('0' + value % 10);
+    text[--from] = static_cast<char>('0' + value % 10);
     value /= 10;
   } while (value != 0);
-  Append(line, text + at, kMaxDecimalDigits - at);
+  std::memcpy(at, text + from, kMaxDecimalDigits - from);
+  return at + (kMaxDecimalDigits - from);
+}
+
+void AppendDecimal(OutputLine* line, uint64_t value) {
+  char text[kMaxDecimalDigits];
+  Append(line, text, static_cast<uint32_t>(WriteDecimal(text, value) - text));
 }
 
 // The bytes that a name shows as they are: printable ASCII but the space and the backslash.

@@ -49,12 +49,19 @@ inline void AppendText(OutputLine* line, const char* text) {
   Append(line, text, static_cast<uint32_t>(std::strlen(text)));
 }
 __attribute__((format(printf, 2, 3))) void AppendFormat(OutputLine* line, const char* format, ...);
+constexpr uint32_t kMaxHexDigits = 16;
+constexpr uint32_t kMaxDecimalDigits = 20;  // 2^64 - 1
+
 // The low digits hexadecimal digits of value, upper case; at most 16.
 void AppendHex(OutputLine* line, uint64_t value, uint32_t digits);
+// The same written at at, which has room for them; gives back the end.
+char* WriteHexDigits(char* at, uint64_t value, uint32_t digits);
 // How many hexadecimal digits value has without leading zeros (1 for 0).
 uint32_t HexDigitCount(uint64_t value);
 // value in decimal digits, without leading zeros.
 void AppendDecimal(OutputLine* line, uint64_t value);
+// The same written at at, which has room for kMaxDecimalDigits; gives back the end.
+char* WriteDecimal(char* at, uint64_t value);
 
 // A section's name as far as its first zero byte, in one piece that no reader splits: printable ASCII
 // but the space as it is, a backslash doubled, any other byte (the space, 0x7F, a byte of UTF-8) as \xNN,

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/support/folder_test.h"
@@ -199,6 +200,50 @@ TEST_F(Program, AnswersEachValueFromStandardInputBeforeTheNextArrives) {
                  });
   EXPECT_EQ(EndConversation(talk), 1) << "one value was not a number";
 }
+
+#ifdef __linux__
+// Into a pipe the answers go in writes as large as the pipe, which the program grows to 1 MiB where the
+// system lets it (root, or a pipe-max-size of at least that), and they arrive whole and in order across
+// many such writes.
+TEST_F(Program, GrowsThePipeItWritesToAndFillsItWhole) {
+  constexpr long kGrownPipe = 1024 * 1024;
+  long largest = 0;
+  std::ifstream("/proc/sys/fs/pipe-max-size") >> largest;
+  if (geteuid() != 0 && largest < kGrownPipe) {
+    GTEST_SKIP() << "pipes may not grow to 1 MiB here";
+  }
+  const std::string path = Write("sample.dll", BuildPe(SampleLayout()));
+  Conversation* talk = StartConversation(kProgram, {path, "o2a"});
+  ASSERT_NE(talk, nullptr);
+  const char* const values[] = {"400", "1800", "21FF"};
+  const char* const answers[] = {"400 00401000 .a", "1800 00403000 .b", "21FF 004041FF .c"};
+  constexpr int kBlocks = 60;
+  constexpr int kValuesInBlock = 3000;  // 180,000 answers, 3 MiB: several full pipes
+  std::string block;
+  for (int i = 0; i < kValuesInBlock; ++i) {
+    block += std::string(values[i % 3]) + "\n";
+  }
+  // Sent while the answers are read: they fill their pipe long before the last value is sent.
+  std::thread feeder([talk, &block] {
+    for (int i = 0; i < kBlocks; ++i) {
+      SendText(talk, block);
+    }
+  });
+  int wrong = 0;
+  int received = 0;
+  std::string line;
+  while (received < kBlocks * kValuesInBlock && ReceiveLine(talk, &line)) {
+    wrong += line != answers[received % 3];
+    ++received;
+  }
+  const long capacity = OutputPipeCapacity(talk);
+  feeder.join();
+  EXPECT_EQ(EndConversation(talk), 0);
+  EXPECT_EQ(received, kBlocks * kValuesInBlock);
+  EXPECT_EQ(wrong, 0);
+  EXPECT_EQ(capacity, kGrownPipe);
+}
+#endif
 
 TEST_F(Program, ReadsStandardInputWhereADashStandsAndAtTheEndOfInputToo) {
   const std::string path = Write("sample.dll", BuildPe(SampleLayout()));

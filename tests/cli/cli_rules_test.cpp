@@ -424,6 +424,83 @@ TEST(JsonLines, CarryValueResultSectionAndNameOrTheError) {
       R"({"value":"3ff","error":"no section holds this raw offset","code":"no-section","where":"headers"})");
 }
 
+// A converted number in an entry with a plain name is written whole in one go; an answer with a name
+// that JSON escapes, or with a shadowing entry, piece by piece. Both give the members in the same order,
+// at every width of the entry's index and of the result.
+TEST(JsonLines, TheUsualAnswerAtEveryWidthOfItsNumbersAndBesideTheOthers) {
+  constexpr uint32_t kEntries = 1001;
+  PeLayout layout = SampleLayout();
+  layout.sections.clear();
+  for (uint32_t i = 0; i < kEntries; ++i) {
+    // Raw data of 0x200 at 0x10000 + 0x200 i, RVAs of 0x200 at 0x10000 + 0x1000 i; entry 1000's
+    // VirtualSize also holds entry 999's raw bytes past its own.
+    layout.sections.push_back(
+        {0x10000 + 0x1000 * i, i == 1000 ? 0x2000u : 0x200u, 0x200, 0x10000 + 0x200 * i});
+  }
+  layout.sections[999].virtualAddress = 0x10000 + 0x1000 * 1000 + 0x1000;  // inside entry 1000's VirtualSize
+  layout.sections[999].virtualSize = 0x100;
+  layout.sizeOfHeaders = 0x10000;
+  layout.sizeOfImage = 0x10000 + 0x1000 * kEntries + 0x2000;
+  layout.fileLength = 0x10000 + 0x200 * kEntries;
+  std::vector<uint8_t> bytes = BuildPe(layout);
+  PutSectionName(&bytes, layout, 9, ".nine");
+  PutSectionName(&bytes, layout, 10, "12345678");
+  PutSectionName(&bytes, layout, 99, "a\"b");
+  PutSectionName(&bytes, layout, 100, "a b");
+  PutSectionName(&bytes, layout, 1000, ".last");
+  const Fixture f(bytes);
+  const Fixture plus(Pe32PlusLayout());
+  const struct {
+    const Fixture& f;
+    Direction direction;
+    const char* text;
+    ValueOptions options;
+    const char* line;
+  } cases[] = {
+      {f,
+       Direction::OffsetToAddress,
+       "10000",
+       {},
+       R"({"value":"10000","result":"00410000","section":0,"name":".a"})"},
+      {f,
+       Direction::OffsetToAddress,
+       "0x11200",
+       {},
+       R"({"value":"0x11200","result":"00419000","section":9,"name":".nine"})"},
+      {f, Direction::OffsetToAddress, "70656", kDecimal,
+       R"({"value":"70656","result":"0041A000","section":10,"name":"12345678"})"},
+      {f,
+       Direction::OffsetToAddress,
+       "1C600",
+       {},
+       R"({"value":"1C600","result":"00473000","section":99,"name":"a\"b"})"},
+      {f,
+       Direction::OffsetToAddress,
+       "1c800",
+       {},
+       R"({"value":"1c800","result":"00474000","section":100,"name":"a\\x20b"})"},
+      {f,
+       Direction::OffsetToAddress,
+       "8D1FF",
+       {},
+       R"({"value":"8D1FF","result":"007F81FF","section":1000,"name":".last"})"},
+      {f,
+       Direction::RvaToOffset,
+       "3F9180",
+       {},
+       R"({"value":"3F9180","result":"0008CF80","section":999,"name":".l",)"
+       R"("shadowed":1000,"shadowed_name":".last"})"},
+      {plus,
+       Direction::OffsetToAddress,
+       "0x400",
+       {},
+       R"({"value":"0x400","result":"0000000140001000","section":0,"name":".a"})"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Convert(c.f, c.direction, c.text, true, c.options), c.line) << c.text;
+  }
+}
+
 TEST(JsonLines, EveryErrorHasItsCode) {
   const Fixture f(SampleLayout());
   const struct {

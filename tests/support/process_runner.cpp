@@ -456,6 +456,12 @@ bool ReceiveLine(Conversation* conversation, std::string* line) {
   }
 }
 
+#ifdef __linux__
+long OutputPipeCapacity(const Conversation* conversation) {
+  return fcntl(conversation->fromChild, F_GETPIPE_SZ);
+}
+#endif
+
 int EndConversation(Conversation* conversation) {
   close(conversation->toChild);
   char buffer[4096];

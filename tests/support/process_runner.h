@@ -38,6 +38,10 @@ bool SendText(Conversation* conversation, const std::string& text);
 // The next line of standard output without its line end; false when the program ended its output, or
 // when none came within a hang guard of 20 s (a program that never answers must not stall the test run).
 bool ReceiveLine(Conversation* conversation, std::string* line);
+#ifdef __linux__
+// The capacity of the pipe that carries the program's standard output, as it stands now.
+long OutputPipeCapacity(const Conversation* conversation);
+#endif
 // Closes the program's standard input, waits for its end and gives its exit status (-1 when it could
 // not be had); frees the conversation.
 int EndConversation(Conversation* conversation);
