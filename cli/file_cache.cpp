@@ -1,5 +1,6 @@
 #include "cli/file_cache.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -106,8 +107,26 @@ void LetOldestGo(FileCache* cache) {
   cache->firstFree = index;
 }
 
+// What a line reads of its file, after the record: its section table's indexes (their starts and
+// entries in one block), its first entries and its shown names, asked for at once, so that their misses
+// overlap instead of following one another.
+void AskForWhatLinesRead(const CachedFile& file) {
+  __builtin_prefetch(file.headers.rawOffsetIndex.starts);
+  __builtin_prefetch(file.headers.rvaIndex.starts);
+  __builtin_prefetch(file.headers.sections);
+  __builtin_prefetch(file.names.packedAt);
+  __builtin_prefetch(file.names.packedTexts);
+}
+
+// The first cache lines of a record, which every line that names it reads.
+constexpr uint32_t kRecordLinesRead = 4;
+
 uint32_t Find(const FileCache& cache, const char* path, uint32_t length, uint64_t hash) {
   for (uint32_t i = cache.chains[ChainOf(cache, hash)]; i != kNoFile; i = cache.slots[i].next) {
+    // Asked for while the slot is compared: most lines find their file in the chain's first slot.
+    for (uint32_t line = 0; line < kRecordLinesRead; ++line) {
+      __builtin_prefetch(reinterpret_cast<const char*>(&cache.files[i]) + line * kCacheLineBytes);
+    }
     // The path's first bytes are compared in the slot, the rest (of a longer path) in the record.
     const FileSlot& slot = cache.slots[i];
     const uint32_t start = length < kSlotPathBytes ? length : kSlotPathBytes;
@@ -117,6 +136,22 @@ uint32_t Find(const FileCache& cache, const char* path, uint32_t length, uint64_
     }
   }
   return kNoFile;
+}
+
+// Zero-filled memory for count items of size bytes from a cache line's start on (the C library's large
+// blocks start 16 bytes past a page's start, so that every 64-byte slot lay across two lines); *block is
+// what to free. nullptr when no memory can be had.
+void* LineAlignedItems(uint32_t count, size_t size, void** block) {
+  *block = nullptr;
+  if (size != 0 && count > (SIZE_MAX - kCacheLineBytes) / size) {
+    return nullptr;
+  }
+  *block = std::calloc(1, count * size + kCacheLineBytes - 1);
+  if (*block == nullptr) {
+    return nullptr;
+  }
+  const uintptr_t start = reinterpret_cast<uintptr_t>(*block);
+  return reinterpret_cast<void*>((start + kCacheLineBytes - 1) & ~uintptr_t{kCacheLineBytes - 1});
 }
 
 }  // namespace
@@ -135,8 +170,8 @@ bool StartFileCache(FileCache* cache, uint32_t capacity, uint64_t budget) {
   while (cache->chainCount < 2 * capacity) {
     cache->chainCount *= 2;
   }
-  cache->files = static_cast<CachedFile*>(std::calloc(capacity, sizeof(CachedFile)));
-  cache->slots = static_cast<FileSlot*>(std::calloc(capacity, sizeof(FileSlot)));
+  cache->files = static_cast<CachedFile*>(LineAlignedItems(capacity, sizeof(CachedFile), &cache->filesBlock));
+  cache->slots = static_cast<FileSlot*>(LineAlignedItems(capacity, sizeof(FileSlot), &cache->slotsBlock));
   cache->lastNamed = static_cast<uint64_t*>(std::calloc(capacity, sizeof(uint64_t)));
   cache->chains = static_cast<uint32_t*>(std::malloc(sizeof(uint32_t) * cache->chainCount));
   if (cache->files == nullptr || cache->slots == nullptr || cache->lastNamed == nullptr ||
@@ -161,6 +196,7 @@ const CachedFile* FileNamed(FileCache* cache, const char* path, uint32_t length,
   uint32_t index = Find(*cache, path, length, hash);
   if (index != kNoFile) {
     cache->lastNamed[index] = ++cache->namings;
+    AskForWhatLinesRead(cache->files[index]);
     return &cache->files[index];
   }
   if (cache->firstFree == kNoFile) {
@@ -205,12 +241,14 @@ void FreeFileCache(FileCache* cache) {
       Release(&cache->files[i]);
     }
   }
-  std::free(cache->files);
-  std::free(cache->slots);
+  std::free(cache->filesBlock);
+  std::free(cache->slotsBlock);
   std::free(cache->lastNamed);
   std::free(cache->chains);
   cache->files = nullptr;
   cache->slots = nullptr;
+  cache->filesBlock = nullptr;
+  cache->slotsBlock = nullptr;
   cache->lastNamed = nullptr;
   cache->chains = nullptr;
 }

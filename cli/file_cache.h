@@ -23,9 +23,13 @@ constexpr uint64_t kCachedFileBytes = 16 * 1024 * 1024;
 
 constexpr uint32_t kNoFile = UINT32_MAX;
 
+// The records and slots start at a cache line's start, so that each spans as few lines as its size
+// allows: lines that name a thousand files in turn find few of them in the cache.
+constexpr uint32_t kCacheLineBytes = 64;
+
 // What every line that names the file reads comes first, so that it lies in the record's first cache
-// lines: lines that name a thousand files in turn find few of them in the cache.
-struct CachedFile {
+// lines.
+struct alignas(kCacheLineBytes) CachedFile {
   // Usable: the headers, whole, and how values are read and converted on them (--base checked against
   // its addresses). Otherwise why not, as a code ("cannot-open") and in words.
   bool usable;
@@ -49,12 +53,13 @@ struct CachedFile {
 // length and first bytes, and the next record in its hash chain (or, free, the next free record); kNoFile
 // ends each.
 constexpr uint32_t kSlotPathBytes = 48;
-struct FileSlot {
+struct alignas(kCacheLineBytes) FileSlot {
   uint64_t hash;
   uint32_t pathLength;
   uint32_t next;
   char pathStart[kSlotPathBytes];
 };
+static_assert(sizeof(FileSlot) == kCacheLineBytes, "a slot is one cache line");
 
 // Fills file's usable, headers, options or code and reason for the file at file->path.
 struct FileLoader {
@@ -67,6 +72,8 @@ struct FileCache {
   uint64_t budget;
   CachedFile* files;  // capacity records
   FileSlot* slots;    // one per record
+  void* filesBlock;   // the blocks that files and slots lie in, each from a cache line's start on
+  void* slotsBlock;
   // When each record was last named, as a count of namings (0: free): the least recently named is the
   // one with the smallest, found by a pass over them when one must go. A naming writes its own count
   // alone, where a list of the order would touch two other records.
