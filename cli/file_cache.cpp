@@ -43,9 +43,9 @@ uint32_t ChainOf(const FileCache& cache, uint64_t hash) {
   return static_cast<uint32_t>(hash & (cache.chainCount - 1));
 }
 
-// What a header view's index of one direction holds: two 32-bit numbers a piece.
+// What a header view's index of one direction holds: a start and an owner a piece.
 uint64_t IndexBytes(const SectionIndex& index) {
-  return index.starts != nullptr ? uint64_t{2 * sizeof(uint32_t)} * index.pieceCount : 0;
+  return index.starts != nullptr ? uint64_t{sizeof(uint32_t) + sizeof(PieceOwner)} * index.pieceCount : 0;
 }
 
 // What an export table holds: the directory's bytes, its entries and its buckets.

@@ -15,7 +15,7 @@
 
 // The companion's bounds: 1024 files, and 16 MiB for their paths, tables, the tables' indexes, long
 // names, shown names and export tables. A table has at most 65535 entries, 40 bytes each in memory (2.5 MiB),
-// its indexes at most 32 more each (2 MiB) and its long names 72 more each (4.5 MiB); a table of up to
+// its indexes at most 48 more each (3 MiB) and its long names 72 more each (4.5 MiB); a table of up to
 // kKeptShownNamesEntries entries keeps its names as answers show them too (64 KiB at most); a file whose
 // export table is larger than what is left is held alone.
 constexpr uint32_t kCachedFileCount = 1024;

@@ -13,8 +13,8 @@ bool FindDecidingEntries(const SectionHeader* sections, uint32_t count, MapFrom 
     decides[i] = false;
   }
   for (uint32_t p = 0; p < index.pieceCount; ++p) {
-    if (index.entries[p] != kNoDecidingEntry) {
-      decides[index.entries[p]] = true;
+    if (index.owners[p].entry != kNoDecidingEntry) {
+      decides[index.owners[p].entry] = true;
     }
   }
   FreeSectionIndex(&index);

@@ -78,10 +78,10 @@ uint32_t PieceHolding(const uint32_t* starts, uint32_t pieceCount, uint32_t valu
   return static_cast<uint32_t>(low - starts);
 }
 
-// Cuts the values at the ends of the ranges and gives each piece its deciding entry: starts and entries
-// have room for 2 count values each; *pieceCount is their number. False when no memory can be had.
+// Cuts the values at the ends of the ranges and gives each piece its owner: starts and owners have room
+// for 2 count + 1 each; *pieceCount is their number. False when no memory can be had.
 bool DecidePieces(const SectionHeader* sections, uint32_t count, MapFrom from, uint32_t* starts,
-                  uint32_t* entries, uint32_t* pieceCount) {
+                  PieceOwner* owners, uint32_t* pieceCount) {
   uint32_t* next = static_cast<uint32_t*>(std::malloc(sizeof(uint32_t) * (2 * uint64_t{count} + 1)));
   if (next == nullptr) {
     return false;
@@ -91,7 +91,7 @@ bool DecidePieces(const SectionHeader* sections, uint32_t count, MapFrom from, u
   // entries skip the pieces already painted. The last start ends a range, so its piece stays unpainted.
   for (uint32_t p = 0; p < pieces; ++p) {
     next[p] = p;
-    entries[p] = kNoDecidingEntry;
+    owners[p] = {kNoDecidingEntry, 0};
   }
   for (uint32_t i = 0; i < count; ++i) {
     const SectionRange range = EntryRange(sections[i], from);
@@ -101,7 +101,7 @@ bool DecidePieces(const SectionHeader* sections, uint32_t count, MapFrom from, u
     const uint32_t end = FirstNotBelow(starts, pieces, range.end);
     for (uint32_t p = FirstUncovered(next, FirstNotBelow(starts, pieces, range.start)); p < end;
          p = FirstUncovered(next, p)) {
-      entries[p] = i;
+      owners[p] = {i, EntryShift(MappedFieldsOf(sections[i]), from)};
       next[p] = p + 1;
     }
   }
@@ -112,24 +112,28 @@ bool DecidePieces(const SectionHeader* sections, uint32_t count, MapFrom from, u
 
 }  // namespace
 
-// The starts and the entries in one block, the entries right after the starts: a lookup reads both, and
-// a header view held among a thousand others then finds them in neighbouring cache lines.
+// The starts and the owners in one block, the owners right after the starts: a lookup reads both, and a
+// header view held among a thousand others then finds them in neighbouring cache lines.
 bool BuildSectionIndex(const SectionHeader* sections, uint32_t count, MapFrom from, SectionIndex* index) {
   const uint64_t capacity = 2 * uint64_t{count} + 1;
-  uint32_t* block = static_cast<uint32_t*>(std::malloc(sizeof(uint32_t) * 2 * capacity));
+  const uint64_t startsBytes = sizeof(uint32_t) * capacity;
+  char* block = static_cast<char*>(std::malloc(startsBytes + sizeof(PieceOwner) * capacity));
+  uint32_t* starts = reinterpret_cast<uint32_t*>(block);
   uint32_t pieceCount = 0;
-  if (block == nullptr || !DecidePieces(sections, count, from, block, block + capacity, &pieceCount)) {
+  if (block == nullptr || !DecidePieces(sections, count, from, starts,
+                                        reinterpret_cast<PieceOwner*>(block + startsBytes), &pieceCount)) {
     std::free(block);
     return false;
   }
-  // The entries move down to follow the pieces' starts.
-  std::memmove(block + pieceCount, block + capacity, sizeof(uint32_t) * pieceCount);
-  *index = {block, block + pieceCount, pieceCount};
+  // The owners move down to follow the pieces' starts.
+  PieceOwner* owners = reinterpret_cast<PieceOwner*>(block + sizeof(uint32_t) * pieceCount);
+  std::memmove(owners, block + startsBytes, sizeof(PieceOwner) * pieceCount);
+  *index = {starts, owners, pieceCount};
   return true;
 }
 
 void FreeSectionIndex(SectionIndex* index) {
-  std::free(index->starts);  // the block, which holds the entries too
+  std::free(index->starts);  // the block, which holds the owners too
   *index = {};
 }
 
@@ -139,11 +143,9 @@ SectionMatch FindSectionIndexed(const SectionIndex& index, const SectionHeader* 
     return FindSectionInHeaders(sections, count, value, from);
   }
   const uint32_t piece = PieceHolding(index.starts, index.pieceCount, value);
-  if (piece == index.pieceCount || index.entries[piece] == kNoDecidingEntry) {
+  if (piece == index.pieceCount || index.owners[piece].entry == kNoDecidingEntry) {
     return kNoSectionMatch;
   }
-  const uint32_t entry = index.entries[piece];
-  uint32_t result = 0;
-  EntryHolds(MappedFieldsOf(sections[entry]), value, from, &result);  // its piece lies in its range
-  return MatchThrough(entry, result);
+  // The piece lies in its owner's range.
+  return MatchThrough(index.owners[piece].entry, value + index.owners[piece].shift);
 }

@@ -19,12 +19,19 @@ constexpr uint32_t kIndexedTableSize = 12;
 // Stands for no entry: the piece's values lie in no range.
 constexpr uint32_t kNoDecidingEntry = UINT32_MAX;
 
+// The entry that decides a piece's values, or kNoDecidingEntry, and its EntryShift: a lookup then gives
+// the result without reading the entry.
+struct PieceOwner {
+  uint32_t entry;
+  uint32_t shift;
+};
+
 // Piece p is [starts[p], starts[p + 1]), the last one reaching to 2^32; values below starts[0] lie in no
-// piece. entries[p] is the entry that decides the piece's values, or kNoDecidingEntry. The pieces' starts
-// are the ends of the ranges that hold values, so there are at most 2 per entry.
+// piece; owners[p] decides it. The pieces' starts are the ends of the ranges that hold values, so there
+// are at most 2 per entry.
 struct SectionIndex {
   uint32_t* starts;  // nullptr: no index, the walk answers
-  uint32_t* entries;
+  PieceOwner* owners;
   uint32_t pieceCount;
 };
 

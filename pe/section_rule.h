@@ -66,14 +66,19 @@ struct SectionMatch {
 };
 constexpr SectionMatch kNoSectionMatch = {false, 0, 0};
 
+// What entry adds to a value of its range to map it: the start of its other range less that of its
+// range, modulo 2^32.
+inline uint32_t EntryShift(const MappedFields& entry, MapFrom from) {
+  const uint32_t target = from == MapFrom::RawOffset ? entry.virtualAddress : entry.pointerToRawData;
+  return target - EntryRange(entry, from).start;
+}
+
 // True when entry's range holds value; *result is then the value mapped through it.
 inline bool EntryHolds(const MappedFields& entry, uint32_t value, MapFrom from, uint32_t* result) {
-  const SectionRange range = EntryRange(entry, from);
-  if (!RangeHolds(range, value)) {
+  if (!RangeHolds(EntryRange(entry, from), value)) {
     return false;
   }
-  const uint32_t target = from == MapFrom::RawOffset ? entry.virtualAddress : entry.pointerToRawData;
-  *result = value - range.start + target;
+  *result = value + EntryShift(entry, from);
   return true;
 }
 
