@@ -107,13 +107,12 @@ void LetOldestGo(FileCache* cache) {
   cache->firstFree = index;
 }
 
-// What a line reads of its file, after the record: its section table's indexes (their starts and
-// entries in one block), its first entries and its shown names, asked for at once, so that their misses
-// overlap instead of following one another.
+// What a line reads of its file after the record, asked for at once, so that their misses overlap
+// instead of following one another: the start of its section table's indexes (their starts and owners in
+// one block) and of its shown names.
 void AskForWhatLinesRead(const CachedFile& file) {
   __builtin_prefetch(file.headers.rawOffsetIndex.starts);
   __builtin_prefetch(file.headers.rvaIndex.starts);
-  __builtin_prefetch(file.headers.sections);
   __builtin_prefetch(file.names.packedAt);
   __builtin_prefetch(file.names.packedTexts);
 }
