@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "cli/short_copy.h"
+
 namespace {
 
 bool IsBlank(char c) {
@@ -215,7 +217,7 @@ void TakeWholeLine(LineFilter* filter, const char* bytes, uint32_t start, uint32
     const uint32_t fieldLength = at - fieldStart;
     if (fieldLength <= kValueTextCapacity && (at == contentEnd || IsSeparator(bytes[at])) &&
         IsNumber(filter->decimal, bytes + fieldStart, fieldLength, classes)) {
-      std::memcpy(filter->field.text, bytes + fieldStart, fieldLength);
+      CopyBytes(filter->field.text, bytes + fieldStart, fieldLength);  // a few bytes, copied in place
       filter->field.length = fieldLength;
       const uint32_t restStart = at < contentEnd ? at + 1 : at;
       events.line(events.context, &filter->field, bytes + restStart, contentEnd - restStart);
@@ -321,7 +323,7 @@ void Put(LineWriter* writer, const char* bytes, uint32_t length) {
     return;
   }
   out.length = at + length;
-  std::memcpy(out.text + at, bytes, length);
+  CopyBytes(out.text + at, bytes, length);  // an answer, a tab, a line end: a few bytes, copied in place
 }
 
 void PutBytes(void* context, const char* bytes, uint32_t length) {

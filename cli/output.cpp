@@ -11,11 +11,12 @@ namespace {
 
 // Answers go out in writes of up to the buffer's size; the program empties the buffer itself whenever it
 // is about to wait for input, and at its end. Into a pipe the buffer holds what the pipe holds, grown to
-// 1 MiB where the system lets it: a write that fits the emptied pipe whole never waits half-done while the
-// reader drains it (a 1 MiB buffer into a pipe of 64 KiB took --lines and --json a third longer, as writer
-// and reader took turns), and each write wakes the reader once, which on a virtual machine cost more than
-// copying the bytes (ten million --json answers into cat took about 0.2 s of system time with 64 KiB, 0.1
-// s with 1 MiB). Into a file or a device the system calls cost little either way.
+// 1 MiB where the system lets it. A write that fits the emptied pipe whole never waits half-done while
+// the reader drains it: a 1 MiB buffer into a pipe of 64 KiB took --lines and --json a third longer, as
+// writer and reader took turns. And each write wakes the reader once, which on a virtual machine cost
+// more than copying the bytes: ten million --json answers into cat took about 0.2 s of system time in
+// writes of 64 KiB, 0.1 s in writes of 1 MiB. Into a file or a device the system calls cost little
+// either way.
 constexpr uint32_t kOutputBufferSize = 64 * 1024;
 constexpr uint32_t kLargestOutputBuffer = 1024 * 1024;
 

@@ -4,8 +4,6 @@
 #include <cstdio>
 #include <cstring>
 
-namespace {}  // namespace
-
 void AppendCut(OutputLine* line, const char* text, uint32_t length) {
   if (line->length >= kLineCapacity - 1) {
     return;  // full: only its terminating zero fits

@@ -49,6 +49,7 @@ inline void AppendText(OutputLine* line, const char* text) {
   Append(line, text, static_cast<uint32_t>(std::strlen(text)));
 }
 __attribute__((format(printf, 2, 3))) void AppendFormat(OutputLine* line, const char* format, ...);
+
 constexpr uint32_t kMaxHexDigits = 16;
 constexpr uint32_t kMaxDecimalDigits = 20;  // 2^64 - 1
 
