@@ -49,15 +49,18 @@ char* WriteHexDigits(char* at, uint64_t value, uint32_t digits) {
   digits = digits < kMaxHexDigits ? digits : kMaxHexDigits;
   const uint64_t low = HexDigitsOf32(static_cast<uint32_t>(value));
   if (digits == 8) {
-    std::memcpy(at, &low, 8);  // an address or an offset of 32 bits, nearly every answer
+    std::memcpy(at, &low, 8);  // an address of PE32 or an offset, nearly every answer
     return at + 8;
   }
-  char text[kMaxHexDigits];
-  std::memcpy(text + 8, &low, 8);
-  if (digits > 8) {
-    const uint64_t high = HexDigitsOf32(static_cast<uint32_t>(value >> 32));
-    std::memcpy(text, &high, 8);
+  const uint64_t high = HexDigitsOf32(static_cast<uint32_t>(value >> 32));
+  if (digits == 16) {
+    std::memcpy(at, &high, 8);  // an address of PE32+
+    std::memcpy(at + 8, &low, 8);
+    return at + 16;
   }
+  char text[kMaxHexDigits];
+  std::memcpy(text, &high, 8);
+  std::memcpy(text + 8, &low, 8);
   CopyBytes(at, text + kMaxHexDigits - digits, digits);
   return at + digits;
 }
