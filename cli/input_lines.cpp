@@ -416,6 +416,25 @@ __attribute__((noinline)) void WriteLongLine(LineWriter* writer, const ValueText
 
 // A line whole in one piece goes to the printer as a held one does, from the piece: nothing of it is
 // kept, and its answer is formed where it is used.
+// An answered line whose text came whole, given to the printer to write at once where it can and what is
+// left of the gathering holds it: false, nothing written, otherwise.
+bool PutAnsweredLine(LineWriter* writer, const OutputLine& answer, const char* text, uint32_t length) {
+  constexpr uint32_t kLineEndLength = sizeof kOutputLineEnd - 1;
+  GatheredOutput& out = writer->pending;
+  if (writer->printer.answeredLineAt == nullptr || kGatheredCapacity - out.length < kLineEndLength) {
+    return false;
+  }
+  const uint32_t written = writer->printer.answeredLineAt(answer, text, length, out.text + out.length,
+                                                          kGatheredCapacity - out.length - kLineEndLength);
+  if (written == 0) {
+    return false;
+  }
+  CopyBytes(out.text + out.length + written, kOutputLineEnd, kLineEndLength);
+  out.length += written + kLineEndLength;
+  out.lineStart = out.length;
+  return true;
+}
+
 void WriteLine(void* context, const ValueText* value, const char* text, uint32_t length) {
   LineWriter* writer = WriterOf(context);
   if (length > kLineHoldCapacity) {
@@ -424,6 +443,9 @@ void WriteLine(void* context, const ValueText* value, const char* text, uint32_t
   }
   if (value != nullptr) {
     const OutputLine answer = writer->answer.answer(writer->answer.context, *value);
+    if (PutAnsweredLine(writer, answer, text, length)) {
+      return;
+    }
     writer->printer.startAnsweredLine(answer, LineSink(writer));
   } else {
     writer->printer.startPassedLine(LineSink(writer));

@@ -386,7 +386,8 @@ OutputLine ListingLine(const SectionListing& listing, uint32_t line) {
 
 }  // namespace
 
+// An answered line's text is escaped, and may need its bytes after it: always piece by piece.
 const Printer kJsonPrinter = {
-    JsonAnswerWithLookups, StartAnsweredLine, StartPassedLine, LineText, EndLine,
+    JsonAnswerWithLookups, StartAnsweredLine, StartPassedLine, LineText, EndLine, nullptr,
     ListingLineCount,      ListingLine,       StartFileAnswer,
 };

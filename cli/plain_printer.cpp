@@ -110,6 +110,19 @@ void LineText(HeldText*, const char* bytes, uint32_t length, const ByteSink& sin
 
 void EndLine(HeldText*, const HeldLineBytes&, const ByteSink&) {}
 
+// The usual line of --lines in one go: nearly every line is a value answered and its rest.
+uint32_t AnsweredLineAt(const OutputLine& answer, const char* text, uint32_t length, char* out,
+                        uint32_t room) {
+  constexpr uint32_t kSeparatorLength = sizeof kRestSeparator - 1;
+  if (uint64_t{answer.length} + kSeparatorLength + length > room) {
+    return 0;
+  }
+  CopyBytes(out, answer.text, answer.length);
+  CopyBytes(out + answer.length, kRestSeparator, kSeparatorLength);
+  CopyBytes(out + answer.length + kSeparatorLength, text, length);
+  return answer.length + kSeparatorLength + length;
+}
+
 // Path bytes escaped at a time: 4 output bytes each at most ("\xNN").
 constexpr uint32_t kPathPieceSize = 256;
 
@@ -255,6 +268,6 @@ OutputLine ListingLine(const SectionListing& listing, uint32_t line) {
 }  // namespace
 
 const Printer kPlainPrinter = {
-    PlainAnswerWithLookups, StartAnsweredLine, StartPassedLine, LineText, EndLine,
-    ListingLineCount,       ListingLine,       StartFileAnswer,
+    PlainAnswerWithLookups, StartAnsweredLine, StartPassedLine, LineText,        EndLine,
+    AnsweredLineAt,         ListingLineCount,  ListingLine,     StartFileAnswer,
 };

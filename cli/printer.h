@@ -38,6 +38,11 @@ struct Printer {
   void (*startPassedLine)(const ByteSink& sink);
   void (*lineText)(HeldText* held, const char* bytes, uint32_t length, const ByteSink& sink);
   void (*endLine)(HeldText* held, const HeldLineBytes& bytes, const ByteSink& sink);
+  // An answered line whose text came whole, written at once at out, which has room bytes: the same bytes
+  // as its start and its text (the writer adds the line's end). Its length, or 0 where it does not fit;
+  // nullptr for a printer that writes such lines only piece by piece.
+  uint32_t (*answeredLineAt)(const OutputLine& answer, const char* text, uint32_t length, char* out,
+                             uint32_t room);
   // The listing of `sections`, line by line.
   uint32_t (*listingLineCount)(const SectionListing& listing);
   OutputLine (*listingLine)(const SectionListing& listing, uint32_t line);
