@@ -20,6 +20,7 @@
 #include "tests/support/windows_path.h"
 
 #ifndef _WIN32
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -202,14 +203,24 @@ TEST_F(Program, AnswersEachValueFromStandardInputBeforeTheNextArrives) {
 }
 
 #ifdef __linux__
+// Whether this user may grow a pipe to bytes now (the system's pipe-max-size, or the pages its pipes
+// already hold, may forbid it).
+bool PipesMayGrowTo(long bytes) {
+  int ends[2];
+  if (pipe(ends) != 0) {
+    return false;
+  }
+  const bool grown = fcntl(ends[1], F_SETPIPE_SZ, static_cast<int>(bytes)) >= bytes;
+  close(ends[0]);
+  close(ends[1]);
+  return grown;
+}
+
 // Into a pipe the answers go in writes as large as the pipe, which the program grows to 1 MiB where the
-// system lets it (root, or a pipe-max-size of at least that), and they arrive whole and in order across
-// many such writes.
+// system lets it, and they arrive whole and in order across many such writes.
 TEST_F(Program, GrowsThePipeItWritesToAndFillsItWhole) {
   constexpr long kGrownPipe = 1024 * 1024;
-  long largest = 0;
-  std::ifstream("/proc/sys/fs/pipe-max-size") >> largest;
-  if (geteuid() != 0 && largest < kGrownPipe) {
+  if (!PipesMayGrowTo(kGrownPipe)) {
     GTEST_SKIP() << "pipes may not grow to 1 MiB here";
   }
   const std::string path = Write("sample.dll", BuildPe(SampleLayout()));
