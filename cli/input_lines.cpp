@@ -414,8 +414,6 @@ __attribute__((noinline)) void WriteLongLine(LineWriter* writer, const ValueText
   WriteEnd(writer);
 }
 
-// A line whole in one piece goes to the printer as a held one does, from the piece: nothing of it is
-// kept, and its answer is formed where it is used.
 // An answered line whose text came whole, given to the printer to write at once where it can and what is
 // left of the gathering holds it: false, nothing written, otherwise.
 bool PutAnsweredLine(LineWriter* writer, const OutputLine& answer, const char* text, uint32_t length) {
@@ -435,6 +433,8 @@ bool PutAnsweredLine(LineWriter* writer, const OutputLine& answer, const char* t
   return true;
 }
 
+// A line whole in one piece goes to the printer as a held one does, from the piece: nothing of it is
+// kept, and its answer is formed where it is used.
 void WriteLine(void* context, const ValueText* value, const char* text, uint32_t length) {
   LineWriter* writer = WriterOf(context);
   if (length > kLineHoldCapacity) {
