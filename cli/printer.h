@@ -1,9 +1,8 @@
 // The companion's two forms of output, one printer each: plain lines for people, JSON lines for
 // scripts. A printer writes the answer to a value, the lines of --lines (an answered line's start, a
 // passed-on line's start, the text of either, its end; or an answered line whole) and the section
-// listing. The program chooses its
-// printer once, from the command line; what the lines say is decided before, in cli/answers.h and
-// cli/section_listing.h. Pure.
+// listing. The program chooses its printer once, from the command line; what the lines say is decided
+// before, in cli/answers.h and cli/section_listing.h. Pure.
 #pragma once
 
 #include <cstdint>
